@@ -1,0 +1,179 @@
+#include "board.h"
+
+#include <QPainter>
+#include <QTransform>
+
+namespace mozaika {
+
+namespace {
+constexpr QSize kSampleSize{120, 120};
+constexpr int kSampleBlankEdge = 450; // covers every sample picture up to 450 x 450
+} // namespace
+
+void ensureBitmap(ImageSlot &slot)
+{
+    if (slot.bitmap.isNull()) {
+        slot.bitmap = QImage(slot.size, kPictureFormat);
+        slot.bitmap.fill(Qt::white);
+    }
+}
+
+void drawRectangle(ImageSlot &slot, int right, int bottom, QRgb pen, QRgb brush)
+{
+    ensureBitmap(slot);
+    const QRect all(0, 0, right, bottom);
+    QPainter painter(&slot.bitmap);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(all, QColor(brush));
+    if (pen != brush) {
+        painter.fillRect(QRect(0, 0, right, 1), QColor(pen));
+        painter.fillRect(QRect(0, bottom - 1, right, 1), QColor(pen));
+        painter.fillRect(QRect(0, 0, 1, bottom), QColor(pen));
+        painter.fillRect(QRect(right - 1, 0, 1, bottom), QColor(pen));
+    }
+    painter.end();
+    slot.notify();
+}
+
+QImage rotateClockwise(const QImage &image)
+{
+    // A quarter turn is an exact pixel permutation; Qt does it with a tiled
+    // memory rotation rather than pixel by pixel.
+    return image.transformed(QTransform().rotate(90));
+}
+
+Board::Board(QString root) : library_(std::move(root))
+{
+    for (const ModeRow &row : modeTable()) {
+        const ModeSettings &mode = row.settings;
+        const QSize tileSize(mode.TileSize, mode.TileSize);
+        for (int k = 1; k <= mode.CellCount; ++k) {
+            add(numberedName(mode.CellPrefix, k), tileSize);
+            add(numberedName(mode.TilePrefix, k), tileSize);
+        }
+        add(mode.SampleName, kSampleSize);
+    }
+}
+
+ImageSlot &Board::add(const QString &name, QSize size)
+{
+    auto slot = std::make_unique<ImageSlot>();
+    slot->name = name;
+    slot->size = size;
+    ImageSlot &ref = *slot;
+    byName_.insert(name.toLower(), &ref);
+    slots_.push_back(std::move(slot));
+    return ref;
+}
+
+ImageSlot *Board::find(const QString &name) { return byName_.value(name.toLower(), nullptr); }
+
+ImageSlot &Board::named(const QString &name)
+{
+    if (ImageSlot *slot = find(name))
+        return *slot;
+    throw GameError(QStringLiteral("Component %1 not found").arg(name));
+}
+
+void Board::listPictures(QStringList &entries) const { library_.readList(settings.PictureFolder, entries); }
+
+void Board::Blank()
+{
+    const int t = settings.TileSize;
+    for (int k = 1; k <= settings.CellCount; ++k) {
+        drawRectangle(cell(k), t, t, CellColour, CellColour);
+        ImageSlot &tileK = tile(k);
+        drawRectangle(tileK, t, t, CellColour, CellColour);
+        tileK.Tag = k;
+    }
+}
+
+void Board::Deal(const QString &entry)
+{
+    const int t = settings.TileSize;
+    const int edge = settings.GridLast + 1;
+    const FilePath picturePath = library_.picture(settings.PictureFolder, entry);
+    const FilePath samplePath = library_.sample(settings.PictureFolder, entry);
+
+    // Load first: a picture that cannot be read must leave the board untouched.
+    QImage picture = files.load(picturePath);
+
+    for (int k = 1; k <= settings.CellCount; ++k)
+        drawRectangle(cell(k), t, t, FrameColour, CellColour);
+    PictureBitmap = std::move(picture);
+
+    const QRect whole = PictureBitmap.rect();
+    int k = 0;
+    for (int r = 0; r < edge; ++r) {
+        for (int c = 0; c < edge; ++c) {
+            ++k;
+            ImageSlot &tileK = tile(k);
+            tileK.Tag = settings.TagBase + k;
+            cell(k).Tag = 0;
+            const QRect square(c * t, r * t, t, t);
+            if (tileK.bitmap.size() == square.size() && whole.contains(square)) {
+                tileK.bitmap = PictureBitmap.copy(square);
+            } else {
+                // A picture smaller than the grid leaves the rest of a tile in
+                // the plain cell colour.
+                ensureBitmap(tileK);
+                QPainter painter(&tileK.bitmap);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.fillRect(QRect(0, 0, t, t), QColor(CellColour));
+                painter.drawImage(QPoint(0, 0), PictureBitmap, square);
+            }
+            tileK.notify();
+        }
+    }
+
+    ImageSlot &sampleImage = sample();
+    sampleImage.transparent = false;
+    sampleImage.notify();
+    sampleImage.bitmap = files.load(samplePath);
+    sampleImage.notify();
+}
+
+void Board::Swap(ImageSlot &target, ImageSlot &source)
+{
+    if (source.Tag == 0)
+        return;
+    ensureBitmap(target);
+    const FilePath scratch = library_.scratch();
+    files.save(target.bitmap, scratch);
+    QImage back = files.load(scratch);
+    if (back.size() != target.bitmap.size())
+        throw GameError(QStringLiteral("Bitmap image is not valid"));
+    // The target's picture is safe in `back`: only now do both slots change.
+    target.bitmap = source.bitmap;
+    source.bitmap = std::move(back);
+    std::swap(target.Tag, source.Tag);
+    target.notify();
+    if (&source != &target)
+        source.notify();
+}
+
+void Board::Turn(ImageSlot &slot)
+{
+    slot.Tag = (slot.Tag + 50) % 200;
+    ensureBitmap(slot);
+    const QImage turned = rotateClockwise(slot.bitmap);
+    const int t = settings.TileSize;
+    if (turned.size() == slot.bitmap.size() && turned.width() == t) {
+        slot.bitmap = turned;
+    } else {
+        QPainter painter(&slot.bitmap);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), turned, QRect(0, 0, t, t));
+    }
+    slot.notify();
+}
+
+void Board::BlankSample()
+{
+    ImageSlot &sampleImage = sample();
+    drawRectangle(sampleImage, kSampleBlankEdge, kSampleBlankEdge, SkyBlue, SkyBlue);
+    sampleImage.transparent = true;
+    sampleImage.notify();
+}
+
+} // namespace mozaika

@@ -1,0 +1,116 @@
+#pragma once
+
+// The game without windows: the mode table, the picture library, the board
+// layouts and the four tile operations. A whole game can be played through a
+// Board with no display.
+
+#include "error.h"
+#include "layout.h"
+#include "library.h"
+#include "modes.h"
+#include "picture.h"
+
+#include <QHash>
+#include <QImage>
+#include <QRgb>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace mozaika {
+
+constexpr QRgb CellColour = qRgb(122, 174, 233);   // plain cell, light blue
+constexpr QRgb FrameColour = qRgb(192, 192, 192);  // border of a cleared cell, silver
+constexpr QRgb SkyBlue = qRgb(166, 202, 240);      // combo boxes and the blanked sample
+constexpr QRgb WindowColour = qRgb(31, 50, 165);
+constexpr QRgb PanelColour = qRgb(90, 126, 220);
+
+// The window framework keeps a colour as one 32-bit value 0x00BBGGRR.
+constexpr quint32 colorRef(QRgb c) { return quint32(qRed(c)) | quint32(qGreen(c)) << 8 | quint32(qBlue(c)) << 16; }
+
+// What an image control holds: a bitmap, its Tag and whether it is shown
+// transparently. Grid slots and sample images live here so that the game can be
+// played without windows; the windows only show them.
+struct ImageSlot {
+    QString name;
+    QSize size;            // the control's size; a bitmap first drawn on gets it
+    QImage bitmap;         // null until first drawn on or loaded
+    int Tag = 0;
+    bool transparent = false;
+    std::function<void()> changed; // told after each change of bitmap or transparency
+
+    void notify() const
+    {
+        if (changed)
+            changed();
+    }
+};
+
+// Gives a slot that has none a bitmap of its own size.
+void ensureBitmap(ImageSlot &slot);
+
+// The rectangle from (0, 0) to (right, bottom), exclusive: a one-pixel outline
+// in `pen`, the inside in `brush`, clipped to the bitmap.
+void drawRectangle(ImageSlot &slot, int right, int bottom, QRgb pen, QRgb brush);
+
+// The picture turned a quarter clockwise: old bottom-left becomes top-left.
+QImage rotateClockwise(const QImage &image);
+
+// How the board reads and writes picture files; tests put faults in here.
+struct PictureFiles {
+    std::function<QImage(const FilePath &)> load = loadPicture;
+    std::function<void(const QImage &, const FilePath &)> save = saveBitmap;
+};
+
+class Board {
+public:
+    // `root` is the folder holding the Images tree; empty means the working directory.
+    explicit Board(QString root = QString());
+    Board(const Board &) = delete;
+    Board &operator=(const Board &) = delete;
+
+    ModeSettings settings;  // the active mode, stored by the menu
+    QImage PictureBitmap;   // the whole picture of the last deal
+    PictureFiles files;
+
+    const Library &library() const { return library_; }
+
+    // Every grid slot and sample image of the six panels, found by name
+    // regardless of letter case; nullptr when there is no such component.
+    ImageSlot *find(const QString &name);
+    const std::vector<std::unique_ptr<ImageSlot>> &allSlots() const { return slots_; }
+
+    // Slots of the active mode, named through the record's prefixes.
+    ImageSlot &tile(int k) { return named(numberedName(settings.TilePrefix, k)); }
+    ImageSlot &cell(int k) { return named(numberedName(settings.CellPrefix, k)); }
+    ImageSlot &sample() { return named(settings.SampleName); }
+
+    // Appends the active mode's picture list to `entries` (see Library::readList).
+    void listPictures(QStringList &entries) const;
+
+    // Paints every slot plain light blue; tiles get Tags 1..n, cells keep theirs.
+    void Blank();
+    // Clears the target grid, cuts the picture `entry` into the source tiles in
+    // the fixed arrangement and loads its sample. A picture that fails to load
+    // changes nothing; a sample that fails leaves the board dealt.
+    void Deal(const QString &entry);
+    // Exchanges the pictures and Tags of two slots through the scratch file.
+    // Nothing happens when the source holds no piece (Tag 0); any failure leaves
+    // both slots as they were.
+    void Swap(ImageSlot &target, ImageSlot &source);
+    // Turns a slot a quarter clockwise and adds 50 to its Tag, modulo 200.
+    void Turn(ImageSlot &slot);
+    // Paints the active mode's sample sky blue and makes it transparent, so
+    // nothing of it shows.
+    void BlankSample();
+
+private:
+    ImageSlot &named(const QString &name);
+    ImageSlot &add(const QString &name, QSize size);
+
+    Library library_;
+    std::vector<std::unique_ptr<ImageSlot>> slots_;
+    QHash<QString, ImageSlot *> byName_; // keys in lower case
+};
+
+} // namespace mozaika

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "modes.h"
+
+#include <QRect>
+#include <QString>
+#include <array>
+#include <vector>
+
+namespace mozaika {
+
+// Geometry shared by all six panels, in pixels relative to the panel.
+constexpr int kPanelWidth = 800;
+constexpr int kPanelHeight = 600;
+constexpr QRect kTargetFrame{33, 96, 350, 350};  // left grid, filled by the player
+constexpr QRect kSourceFrame{417, 96, 350, 350}; // right grid, receives the cut picture
+constexpr int kGridSpan = 348;                   // a frame less its one-pixel border
+
+enum class Grid { Target, Source };
+
+// The fixed starting arrangement of one mode: the slot number k at each grid
+// position, rows top to bottom, columns left to right. There is no shuffle in
+// the game; this table is the disorder the player sees.
+struct BoardLayout {
+    QString panelName;
+    std::vector<int> source;
+    std::vector<int> target;
+};
+
+// One row per mode, in the order of modeTable().
+const std::array<BoardLayout, 6> &boardLayouts();
+
+// One slot of a mode's board: its name, grid, place and rectangle on the panel.
+struct SlotPlace {
+    QString name;
+    Grid grid;
+    int k;
+    int row;
+    int col;
+    QRect rect;
+};
+
+// Every slot of the mode (targets first, then sources), or none for a panel that
+// has no layout.
+std::vector<SlotPlace> slotPlaces(const ModeSettings &mode);
+
+// Top-left corner of the slot in row r, column c of a grid, relative to the panel.
+QPoint slotOrigin(Grid grid, int row, int col, int tileSize);
+
+} // namespace mozaika

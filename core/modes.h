@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <array>
+
+namespace mozaika {
+
+// Everything that differs between the six puzzle modes. The menu stores one row
+// on the puzzle window; every routine after that reads only these values.
+struct ModeSettings {
+    quint8 GridLast = 0;   // last row/column index of both grids (edge - 1)
+    quint8 CellCount = 0;  // tiles in the source grid = cells in the target grid
+    quint8 TileSize = 0;   // edge of one tile or cell, pixels
+    quint8 TagBase = 0;    // added to a tile's number when a picture is dealt
+    QString LinesPrefix;   // separator-line images: prefix + "1".."5"
+    QString PanelName;
+    QString SampleName;
+    QString TilePrefix;    // source-grid slots: prefix + k
+    QString CellPrefix;    // target-grid slots: prefix + k
+    QString ComboName;
+    QString PictureFolder; // relative, ends in a backslash
+
+    bool operator==(const ModeSettings &) const = default;
+};
+
+// One menu button and the row it stores.
+struct ModeRow {
+    QString button;
+    ModeSettings settings;
+};
+
+// The six modes, in menu order: three plain mosaics, then three rotation mosaics.
+const std::array<ModeRow, 6> &modeTable();
+
+// The row stored by the menu button of that name (case-insensitive), or nullptr.
+const ModeRow *findMode(const QString &button);
+
+// Component name made of a prefix and a decimal number without leading zeros.
+inline QString numberedName(const QString &prefix, int k) { return prefix + QString::number(k); }
+
+} // namespace mozaika

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "library.h"
+
+#include <QByteArray>
+#include <QImage>
+
+namespace mozaika {
+
+// Pictures wider or taller than this are refused before anything is allocated.
+constexpr int kMaxPictureSide = 8192;
+// Picture files larger than this are refused without being read.
+constexpr qint64 kMaxPictureFileBytes = 512ll * 1024 * 1024;
+
+// Every decoded picture is opaque 0xffRRGGBB (QImage::Format_RGB32).
+constexpr QImage::Format kPictureFormat = QImage::Format_RGB32;
+
+// Windows bitmap through Qt's own reader; throws "Bitmap image is not valid".
+QImage decodeBmp(QByteArrayView data);
+// JPEG through libjpeg; throws "JPEG error #<libjpeg message code>".
+QImage decodeJpeg(QByteArrayView data);
+
+// Loads a picture file, choosing the decoder by the extension (".bmp", ".jpg").
+// Throws "Cannot open file <built path>" when the file cannot be opened.
+QImage loadPicture(const FilePath &path);
+
+// Writes a Windows bitmap through Qt's writer; throws "Cannot create file <built
+// path>" when the file cannot be created and "Stream write error" when writing
+// fails part-way.
+void saveBitmap(const QImage &image, const FilePath &path);
+
+} // namespace mozaika

@@ -1,0 +1,264 @@
+#include "board.h"
+#include "support/fixture.h"
+
+#include <QRegularExpression>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace mozaika;
+using namespace mozaika::test;
+
+namespace {
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const GameError &e) {
+        return e.message();
+    }
+    return QStringLiteral("no error");
+}
+
+void put16(QByteArray &b, int at, quint16 v) { qToLittleEndian(v, b.data() + at); }
+void put32(QByteArray &b, int at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+
+// A Windows bitmap with a 40-byte header, written byte by byte.
+QByteArray rawBmp(int width, int height, int bitCount, const QByteArray &palette, const QByteArray &pixels,
+                  int compression = 0, const QByteArray &masks = {})
+{
+    QByteArray b(54, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    const int offset = 54 + int(masks.size()) + int(palette.size());
+    put32(b, 2, quint32(offset + pixels.size()));
+    put32(b, 10, quint32(offset));
+    put32(b, 14, 40);
+    put32(b, 18, quint32(width));
+    put32(b, 22, quint32(height));
+    put16(b, 26, 1);
+    put16(b, 28, quint16(bitCount));
+    put32(b, 30, quint32(compression));
+    put32(b, 34, quint32(pixels.size()));
+    put32(b, 46, quint32(palette.size() / 4)); // colours used
+    return b + masks + palette + pixels;
+}
+
+QByteArray paletteOf(std::initializer_list<QRgb> colours)
+{
+    QByteArray p;
+    for (QRgb c : colours)
+        {
+        const char quad[4] = {char(qBlue(c)), char(qGreen(c)), char(qRed(c)), 0};
+        p += QByteArray(quad, 4);
+    }
+    return p;
+}
+
+bool samePixels(const QImage &a, const QImage &b, int tolerance = 0)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                std::abs(qBlue(p) - qBlue(q)) > tolerance)
+                return false;
+        }
+    return true;
+}
+
+TEST(Bitmap, DecodesTheDepthsAndLayoutsWeMeet)
+{
+    const QImage coords = coordPicture(13, 7, 5);
+    // 2 x 2 in 8-bit palette, rows bottom-up, each padded to 4 bytes.
+    const QByteArray pal8 = paletteOf({qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)});
+    const QByteArray px8("\x02\x00\x00\x00\x00\x01\x00\x00", 8);
+    QImage expected8(2, 2, QImage::Format_RGB32);
+    expected8.setPixel(0, 0, qRgb(255, 0, 0));
+    expected8.setPixel(1, 0, qRgb(0, 255, 0));
+    expected8.setPixel(0, 1, qRgb(0, 0, 255));
+    expected8.setPixel(1, 1, qRgb(255, 0, 0));
+    // 3 x 1 in 1-bit: 1 0 1.
+    const QByteArray px1("\xA0\x00\x00\x00", 4);
+    QImage expected1(3, 1, QImage::Format_RGB32);
+    expected1.setPixel(0, 0, qRgb(9, 9, 9));
+    expected1.setPixel(1, 0, qRgb(200, 100, 50));
+    expected1.setPixel(2, 0, qRgb(9, 9, 9));
+    // 2 x 1 in 16-bit 5-6-5 bit fields: full red, full blue (5 bits widen to 248, as GDI does).
+    const QByteArray masks565("\x00\xF8\x00\x00\xE0\x07\x00\x00\x1F\x00\x00\x00", 12);
+    const QByteArray px565("\x00\xF8\x1F\x00", 4);
+    QImage expected565(2, 1, QImage::Format_RGB32);
+    expected565.setPixel(0, 0, qRgb(248, 0, 0));
+    expected565.setPixel(1, 0, qRgb(0, 0, 248));
+    // Top-down rows: the same 8-bit picture with a negative height and rows swapped.
+    const QByteArray pxTopDown("\x00\x01\x00\x00\x02\x00\x00\x00", 8);
+
+    struct Case { const char *name; QByteArray bytes; QImage expected; };
+    const Case cases[] = {
+        {"24-bit from Qt's writer", bmpBytes(coords), coords},
+        {"32-bit with alpha", bmpBytes(coords.convertToFormat(QImage::Format_ARGB32)), coords},
+        {"8-bit palette", rawBmp(2, 2, 8, pal8, px8), expected8},
+        {"1-bit palette", rawBmp(3, 1, 1, paletteOf({qRgb(200, 100, 50), qRgb(9, 9, 9)}), px1), expected1},
+        {"16-bit bit fields", rawBmp(2, 1, 16, {}, px565, 3, masks565), expected565},
+        {"top-down rows", rawBmp(2, -2, 8, pal8, pxTopDown), expected8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image;
+        ASSERT_NO_THROW(image = decodeBmp(c.bytes));
+        EXPECT_EQ(image.format(), kPictureFormat);
+        EXPECT_TRUE(samePixels(image, c.expected));
+    }
+}
+
+TEST(Bitmap, BadFilesAreRefusedWithTheBitmapMessage)
+{
+    const QByteArray good = bmpBytes(coordPicture(40, 30));
+    QByteArray lyingOffset = good;
+    put32(lyingOffset, 10, quint32(good.size() + 100));
+    QByteArray hugeWidth = good;
+    put32(hugeWidth, 18, 100000);
+    QByteArray hugeButShort = good;
+    put32(hugeButShort, 18, 8000);
+    put32(hugeButShort, 22, 8000);
+    QByteArray zeroWidth = good;
+    put32(zeroWidth, 18, 0);
+    QByteArray minHeight = good;
+    put32(minHeight, 22, 0x80000000u);
+    QByteArray oddHeader = good;
+    put32(oddHeader, 14, 77);
+    QByteArray deepBits = good;
+    put16(deepBits, 28, 64);
+
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"empty", QByteArray()},
+        {"signature only", QByteArray("BM")},
+        {"header cut short", good.left(30)},
+        {"rows cut short", good.left(good.size() / 2)},
+        {"one byte short", good.chopped(1)},
+        {"offset past the end", lyingOffset},
+        {"width past the ceiling", hugeWidth},
+        {"large picture, small file", hugeButShort},
+        {"zero width", zeroWidth},
+        {"most negative height", minHeight},
+        {"unknown header size", oddHeader},
+        {"64 bits per pixel", deepBits},
+        {"a JPEG", jpegBytes(coordPicture(8, 8))},
+        {"text", QByteArray("Cat\r\nHouse\r\n")},
+    };
+    for (const auto &[name, bytes] : cases)
+        EXPECT_EQ(errorOf([&] { decodeBmp(bytes); }), QStringLiteral("Bitmap image is not valid")) << name;
+}
+
+TEST(Jpeg, DecodesColourSpacesToTheRightColours)
+{
+    const QImage smooth = [] {
+        QImage image(32, 24, QImage::Format_RGB32);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x)
+                image.setPixel(x, y, qRgb(40 + x * 4, 60 + y * 4, 200 - x * 2));
+        return image;
+    }();
+    QImage grey = smooth;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            const int g = qGray(grey.pixel(x, y)); // the fixture encodes qGray as the luma
+            grey.setPixel(x, y, qRgb(g, g, g));
+        }
+    struct Case { const char *name; QByteArray bytes; QImage expected; };
+    const Case cases[] = {
+        {"YCbCr baseline", jpegBytes(smooth, JCS_YCbCr), smooth},
+        {"YCbCr progressive", jpegBytes(smooth, JCS_YCbCr, true), smooth},
+        {"RGB", jpegBytes(smooth, JCS_RGB), smooth},
+        {"greyscale", jpegBytes(smooth, JCS_GRAYSCALE), grey},
+        {"Adobe CMYK", jpegBytes(smooth, JCS_CMYK), smooth},
+        {"Adobe YCCK", jpegBytes(smooth, JCS_YCCK), smooth},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image;
+        ASSERT_NO_THROW(image = decodeJpeg(c.bytes));
+        EXPECT_EQ(image.format(), kPictureFormat);
+        EXPECT_TRUE(samePixels(image, c.expected, 6));
+    }
+}
+
+TEST(Jpeg, BadFilesGiveTheLibraryErrorCode)
+{
+    const QByteArray good = jpegBytes(coordPicture(64, 64));
+    QByteArray wide = good;
+    // Width in the SOF0 segment: marker FF C0, length, precision, height, width.
+    const qsizetype sof = wide.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    wide[sof + 7] = char(0xEA);
+    wide[sof + 8] = char(0x60); // 60000 pixels
+    const std::tuple<const char *, QByteArray, int> cases[] = {
+        {"empty", QByteArray(), JERR_INPUT_EMPTY},
+        {"not a JPEG", bmpBytes(coordPicture(4, 4)), JERR_NO_SOI},
+        {"truncated", good.left(good.size() / 2), JWRN_JPEG_EOF},
+        {"wider than the ceiling", wide, JERR_IMAGE_TOO_BIG},
+    };
+    for (const auto &[name, bytes, code] : cases)
+        EXPECT_EQ(errorOf([&] { decodeJpeg(bytes); }), QStringLiteral("JPEG error #%1").arg(code)) << name;
+}
+
+TEST(Jpeg, AnyDamageIsAJpegErrorNeverACrash)
+{
+    const QByteArray good = jpegBytes(coordPicture(48, 40), JCS_YCbCr, true);
+    const QRegularExpression message(QStringLiteral("^JPEG error #\\d+$"));
+    for (qsizetype at = 0; at < good.size(); at += 7) {
+        QByteArray bad = good;
+        bad[at] = char(bad[at] ^ 0x5A);
+        try {
+            decodeJpeg(bad);
+        } catch (const GameError &e) {
+            EXPECT_TRUE(message.match(e.message()).hasMatch()) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(PictureFiles, DecoderFollowsTheExtension)
+{
+    TempTree tree;
+    const QImage picture = coordPicture(20, 10, 3);
+    tree.write("a.bmp", bmpBytes(picture));
+    tree.write("b.jpg", jpegBytes(solidPicture(QSize(16, 16), qRgb(10, 200, 30))));
+    tree.write("c.bmp", jpegBytes(picture));
+    tree.write("d.jpg", bmpBytes(picture));
+    tree.mkdir("folder.bmp");
+    const Library lib(tree.root());
+    EXPECT_TRUE(samePixels(loadPicture(lib.fixed("a.bmp")), picture));
+    EXPECT_TRUE(samePixels(loadPicture(lib.fixed("b.jpg")), solidPicture(QSize(16, 16), qRgb(10, 200, 30)), 3));
+    EXPECT_EQ(errorOf([&] { loadPicture(lib.fixed("c.bmp")); }), QStringLiteral("Bitmap image is not valid"));
+    EXPECT_EQ(errorOf([&] { loadPicture(lib.fixed("d.jpg")); }), QStringLiteral("JPEG error #%1").arg(JERR_NO_SOI));
+    EXPECT_EQ(errorOf([&] { loadPicture(lib.fixed("Images\\Diruriz\\2x2\\none.bmp")); }),
+              QStringLiteral("Cannot open file Images\\Diruriz\\2x2\\none.bmp"));
+    EXPECT_EQ(errorOf([&] { loadPicture(lib.fixed("folder.bmp")); }), QStringLiteral("Cannot open file folder.bmp"));
+    EXPECT_EQ(errorOf([&] { loadPicture(lib.fixed(QStringLiteral("a.bmp") + QChar(0) + QStringLiteral(".bmp"))); }),
+              QStringLiteral("Cannot open file a.bmp") + QChar(0) + QStringLiteral(".bmp"));
+}
+
+TEST(PictureFiles, SavedBitmapReadsBackWithTheSamePixels)
+{
+    TempTree tree;
+    tree.mkdir("Images/Diruriz");
+    const Library lib(tree.root());
+    const QImage picture = coordPicture(87, 87, 9);
+    saveBitmap(picture, lib.scratch());
+    EXPECT_TRUE(samePixels(loadPicture(lib.scratch()), picture));
+    EXPECT_EQ(tree.read("Images/Diruriz/buf.bmp").left(2), QByteArray("BM"));
+}
+
+TEST(PictureFiles, ScratchThatCannotBeCreated)
+{
+    TempTree tree;
+    const Library lib(tree.root());
+    const QString message = QStringLiteral("Cannot create file Images\\Diruriz\\buf.bmp");
+    EXPECT_EQ(errorOf([&] { saveBitmap(coordPicture(4, 4), lib.scratch()); }), message) << "missing folder";
+    tree.mkdir("Images/Diruriz/buf.bmp");
+    EXPECT_EQ(errorOf([&] { saveBitmap(coordPicture(4, 4), lib.scratch()); }), message) << "a folder in the way";
+}
+
+} // namespace

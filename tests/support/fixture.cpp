@@ -1,0 +1,170 @@
+#include "fixture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QStringEncoder>
+#include <stdexcept>
+#include <vector>
+
+namespace mozaika::test {
+
+TempTree::TempTree()
+{
+    if (!dir_.isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+}
+
+void TempTree::write(const QString &relative, const QByteArray &bytes) const
+{
+    const QString full = path(relative);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile file(full);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + full.toStdString());
+}
+
+QByteArray TempTree::read(const QString &relative) const
+{
+    QFile file(path(relative));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void TempTree::mkdir(const QString &relative) const { QDir().mkpath(path(relative)); }
+
+bool TempTree::exists(const QString &relative) const { return QFileInfo::exists(path(relative)); }
+
+QRgb coordPixel(int x, int y, int seed)
+{
+    return qRgb(x & 255, y & 255, ((x >> 8) & 1) | (((y >> 8) & 1) << 1) | ((seed & 63) << 2));
+}
+
+QImage coordPicture(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = coordPixel(x, y, seed);
+    }
+    return image;
+}
+
+QImage solidPicture(QSize size, QRgb colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray bmpBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(image))
+        throw std::runtime_error("cannot encode a bitmap");
+    return bytes;
+}
+
+QByteArray jpegBytes(const QImage &source, J_COLOR_SPACE space, bool progressive)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
+    info.input_components = space == JCS_GRAYSCALE ? 1 : cmyk ? 4 : 3;
+    info.in_color_space = space == JCS_GRAYSCALE ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, space);
+    jpeg_set_quality(&info, 100, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t(image.width()) * 4);
+    while (info.next_scanline < info.image_height) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(int(info.next_scanline)));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = line[x];
+            if (space == JCS_GRAYSCALE) {
+                row[size_t(x)] = JSAMPLE(qGray(p));
+            } else if (cmyk) {
+                // Adobe's inverted CMYK with no black ink: stored values = r, g, b, 255.
+                JSAMPLE *q = &row[size_t(x) * 4];
+                q[0] = JSAMPLE(qRed(p));
+                q[1] = JSAMPLE(qGreen(p));
+                q[2] = JSAMPLE(qBlue(p));
+                q[3] = 255;
+            } else {
+                JSAMPLE *q = &row[size_t(x) * 3];
+                q[0] = JSAMPLE(qRed(p));
+                q[1] = JSAMPLE(qGreen(p));
+                q[2] = JSAMPLE(qBlue(p));
+            }
+        }
+        JSAMPROW rowPointer = row.data();
+        jpeg_write_scanlines(&info, &rowPointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(outSize));
+    free(out);
+    return bytes;
+}
+
+QByteArray cp1251(const QString &text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+QString folderOf(const ModeSettings &mode)
+{
+    QString folder = mode.PictureFolder;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return folder;
+}
+
+QRgb sampleColour(int seed) { return qRgb(10 + seed * 20, 200, 40); }
+
+void addPictures(const TempTree &tree, const ModeSettings &mode, const QStringList &names, QSize pictureSize)
+{
+    const QString folder = folderOf(mode);
+    tree.write(folder + QStringLiteral("Spisok.txt"), cp1251(names.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    for (int i = 0; i < names.size(); ++i) {
+        tree.write(folder + names[i] + QStringLiteral(".bmp"),
+                   bmpBytes(coordPicture(pictureSize.width(), pictureSize.height(), i + 1)));
+        tree.write(folder + names[i] + QStringLiteral("_образец.bmp"),
+                   bmpBytes(solidPicture(QSize(60, 40), sampleColour(i + 1))));
+    }
+}
+
+void addDecorations(const TempTree &tree)
+{
+    tree.write(QStringLiteral("Images/Fon/fon_vivozad.jpg"), jpegBytes(solidPicture(QSize(64, 48), qRgb(20, 30, 120))));
+    tree.write(QStringLiteral("Images/lines1.bmp"), bmpBytes(solidPicture(QSize(577, 1), qRgb(250, 250, 250))));
+    tree.write(QStringLiteral("Images/lines2.bmp"), bmpBytes(solidPicture(QSize(754, 1), qRgb(240, 240, 240))));
+    tree.write(QStringLiteral("Images/lines3.bmp"), bmpBytes(solidPicture(QSize(1, 120), qRgb(230, 230, 230))));
+    tree.mkdir(QStringLiteral("Images/Diruriz"));
+}
+
+const ModeSettings &mode(const char *button)
+{
+    const ModeRow *row = findMode(QString::fromLatin1(button));
+    if (!row)
+        throw std::runtime_error(std::string("no mode ") + button);
+    return row->settings;
+}
+
+} // namespace mozaika::test

@@ -1,0 +1,60 @@
+#pragma once
+
+// Small fixture trees for the tests: generated pictures with known pixels,
+// lists in Windows-1251 and the folders of the Images tree.
+
+#include "board.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace mozaika::test {
+
+// A throwaway folder; paths inside it are given with '/'.
+class TempTree {
+public:
+    TempTree();
+    QString root() const { return dir_.path(); }
+    QString path(const QString &relative) const { return dir_.path() + QLatin1Char('/') + relative; }
+    void write(const QString &relative, const QByteArray &bytes) const; // makes the folders too
+    QByteArray read(const QString &relative) const;
+    void mkdir(const QString &relative) const;
+    bool exists(const QString &relative) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Pixel (x, y) of a picture with seed s: red = x mod 256, green = y mod 256,
+// blue holds the high bits of x and y and the seed, so every pixel of every
+// picture up to 512 x 512 is told apart.
+QRgb coordPixel(int x, int y, int seed = 0);
+QImage coordPicture(int width, int height, int seed = 0);
+QImage solidPicture(QSize size, QRgb colour);
+
+QByteArray bmpBytes(const QImage &image);
+QByteArray jpegBytes(const QImage &image, J_COLOR_SPACE space = JCS_RGB, bool progressive = false);
+QByteArray cp1251(const QString &text);
+
+// The folder of a mode inside the tree, with '/' ("Images/Diruriz/2x2/").
+QString folderOf(const ModeSettings &mode);
+
+// Writes the mode's list of `names` and, for each name i, a coordinate picture
+// with seed i + 1 and a solid sample.
+void addPictures(const TempTree &tree, const ModeSettings &mode, const QStringList &names,
+                 QSize pictureSize = QSize(348, 348));
+QRgb sampleColour(int seed);
+
+// Writes the fixed pictures: background JPEG and the three line bitmaps.
+void addDecorations(const TempTree &tree);
+
+// The six modes by button name.
+const ModeSettings &mode(const char *button);
+
+} // namespace mozaika::test
