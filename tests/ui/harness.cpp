@@ -1,0 +1,129 @@
+#include "harness.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QWindow>
+
+namespace mozaika::test {
+
+const QStringList kPictureNames{QStringLiteral("Кот"), QStringLiteral("Дом"), QStringLiteral("Ракета")};
+
+ErrorRecorder::ErrorRecorder()
+{
+    previous_ = ui::setErrorReporter([this](const QString &message) { messages << message; });
+}
+
+ErrorRecorder::~ErrorRecorder() { ui::setErrorReporter(previous_); }
+
+void Windows::SetUp()
+{
+    addDecorations(tree);
+    for (const ModeRow &row : modeTable())
+        addPictures(tree, row.settings, kPictureNames);
+}
+
+void Windows::TearDown()
+{
+    puzzle.reset();
+    menu.reset();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void Windows::createWindows()
+{
+    menu = std::make_unique<ui::TFm_Vivozad>(tree.root());
+    menu->onTerminate = [this] { ++terminations; };
+    menu->show();
+    puzzle = std::make_unique<ui::TFm_Diruriz_4x4>(tree.root());
+    menu->puzzle = puzzle.get();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    ASSERT_TRUE(waitFor([&] { return menu->alphaBlendValue() == 255; }));
+}
+
+void Windows::chooseMode(const char *button)
+{
+    click(menuPart<ui::ImageControl>(button));
+    ASSERT_TRUE(puzzle->isVisible());
+    ASSERT_TRUE(waitFor([&] { return puzzle->alphaBlendValue() == 255; }));
+    puzzle->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(puzzle.get()));
+}
+
+void Windows::pickWithMouse(int index)
+{
+    ui::ComboBox *box = combo();
+    click(box);
+    QAbstractItemView *view = box->view();
+    ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+    const QRect item = view->visualRect(view->model()->index(index, 0));
+    QWidget *viewport = view->viewport();
+    const QPoint at = item.center();
+    QWindow *popup = viewport->window()->windowHandle();
+    const QPoint inPopup = viewport->mapTo(viewport->window(), at);
+    QTest::mouseMove(popup, inPopup);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, inPopup);
+    ASSERT_TRUE(waitFor([&] { return !view->isVisible(); }));
+}
+
+ui::ComboBox *Windows::combo() const { return puzzle->component<ui::ComboBox>(puzzle->settings().ComboName); }
+
+ui::ImageControl *Windows::control(const QString &name) const { return puzzle->component<ui::ImageControl>(name); }
+
+QPoint Windows::windowPos(QWidget *widget, QPoint local)
+{
+    if (local == QPoint(-1, -1))
+        local = widget->rect().center();
+    return widget->mapTo(widget->window(), local);
+}
+
+void Windows::press(QWidget *at, Qt::MouseButton button, QPoint local)
+{
+    QTest::mousePress(at->window()->windowHandle(), button, {}, windowPos(at, local));
+}
+
+void Windows::moveTo(QWidget *at, QPoint local)
+{
+    QTest::mouseMove(at->window()->windowHandle(), windowPos(at, local));
+}
+
+void Windows::release(QWidget *at, Qt::MouseButton button, QPoint local)
+{
+    QTest::mouseRelease(at->window()->windowHandle(), button, {}, windowPos(at, local));
+}
+
+void Windows::click(QWidget *at, Qt::MouseButton button)
+{
+    moveTo(at);
+    press(at, button);
+    release(at, button);
+}
+
+void Windows::drag(QWidget *from, QWidget *to)
+{
+    moveTo(from);
+    press(from);
+    moveTo(from, QPoint(2, 2));
+    moveTo(to);
+    release(to);
+}
+
+void Windows::key(QWidget *window, Qt::Key key, const QString &text)
+{
+    QWindow *handle = window->window()->windowHandle();
+    if (text.isEmpty()) {
+        QTest::keyClick(handle, key);
+        return;
+    }
+    QTest::sendKeyEvent(QTest::Press, handle, key, text, Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, handle, key, text, Qt::NoModifier);
+}
+
+bool Windows::waitFor(const std::function<bool()> &condition, int ms)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+QImage Windows::grab(QWidget *window) { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+} // namespace mozaika::test

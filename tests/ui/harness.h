@@ -1,0 +1,69 @@
+#pragma once
+
+// Both windows over a fixture library, driven through the window system the
+// way a real mouse and keyboard drive them.
+
+#include "Diruriz_4x4.h"
+#include "Vivozad.h"
+#include "support/fixture.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace mozaika::test {
+
+// Takes the place of the error box for as long as it lives.
+class ErrorRecorder {
+public:
+    ErrorRecorder();
+    ~ErrorRecorder();
+    QStringList messages;
+
+private:
+    ui::ErrorReporter previous_;
+};
+
+// Picture names of every mode of the fixture library.
+extern const QStringList kPictureNames;
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the two windows in the program's order: the menu (shown), then
+    // the puzzle window.
+    void createWindows();
+
+    // Clicks a menu button and waits for the puzzle window to turn opaque.
+    void chooseMode(const char *button);
+    // Picks an entry of the active combo box by opening its list and clicking.
+    void pickWithMouse(int index);
+
+    ui::ComboBox *combo() const;
+    ui::ImageControl *control(const QString &name) const;
+    template <class T> T *menuPart(const char *name) const { return menu->component<T>(QString::fromLatin1(name)); }
+    template <class T> T *puzzlePart(const QString &name) const { return puzzle->component<T>(name); }
+    ImageSlot &slot(const QString &name) const { return *puzzle->board().find(name); }
+
+    // Mouse and keys, delivered to the top-level window under the widget.
+    static QPoint windowPos(QWidget *widget, QPoint local = QPoint(-1, -1));
+    static void press(QWidget *at, Qt::MouseButton button = Qt::LeftButton, QPoint local = QPoint(-1, -1));
+    static void moveTo(QWidget *at, QPoint local = QPoint(-1, -1));
+    static void release(QWidget *at, Qt::MouseButton button = Qt::LeftButton, QPoint local = QPoint(-1, -1));
+    static void click(QWidget *at, Qt::MouseButton button = Qt::LeftButton);
+    static void drag(QWidget *from, QWidget *to);
+    static void key(QWidget *window, Qt::Key key, const QString &text = QString());
+    static bool waitFor(const std::function<bool()> &condition, int ms = 3000);
+
+    // A grab of a whole window as the screen would show it.
+    static QImage grab(QWidget *window);
+
+    TempTree tree;
+    ErrorRecorder errors;
+    std::unique_ptr<ui::TFm_Vivozad> menu;
+    std::unique_ptr<ui::TFm_Diruriz_4x4> puzzle;
+    int terminations = 0;
+};
+
+} // namespace mozaika::test

@@ -1,0 +1,194 @@
+#include "Diruriz_4x4.h"
+
+#include <QAbstractItemView>
+#include <QScopeGuard>
+#include <QShowEvent>
+
+namespace mozaika::ui {
+
+namespace {
+
+// Names of the template parts that differ from panel to panel; the combo box,
+// sample, lines and slots are named by the mode's settings.
+struct PanelNames {
+    const char *title;
+    const char *caption;
+    const char *targetFrame;
+    const char *sourceFrame;
+    const char *sampleCaption;
+    const char *back;
+};
+
+// In the order of modeTable().
+const PanelNames kPanelNames[] = {
+    {"Image1", "Label5", "Bevel6", "Bevel5", "Label6", "Image5"},
+    {"IM_Zagolovok3", "Label3", "Bevel4", "Bevel3", "Label4", "Image6"},
+    {"IM_Zagolovok4", "Label1", "Bevel1", "Bevel2", "Label2", "Image7"},
+    {"IM_Zagolovok2_P", "Label7", "Bevel8", "Bevel7", "Label8", "Image4"},
+    {"IM_Zagolovok3_P", "Label9", "Bevel10", "Bevel9", "Label10", "Image3"},
+    {"IM_Zagolovok4_P", "Label11", "Bevel12", "Bevel11", "Label12", "Image2"},
+};
+
+// The five separator lines of a panel: place and picture.
+struct LinePlace {
+    QRect rect;
+    const QString &picture;
+};
+const LinePlace kPanelLines[] = {
+    {QRect(107, 53, 577, 1), paths::kLines1}, {QRect(23, 463, 754, 1), paths::kLines2},
+    {QRect(339, 464, 1, 120), paths::kLines3}, {QRect(460, 464, 1, 120), paths::kLines3},
+    {QRect(107, 584, 577, 1), paths::kLines1},
+};
+
+QString S(const char *latin1) { return QString::fromLatin1(latin1); }
+
+} // namespace
+
+TFm_Diruriz_4x4::TFm_Diruriz_4x4(const QString &root) : Form(QStringLiteral("Fm_Diruriz_4x4")), board_(root)
+{
+    maximise();
+    fon_ = new ImageControl(this, QStringLiteral("Im_fon"), rect());
+    fon_->setStretch(true);
+    for (int i = 0; i < int(modeTable().size()); ++i)
+        buildPanel(modeTable()[size_t(i)], i);
+    timer_ = new Timer(this, QStringLiteral("Timer1"), 10, false);
+    timer_->onTimer = [this] { Timer1Timer(); };
+    runHandler([this] { FormCreate(); });
+}
+
+TFm_Diruriz_4x4::~TFm_Diruriz_4x4()
+{
+    // The slot controls show the board's slots: they go before the board does.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+}
+
+void TFm_Diruriz_4x4::buildPanel(const ModeRow &row, int index)
+{
+    const ModeSettings &m = row.settings;
+    const PanelNames &names = kPanelNames[index];
+    auto *panel = new Panel(this, m.PanelName, QRect(0, 0, kPanelWidth, kPanelHeight), PanelColour);
+    panel->setFocusPolicy(Qt::StrongFocus);
+    panel->hide();
+
+    auto *title = new ImageControl(panel, S(names.title), QRect(361, 2, 78, 50));
+    title->loadBuiltIn(artwork::modePicture(m.GridLast));
+    const auto addLine = [&](int i) {
+        new ImageControl(panel, numberedName(m.LinesPrefix, i + 1), kPanelLines[i].rect);
+    };
+    addLine(0);
+    new Label(panel, S(names.caption), QRect(114, 64, 152, 20), QStringLiteral("Выберите картинку:"),
+              pixelFont(QStringLiteral("MS Sans Serif"), 16), QColor(Qt::black));
+
+    auto *combo = new ComboBox(panel, m.ComboName, QRect(274, 64, 409, 24));
+    combo->setFont(pixelFont(QStringLiteral("MS Sans Serif"), 13, true));
+    combo->setColours(SkyBlue, qRgb(0, 0, 255));
+    combo->onChange = [this](ComboBox *sender) { ComboBox4Change(sender); };
+    combo->onKeyPress = [this](ComboBox *sender, QChar &key) { ComboBox4KeyPress(sender, key); };
+
+    const bool rotation = m.TagBase != 0;
+    const std::vector<SlotPlace> places = slotPlaces(m);
+    for (Grid grid : {Grid::Target, Grid::Source}) {
+        new Bevel(panel, S(grid == Grid::Target ? names.targetFrame : names.sourceFrame),
+                  grid == Grid::Target ? kTargetFrame : kSourceFrame);
+        for (const SlotPlace &place : places) {
+            if (place.grid != grid)
+                continue;
+            auto *slot = new ImageControl(panel, place.name, place.rect);
+            slot->bind(board_.find(place.name));
+            slot->dragAutomatic = true;
+            slot->onDragOver = [this](ImageControl *s, ImageControl *src) { return Im14_14DragOver(s, src); };
+            slot->onDragDrop = [this](ImageControl *s, ImageControl *src) { Im14_14DragDrop(s, src); };
+            if (rotation)
+                slot->onMouseDown = [this](ImageControl *s, Qt::MouseButton b) { ImP12_4MouseDown(s, b); };
+        }
+    }
+    for (int i = 1; i <= 3; ++i)
+        addLine(i);
+    new Label(panel, S(names.sampleCaption), QRect(366, 514, 68, 21), QStringLiteral("Образец"),
+              pixelFont(QStringLiteral("Times New Roman"), 19), QColor(Qt::white));
+    auto *sample = new ImageControl(panel, m.SampleName, QRect(340, 464, 120, 120));
+    sample->setStretch(true);
+    sample->bind(board_.find(m.SampleName));
+
+    auto *back = new ImageControl(panel, S(names.back), QRect(536, 488, 141, 39));
+    back->loadBuiltIn(artwork::kBack);
+    back->setHandCursor();
+    back->onClick = [this](ImageControl *sender) { Image2Click(sender); };
+    addLine(4);
+}
+
+void TFm_Diruriz_4x4::FormCreate()
+{
+    // PictureBitmap belongs to the board and exists whatever happens here.
+    fon_->loadFromFile(board_.library().fixed(paths::kBackground));
+}
+
+void TFm_Diruriz_4x4::showEvent(QShowEvent *event)
+{
+    Form::showEvent(event);
+    if (!event->spontaneous())
+        runHandler([this] { FormShow(); });
+}
+
+void TFm_Diruriz_4x4::resizeEvent(QResizeEvent *event)
+{
+    Form::resizeEvent(event);
+    fon_->setGeometry(rect());
+}
+
+void TFm_Diruriz_4x4::FormShow()
+{
+    const ModeSettings &m = settings();
+    auto *combo = component<ComboBox>(m.ComboName);
+    combo->clear();
+    QStringList entries;
+    {
+        // Entries read before a failure still go into the list.
+        const auto fill = qScopeGuard([&] {
+            for (const QString &entry : std::as_const(entries))
+                combo->addEntry(entry);
+        });
+        board_.listPictures(entries);
+    }
+    auto *panel = component<Panel>(m.PanelName);
+    panel->setEnabled(true);
+    panel->setFocus();
+    panel->move(centredPanelOrigin(screenSize()));
+    board_.Blank();
+}
+
+void TFm_Diruriz_4x4::Timer1Timer()
+{
+    timer_->stop();
+    // Whatever happens, the window does not stay invisible.
+    const auto opaque = qScopeGuard([this] { setAlphaBlendValue(255); });
+    const ModeSettings &m = settings();
+    for (int i = 0; i < 5; ++i)
+        component<ImageControl>(numberedName(m.LinesPrefix, i + 1))
+            ->loadFromFile(board_.library().fixed(kPanelLines[i].picture));
+}
+
+void TFm_Diruriz_4x4::ComboBox4Change(ComboBox *sender)
+{
+    board_.Deal(sender->currentText());
+    component<Panel>(settings().PanelName)->setFocus();
+}
+
+void TFm_Diruriz_4x4::ComboBox4KeyPress(ComboBox *, QChar &key) { key = QChar(); }
+
+bool TFm_Diruriz_4x4::Im14_14DragOver(ImageControl *, ImageControl *source) { return source != nullptr; }
+
+void TFm_Diruriz_4x4::Im14_14DragDrop(ImageControl *sender, ImageControl *source)
+{
+    board_.Swap(sender->content(), source->content());
+}
+
+void TFm_Diruriz_4x4::ImP12_4MouseDown(ImageControl *sender, Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        board_.Turn(sender->content());
+}
+
+void TFm_Diruriz_4x4::Image2Click(ImageControl *) { close(); }
+
+} // namespace mozaika::ui

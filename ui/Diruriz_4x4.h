@@ -1,0 +1,44 @@
+#pragma once
+
+// The puzzle window: six mode panels built from one template, the picture list,
+// dealing, drag and drop of tiles, right-button turns and the way back.
+
+#include "framework.h"
+
+namespace mozaika::ui {
+
+class TFm_Diruriz_4x4 : public Form {
+    Q_OBJECT
+
+public:
+    // `root` holds the Images tree; empty means the working directory.
+    explicit TFm_Diruriz_4x4(const QString &root = QString());
+    ~TFm_Diruriz_4x4() override;
+
+    Board &board() { return board_; }
+    ModeSettings &settings() { return board_.settings; }
+
+    // Handlers; one set serves all six panels, reading only the mode's settings.
+    void FormCreate();
+    void FormShow();
+    void Timer1Timer();
+    void ComboBox4Change(ComboBox *sender);
+    void ComboBox4KeyPress(ComboBox *sender, QChar &key);
+    bool Im14_14DragOver(ImageControl *sender, ImageControl *source);
+    void Im14_14DragDrop(ImageControl *sender, ImageControl *source);
+    void ImP12_4MouseDown(ImageControl *sender, Qt::MouseButton button);
+    void Image2Click(ImageControl *sender);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildPanel(const ModeRow &row, int index);
+
+    Board board_;
+    ImageControl *fon_ = nullptr;
+    Timer *timer_ = nullptr;
+};
+
+} // namespace mozaika::ui

@@ -1,0 +1,46 @@
+#pragma once
+
+// The menu window: six mode buttons and the exit button on a centred panel.
+
+#include "framework.h"
+
+namespace mozaika::ui {
+
+class TFm_Diruriz_4x4;
+
+class TFm_Vivozad : public Form {
+    Q_OBJECT
+
+public:
+    explicit TFm_Vivozad(const QString &root = QString());
+
+    // The puzzle window, created after the menu.
+    TFm_Diruriz_4x4 *puzzle = nullptr;
+    // Ends the program when the menu is closed.
+    std::function<void()> onTerminate = [] { QCoreApplication::quit(); };
+
+    void FormCreate();
+    void FormShow();
+    void Timer1Timer();
+    void Im_2x2Click(ImageControl *sender);
+    void Im_3x3Click(ImageControl *sender);
+    void Im_4x4Click(ImageControl *sender);
+    void Im_povorot_2x2Click(ImageControl *sender);
+    void Im_povorot_3x3Click(ImageControl *sender);
+    void Im_povorot_4x4Click(ImageControl *sender);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // What every mode button does, with its own row.
+    void chooseMode(const QString &button);
+
+    Library library_;
+    ImageControl *fon_ = nullptr;
+    Timer *timer_ = nullptr;
+};
+
+} // namespace mozaika::ui

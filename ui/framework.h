@@ -1,0 +1,232 @@
+#pragma once
+
+// The few window-framework behaviours the game relies on, built on Qt Widgets:
+// borderless full-screen forms with whole-window opacity, bevelled panels and
+// boxes, labels, image controls (own size or stretched, transparent by the
+// colour of their bottom-left pixel, with a Tag, click and mouse-down events,
+// and automatic drag and drop), drop-down-list combo boxes with change and
+// key-press events, the standard close button, one-shot timers, and the
+// standard error box. Controls are found by name, ignoring letter case.
+
+#include "board.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace mozaika::ui {
+
+// ---- errors -----------------------------------------------------------------
+
+// The caption of error boxes: the program file's name without folder and
+// extension, first letter capital, the rest lower case ("mozaika" -> "Mozaika").
+QString applicationTitle(const QString &programPath = QCoreApplication::applicationFilePath());
+// The message as the error box shows it: a full stop is added when the last
+// character sorts after '.'.
+QString errorBoxText(const QString &message);
+// The standard error box for a message, not yet shown.
+std::unique_ptr<QMessageBox> makeErrorBox(const QString &message, QWidget *parent = nullptr);
+
+// Where failures go. The default shows the standard error box and waits for OK;
+// tests put a recorder here.
+using ErrorReporter = std::function<void(const QString &message)>;
+ErrorReporter setErrorReporter(ErrorReporter reporter); // returns the previous one
+void reportError(const QString &message);
+
+// Runs one event handler. A failure is reported and the handler's remaining
+// steps are skipped; whatever it did before stays. Returns false on failure.
+bool runHandler(const std::function<void()> &handler);
+
+// ---- appearance -----------------------------------------------------------------
+
+// Application-wide set-up: font substitutes for the Windows fonts the windows
+// name, and a style that honours the control colours.
+void setupAppearance();
+
+// Left/top of an 800 x 600 panel centred on a screen; each half is computed in
+// floating point and truncated toward zero.
+QPoint centredPanelOrigin(QSize screen);
+
+// ---- controls -------------------------------------------------------------------
+
+// A top-level window: no border, maximised, with an opacity of 0 to 255.
+class Form : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Form(const QString &name);
+
+    void setAlphaBlendValue(int value);
+    int alphaBlendValue() const { return alpha_; }
+
+    // Makes the form cover the screen it is on.
+    void maximise();
+    // The screen's size, as used for centring panels.
+    QSize screenSize() const;
+
+    // Any control of the form by name, ignoring letter case; nullptr when none.
+    QObject *findComponent(const QString &name) const;
+    template <class T> T *component(const QString &name) const
+    {
+        if (auto *found = qobject_cast<T *>(findComponent(name)))
+            return found;
+        throw GameError(QStringLiteral("Component %1 not found").arg(name));
+    }
+
+private:
+    int alpha_ = 255;
+};
+
+// A panel with a raised inner and a lowered outer bevel.
+class Panel : public QWidget {
+    Q_OBJECT
+
+public:
+    Panel(QWidget *parent, const QString &name, QRect geometry, QRgb colour);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QRgb colour_;
+};
+
+// A lowered box bevel: shadow on the top and left, highlight on the bottom and right.
+class Bevel : public QWidget {
+    Q_OBJECT
+
+public:
+    Bevel(QWidget *parent, const QString &name, QRect geometry);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+class Label : public QLabel {
+    Q_OBJECT
+
+public:
+    Label(QWidget *parent, const QString &name, QRect geometry, const QString &text, const QFont &font,
+          const QColor &colour);
+};
+
+QFont pixelFont(const QString &family, int pixels, bool bold = false);
+
+// An image control. It shows an ImageSlot: its own, or one that lives in the
+// Board (grid slots and samples), so that the game's state stays in the core.
+class ImageControl : public QWidget {
+    Q_OBJECT
+
+public:
+    ImageControl(QWidget *parent, const QString &name, QRect geometry);
+    ~ImageControl() override;
+
+    void bind(ImageSlot *slot);
+    ImageSlot &content() { return *slot_; }
+    int Tag() const { return slot_->Tag; }
+
+    void setStretch(bool stretch);
+    // Loads a picture file into the control's own content (by extension).
+    void loadFromFile(const FilePath &path);
+    // Shows a picture decoded from built-in bytes ("bmp" or "jpg").
+    void loadBuiltIn(const QString &resource);
+    void setHandCursor() { setCursor(Qt::PointingHandCursor); }
+
+    // Events. A handler that fails is reported (see runHandler).
+    std::function<void(ImageControl *sender)> onClick;
+    std::function<void(ImageControl *sender, Qt::MouseButton button)> onMouseDown;
+
+    // Automatic drag: a left-button press starts a drag at once (the control
+    // gets no mouse-down of its own). Other controls accept it in onDragOver and
+    // take it in onDragDrop.
+    bool dragAutomatic = false;
+    std::function<bool(ImageControl *sender, ImageControl *source)> onDragOver;
+    std::function<void(ImageControl *sender, ImageControl *source)> onDragDrop;
+
+    bool dragging() const { return dragging_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void contentChanged();
+    ImageControl *dropTargetAt(const QPointF &globalPos);
+    void beginDrag(const QPointF &globalPos);
+    void updateDragCursor(const QPointF &globalPos);
+    void endDrag(const QPointF &globalPos, bool drop);
+
+    ImageSlot own_;
+    ImageSlot *slot_ = &own_;
+    bool stretch_ = false;
+    bool leftPressed_ = false;
+    bool dragging_ = false;
+    QPixmap cache_;
+    bool cacheValid_ = false;
+};
+
+// A drop-down list: entries only, no free text.
+class ComboBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    ComboBox(QWidget *parent, const QString &name, QRect geometry);
+
+    // Adds an entry without selecting it when nothing is selected.
+    void addEntry(const QString &text);
+    // Background of the box and its list, and the colour of the text.
+    void setColours(QRgb background, QRgb text);
+
+    // The player picked an entry (mouse, arrow keys, wheel); not fired when the
+    // program fills the list or changes the selection.
+    std::function<void(ComboBox *sender)> onChange;
+    // A typed character; setting it to a null QChar discards it.
+    std::function<void(ComboBox *sender, QChar &key)> onKeyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool filterCharacter(QKeyEvent *event);
+};
+
+// The standard close button: a door glyph and a caption; it closes its window.
+class CloseButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    CloseButton(QWidget *parent, const QString &name, QRect geometry, const QString &caption);
+};
+
+// A timer that calls its handler on every tick while enabled.
+class Timer : public QTimer {
+    Q_OBJECT
+
+public:
+    Timer(QObject *parent, const QString &name, int intervalMs, bool enabled);
+    std::function<void()> onTimer;
+};
+
+} // namespace mozaika::ui
+
+namespace mozaika::ui::artwork {
+// Built-in pictures, embedded in the program.
+inline const QString kTitle = QStringLiteral(":/assets/title.jpg");
+inline const QString kBack = QStringLiteral(":/assets/back.bmp");
+// "2x2", "3x3" or "4x4" for a grid of edge GridLast + 1.
+inline QString modePicture(int gridLast)
+{
+    return QStringLiteral(":/assets/%1x%1.jpg").arg(gridLast + 1);
+}
+} // namespace mozaika::ui::artwork
