@@ -8,6 +8,14 @@
 #include <stdexcept>
 #include <vector>
 
+void PrintTo(const QImage &image, std::ostream *os)
+{
+    *os << "QImage " << image.width() << "x" << image.height();
+    if (!image.isNull())
+        *os << " top-left #" << std::hex << image.pixel(0, 0) << " bottom-right #"
+            << image.pixel(image.width() - 1, image.height() - 1) << std::dec;
+}
+
 namespace mozaika::test {
 
 TempTree::TempTree()

@@ -14,6 +14,11 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <ostream>
+
+// Readable test failures for pictures.
+void PrintTo(const QImage &image, std::ostream *os);
+
 namespace mozaika::test {
 
 // A throwaway folder; paths inside it are given with '/'.

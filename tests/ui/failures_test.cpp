@@ -1,1 +1,170 @@
+// Every failure is reported once through the error reporter; the handler's
+// remaining steps are skipped and the window stays usable.
+
 #include "harness.h"
+
+#include <QDir>
+
+using namespace mozaika;
+using namespace mozaika::test;
+
+namespace {
+
+class Failures : public Windows {
+protected:
+    void remove(const QString &relative) const
+    {
+        const QString path = tree.path(relative);
+        ASSERT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path)) << relative.toStdString();
+    }
+    ui::ImageControl *tile(int k) const { return control(numberedName(puzzle->settings().TilePrefix, k)); }
+    ui::ImageControl *cell(int k) const { return control(numberedName(puzzle->settings().CellPrefix, k)); }
+    std::vector<std::pair<QImage, int>> boardState() const
+    {
+        std::vector<std::pair<QImage, int>> state;
+        for (const auto &s : puzzle->board().allSlots())
+            state.emplace_back(s->bitmap, s->Tag);
+        return state;
+    }
+    // Lets a few timer periods pass, so that a repeating failure would show.
+    static void settle() { QTest::qWait(100); }
+};
+
+TEST_F(Failures, ListThatCannotBeReadLeavesPanelAndBoardAsTheyWere)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Images/Diruriz/2x2/Spisok.txt", "File not found"},
+        {"Images/Diruriz/2x2", "Invalid filename"},
+    };
+    createWindows();
+    for (const auto &[path, message] : cases) {
+        SCOPED_TRACE(path);
+        remove(QString::fromLatin1(path));
+        errors.messages.clear();
+        ImageSlot &someTile = slot(QStringLiteral("Im12_1"));
+        someTile.bitmap = solidPicture(QSize(174, 174), qRgb(255, 0, 0));
+        QWidget *panel = puzzlePart<QWidget>(QStringLiteral("Panel2"));
+        const QPoint placed = panel->pos();
+
+        click(menuPart<ui::ImageControl>("Im_2x2"));
+        ASSERT_TRUE(waitFor([&] { return puzzle->alphaBlendValue() == 255; })) << "the window still appears";
+        settle();
+        EXPECT_EQ(errors.messages, QStringList{QString::fromLatin1(message)});
+        EXPECT_TRUE(puzzle->isVisible());
+        EXPECT_EQ(combo()->count(), 0);
+        EXPECT_EQ(panel->pos(), placed) << "not centred";
+        EXPECT_EQ(someTile.bitmap.pixel(5, 5), qRgb(255, 0, 0)) << "not blanked";
+        click(puzzlePart<ui::ImageControl>(QStringLiteral("Image5")));
+        EXPECT_FALSE(puzzle->isVisible()) << "the way back still works";
+    }
+}
+
+TEST_F(Failures, PictureThatCannotBeLoadedChangesNothing)
+{
+    tree.write("Images/Diruriz/4x4/Дом.bmp", "BM not really");
+    remove("Images/Diruriz/4x4/Кот.bmp");
+    createWindows();
+    chooseMode("Im_4x4");
+    pickWithMouse(2);
+    drag(tile(3), cell(3));
+    const std::pair<int, QString> cases[] = {
+        {0, QStringLiteral("Cannot open file Images\\Diruriz\\4x4\\Кот.bmp")},
+        {1, QStringLiteral("Bitmap image is not valid")},
+    };
+    for (const auto &[index, message] : cases) {
+        errors.messages.clear();
+        const auto before = boardState();
+        combo()->setFocus();
+        pickWithMouse(index);
+        EXPECT_EQ(errors.messages, QStringList{message});
+        EXPECT_EQ(boardState(), before);
+        EXPECT_TRUE(combo()->hasFocus()) << "the focus stays where it was";
+    }
+    drag(tile(4), cell(4));
+    EXPECT_EQ(cell(4)->Tag(), 4) << "the board still plays";
+}
+
+TEST_F(Failures, SampleThatCannotBeLoadedLeavesTheBoardDealt)
+{
+    remove("Images/Diruriz/Povorot_3x3/Ракета_образец.bmp");
+    createWindows();
+    chooseMode("Im_povorot_3x3");
+    combo()->setFocus();
+    pickWithMouse(2);
+    EXPECT_EQ(errors.messages, QStringList{QStringLiteral("Cannot open file Images\\Diruriz\\Povorot_3x3\\Ракета_образец.bmp")});
+    for (int k = 1; k <= 9; ++k)
+        EXPECT_EQ(tile(k)->Tag(), 50 + k);
+    EXPECT_FALSE(slot(QStringLiteral("ImP_Obrazetz3")).transparent);
+    EXPECT_TRUE(combo()->hasFocus()) << "the last step, focus to the panel, is skipped";
+}
+
+TEST_F(Failures, MissingLinePictureIsReportedOnceAndTheWindowStillAppears)
+{
+    remove("Images/lines3.bmp");
+    createWindows();
+    click(menuPart<ui::ImageControl>("Im_3x3"));
+    ASSERT_TRUE(waitFor([&] { return puzzle->alphaBlendValue() == 255; }));
+    settle();
+    EXPECT_EQ(errors.messages, QStringList{QStringLiteral("Cannot open file Images/lines3.bmp")});
+    EXPECT_FALSE(puzzlePart<ui::Timer>(QStringLiteral("Timer1"))->isActive());
+    EXPECT_FALSE(control(QStringLiteral("Im_3x3_lines2"))->content().bitmap.isNull()) << "lines before it are loaded";
+    EXPECT_TRUE(control(QStringLiteral("Im_3x3_lines3"))->content().bitmap.isNull());
+}
+
+TEST_F(Failures, MenuWithoutItsLineStillTurnsOpaque)
+{
+    remove("Images/lines1.bmp");
+    createWindows();
+    settle();
+    EXPECT_EQ(menu->alphaBlendValue(), 255);
+    EXPECT_EQ(errors.messages, QStringList{QStringLiteral("Cannot open file Images/lines1.bmp")});
+}
+
+TEST_F(Failures, ScratchFileThatCannotBeWrittenKeepsBothSlots)
+{
+    createWindows();
+    chooseMode("Im_2x2");
+    pickWithMouse(0);
+    tree.mkdir("Images/Diruriz/buf.bmp"); // a folder in the way
+    const auto before = boardState();
+    drag(tile(4), cell(1));
+    EXPECT_EQ(errors.messages, QStringList{QStringLiteral("Cannot create file Images\\Diruriz\\buf.bmp")});
+    EXPECT_EQ(boardState(), before);
+    remove("Images/Diruriz/buf.bmp");
+    drag(tile(4), cell(1));
+    EXPECT_EQ(cell(1)->Tag(), 4);
+}
+
+TEST_F(Failures, MissingBackgroundLeavesBothWindowsPlayable)
+{
+    remove("Images/Fon");
+    createWindows();
+    const QString message = QStringLiteral("Cannot open file Images\\Fon\\fon_vivozad.jpg");
+    EXPECT_EQ(errors.messages, QStringList({message, message}));
+    chooseMode("Im_2x2");
+    pickWithMouse(1);
+    EXPECT_EQ(tile(1)->Tag(), 1);
+    EXPECT_FALSE(puzzle->board().PictureBitmap.isNull());
+    EXPECT_EQ(errors.messages.size(), 2);
+}
+
+TEST_F(Failures, WholeLibraryMissing)
+{
+    remove("Images");
+    createWindows();
+    settle();
+    EXPECT_EQ(menu->alphaBlendValue(), 255);
+    click(menuPart<ui::ImageControl>("Im_povorot_2x2"));
+    ASSERT_TRUE(waitFor([&] { return puzzle->alphaBlendValue() == 255; }));
+    settle();
+    const QString background = QStringLiteral("Cannot open file Images\\Fon\\fon_vivozad.jpg");
+    EXPECT_EQ(errors.messages, QStringList({background, background, QStringLiteral("Cannot open file Images/lines1.bmp"),
+                                            QStringLiteral("Invalid filename"),
+                                            QStringLiteral("Cannot open file Images/lines1.bmp")}));
+    click(puzzlePart<ui::ImageControl>(QStringLiteral("Image4")));
+    EXPECT_FALSE(puzzle->isVisible());
+    click(menuPart<QPushButton>("BitBtn1"));
+    EXPECT_EQ(terminations, 1);
+}
+
+} // namespace

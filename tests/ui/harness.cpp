@@ -56,6 +56,8 @@ void Windows::pickWithMouse(int index)
     click(box);
     QAbstractItemView *view = box->view();
     ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+    // A freshly opened list ignores a release for one double-click interval.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     const QRect item = view->visualRect(view->model()->index(index, 0));
     QWidget *viewport = view->viewport();
     const QPoint at = item.center();

@@ -78,6 +78,8 @@ struct ModeCase {
     const char *panel;
 };
 
+void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.button; }
+
 class ModeButtons : public Windows, public ::testing::WithParamInterface<ModeCase> {};
 
 INSTANTIATE_TEST_SUITE_P(AllModes, ModeButtons,

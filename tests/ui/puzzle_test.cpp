@@ -1,1 +1,333 @@
 #include "harness.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+
+using namespace mozaika;
+using namespace mozaika::test;
+
+namespace {
+
+const QPoint kPanelAt(112, 84); // centred on the 1024 x 768 test screen
+
+bool solid(const QImage &image, QRgb colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != colour)
+                return false;
+    return !image.isNull();
+}
+
+// Piece k of fixture picture `seed` in a mode.
+QImage piece(const ModeSettings &m, int k, int seed)
+{
+    const int edge = m.GridLast + 1, t = m.TileSize;
+    return coordPicture(348, 348, seed).copy((k - 1) % edge * t, (k - 1) / edge * t, t, t);
+}
+
+class Puzzle : public Windows {
+protected:
+    void enter(const char *button)
+    {
+        createWindows();
+        chooseMode(button);
+    }
+    ui::ImageControl *tile(int k) const { return control(numberedName(puzzle->settings().TilePrefix, k)); }
+    ui::ImageControl *cell(int k) const { return control(numberedName(puzzle->settings().CellPrefix, k)); }
+    QWidget *panel() const { return puzzlePart<QWidget>(puzzle->settings().PanelName); }
+    bool scratchWritten() const { return tree.exists("Images/Diruriz/buf.bmp"); }
+    QImage shown(QWidget *control) const
+    {
+        return grab(puzzle.get()).copy(QRect(control->mapTo(puzzle.get(), QPoint(0, 0)), control->size()));
+    }
+    // Every slot's picture and Tag, to prove that nothing changed.
+    std::vector<std::pair<QImage, int>> boardState() const
+    {
+        std::vector<std::pair<QImage, int>> state;
+        for (const auto &s : puzzle->board().allSlots())
+            state.emplace_back(s->bitmap, s->Tag);
+        return state;
+    }
+};
+
+TEST_F(Puzzle, ShowingListsThePicturesAndBlanksTheBoard)
+{
+    enter("Im_2x2");
+    ui::ComboBox *box = combo();
+    ASSERT_EQ(box->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(box->itemText(i), kPictureNames[i]);
+    EXPECT_EQ(box->currentIndex(), -1);
+    EXPECT_EQ(panel()->pos(), kPanelAt);
+    EXPECT_TRUE(panel()->hasFocus());
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_TRUE(solid(shown(tile(k)), CellColour)) << k;
+        EXPECT_TRUE(solid(shown(cell(k)), CellColour)) << k;
+        EXPECT_EQ(tile(k)->Tag(), k);
+    }
+    EXPECT_EQ(puzzle->geometry(), QRect(0, 0, 1024, 768));
+    EXPECT_TRUE(puzzle->windowFlags() & Qt::FramelessWindowHint);
+}
+
+struct PanelCase {
+    const char *button;
+    const char *title, *caption, *targetFrame, *sourceFrame, *sampleCaption, *back;
+};
+
+void PrintTo(const PanelCase &c, std::ostream *os) { *os << c.button; }
+
+class PanelLayout : public Puzzle, public ::testing::WithParamInterface<PanelCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    AllModes, PanelLayout,
+    ::testing::Values(PanelCase{"Im_2x2", "Image1", "Label5", "Bevel6", "Bevel5", "Label6", "Image5"},
+                      PanelCase{"Im_3x3", "IM_Zagolovok3", "Label3", "Bevel4", "Bevel3", "Label4", "Image6"},
+                      PanelCase{"Im_4x4", "IM_Zagolovok4", "Label1", "Bevel1", "Bevel2", "Label2", "Image7"},
+                      PanelCase{"Im_povorot_2x2", "IM_Zagolovok2_P", "Label7", "Bevel8", "Bevel7", "Label8", "Image4"},
+                      PanelCase{"Im_povorot_3x3", "IM_Zagolovok3_P", "Label9", "Bevel10", "Bevel9", "Label10", "Image3"},
+                      PanelCase{"Im_povorot_4x4", "IM_Zagolovok4_P", "Label11", "Bevel12", "Bevel11", "Label12", "Image2"}),
+    [](const auto &info) { return std::string(info.param.button); });
+
+TEST_P(PanelLayout, MatchesTheTemplate)
+{
+    const PanelCase &c = GetParam();
+    enter(c.button);
+    const ModeSettings &m = puzzle->settings();
+    const auto L = [](const char *s) { return QString::fromLatin1(s); };
+    const std::pair<QString, QRect> parts[] = {
+        {m.PanelName, {kPanelAt, QSize(800, 600)}},
+        {L(c.title), {361, 2, 78, 50}},
+        {m.LinesPrefix + "1", {107, 53, 577, 1}},
+        {L(c.caption), {114, 64, 152, 20}},
+        {m.ComboName, {274, 64, 409, 24}},
+        {L(c.targetFrame), {33, 96, 350, 350}},
+        {L(c.sourceFrame), {417, 96, 350, 350}},
+        {m.LinesPrefix + "2", {23, 463, 754, 1}},
+        {m.LinesPrefix + "3", {339, 464, 1, 120}},
+        {m.LinesPrefix + "4", {460, 464, 1, 120}},
+        {L(c.sampleCaption), {366, 514, 68, 21}},
+        {m.SampleName, {340, 464, 120, 120}},
+        {L(c.back), {536, 488, 141, 39}},
+        {m.LinesPrefix + "5", {107, 584, 577, 1}},
+    };
+    for (const auto &[name, rect] : parts) {
+        QWidget *part = puzzlePart<QWidget>(name);
+        EXPECT_EQ(part->geometry(), rect) << name.toStdString();
+        EXPECT_TRUE(part == panel() || part->parentWidget() == panel()) << name.toStdString();
+    }
+    for (const SlotPlace &p : slotPlaces(m))
+        EXPECT_EQ(control(p.name)->geometry(), p.rect) << p.name.toStdString();
+
+    auto *caption = puzzlePart<QLabel>(L(c.caption));
+    EXPECT_EQ(caption->text(), QStringLiteral("Выберите картинку:"));
+    EXPECT_EQ(caption->font().pixelSize(), 16);
+    auto *sampleCaption = puzzlePart<QLabel>(L(c.sampleCaption));
+    EXPECT_EQ(sampleCaption->text(), QStringLiteral("Образец"));
+    EXPECT_EQ(sampleCaption->font().pixelSize(), 19);
+    EXPECT_EQ(sampleCaption->palette().color(QPalette::WindowText), QColor(Qt::white));
+    const QObjectList &order = panel()->children();
+    EXPECT_LT(order.indexOf(sampleCaption), order.indexOf(puzzlePart<QWidget>(m.SampleName)))
+        << "the caption lies beneath the sample";
+
+    // What the screen shows, pixel by pixel at the edges of each part.
+    const QImage shot = grab(puzzle.get());
+    const auto at = [&](int x, int y) { return shot.pixel(kPanelAt.x() + x, kPanelAt.y() + y); };
+    EXPECT_EQ(at(0, 0), qRgb(160, 160, 160)) << "panel: lowered outer bevel";
+    EXPECT_EQ(at(1, 1), qRgb(255, 255, 255)) << "panel: raised inner bevel";
+    EXPECT_EQ(at(798, 598), qRgb(160, 160, 160));
+    EXPECT_EQ(at(799, 599), qRgb(255, 255, 255));
+    EXPECT_EQ(at(20, 300), PanelColour);
+    for (QRect frame : {kTargetFrame, kSourceFrame}) {
+        EXPECT_EQ(at(frame.left(), frame.top()), qRgb(160, 160, 160)) << "box bevel, top-left";
+        EXPECT_EQ(at(frame.right(), frame.bottom()), qRgb(255, 255, 255)) << "box bevel, bottom-right";
+        EXPECT_EQ(at(frame.left() + 1, frame.top() + 1), CellColour) << "slots fill the frame";
+        EXPECT_EQ(at(frame.right() - 1, frame.bottom() - 1), CellColour);
+    }
+    EXPECT_EQ(at(274 + 200, 64 + 3), SkyBlue) << "combo box";
+    EXPECT_EQ(at(339, 464 + 60), control(m.LinesPrefix + "3")->content().bitmap.pixel(0, 60)) << "vertical line";
+}
+
+TEST_F(Puzzle, PickingAnEntryDealsIt)
+{
+    enter("Im_4x4");
+    combo()->setFocus();
+    pickWithMouse(1);
+    EXPECT_EQ(combo()->currentIndex(), 1);
+    const ModeSettings &m = puzzle->settings();
+    for (int k = 1; k <= 16; ++k) {
+        EXPECT_EQ(shown(tile(k)), piece(m, k, 2)) << k;
+        EXPECT_EQ(tile(k)->Tag(), k);
+        EXPECT_EQ(cell(k)->Tag(), 0);
+    }
+    EXPECT_EQ(control(QStringLiteral("Im14_14"))->geometry().topLeft(), QPoint(418, 97));
+    EXPECT_FALSE(slot(m.SampleName).transparent);
+    EXPECT_EQ(shown(control(m.SampleName)).pixel(60, 60), sampleColour(2));
+    EXPECT_TRUE(panel()->hasFocus()) << "the deal moves the focus to the panel";
+
+    // Moving tiles and picking the same entry again restarts the picture.
+    drag(tile(1), cell(1));
+    ASSERT_EQ(cell(1)->Tag(), 1);
+    pickWithMouse(1);
+    EXPECT_EQ(cell(1)->Tag(), 0);
+    EXPECT_EQ(shown(tile(1)), piece(m, 1, 2));
+}
+
+TEST_F(Puzzle, KeysMoveTheSelectionButTypedLettersDoNot)
+{
+    enter("Im_3x3");
+    combo()->setFocus();
+    const auto before = boardState();
+    key(puzzle.get(), Qt::Key_R, QStringLiteral("Р")); // first letter of "Ракета"
+    EXPECT_EQ(combo()->currentIndex(), -1);
+    EXPECT_EQ(boardState(), before) << "nothing is dealt";
+
+    key(puzzle.get(), Qt::Key_Down);
+    EXPECT_EQ(combo()->currentIndex(), 0);
+    EXPECT_EQ(tile(1)->content().bitmap, piece(puzzle->settings(), 1, 1));
+    combo()->setFocus(); // the deal gave the focus to the panel
+    key(puzzle.get(), Qt::Key_Down);
+    EXPECT_EQ(combo()->currentIndex(), 1);
+    EXPECT_EQ(tile(1)->content().bitmap, piece(puzzle->settings(), 1, 2));
+
+    combo()->setFocus();
+    QWheelEvent wheel(QPointF(5, 5), combo()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo(), &wheel);
+    EXPECT_EQ(combo()->currentIndex(), 2);
+    EXPECT_EQ(tile(1)->content().bitmap, piece(puzzle->settings(), 1, 3)) << "the wheel deals too";
+}
+
+TEST_F(Puzzle, DraggingATileOntoACellSwapsThem)
+{
+    enter("Im_3x3");
+    pickWithMouse(0);
+    const ModeSettings &m = puzzle->settings();
+    drag(tile(7), cell(5));
+    EXPECT_EQ(shown(cell(5)), piece(m, 7, 1));
+    EXPECT_EQ(cell(5)->Tag(), 7);
+    EXPECT_EQ(tile(7)->Tag(), 0);
+    EXPECT_TRUE(scratchWritten());
+    // The emptied slot can be dragged, but nothing happens.
+    const auto before = boardState();
+    drag(tile(7), tile(1));
+    EXPECT_EQ(boardState(), before);
+    // Cell back onto a tile.
+    drag(cell(5), tile(7));
+    EXPECT_EQ(shown(tile(7)), piece(m, 7, 1));
+    EXPECT_EQ(tile(7)->Tag(), 7);
+}
+
+TEST_F(Puzzle, DropsOffTheSlotsChangeNothing)
+{
+    enter("Im_2x2");
+    pickWithMouse(2);
+    const ModeSettings &m = puzzle->settings();
+    const auto before = boardState();
+    QWidget *places[] = {puzzlePart<QWidget>(QStringLiteral("Image1")), puzzlePart<QWidget>(m.SampleName),
+                         puzzlePart<QWidget>(QStringLiteral("Label5")), combo(), panel()};
+    for (QWidget *place : places) {
+        SCOPED_TRACE(place->objectName().toStdString());
+        moveTo(tile(1));
+        press(tile(1));
+        moveTo(place, QPoint(5, 5));
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
+        release(place, Qt::LeftButton, QPoint(5, 5));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(boardState(), before);
+    EXPECT_FALSE(scratchWritten());
+}
+
+TEST_F(Puzzle, DragShowsItsShapeAndEscapeCancelsIt)
+{
+    enter("Im_povorot_2x2");
+    pickWithMouse(0);
+    const auto before = boardState();
+    moveTo(tile(2));
+    press(tile(2));
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::DragMoveCursor) << "over a slot";
+    moveTo(cell(3));
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::DragMoveCursor);
+    moveTo(panel(), QPoint(395, 300));
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ForbiddenCursor) << "between the grids";
+    moveTo(cell(3));
+    key(puzzle.get(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    release(cell(3));
+    EXPECT_EQ(boardState(), before);
+    EXPECT_FALSE(scratchWritten());
+}
+
+TEST_F(Puzzle, AnyButtonEndsTheDrag)
+{
+    enter("Im_2x2");
+    pickWithMouse(0);
+    moveTo(tile(4));
+    press(tile(4));
+    moveTo(cell(1));
+    press(cell(1), Qt::RightButton); // the drag ends here, with a drop
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(cell(1)->Tag(), 4);
+    release(cell(1), Qt::RightButton);
+    release(cell(1), Qt::LeftButton);
+    EXPECT_EQ(cell(1)->Tag(), 4) << "no second drop, no turn in a plain panel";
+}
+
+TEST_F(Puzzle, ClickWithoutMovingDropsTheSlotOnItself)
+{
+    enter("Im_4x4");
+    pickWithMouse(0);
+    const auto before = boardState();
+    click(tile(6));
+    EXPECT_EQ(boardState(), before);
+    EXPECT_TRUE(scratchWritten());
+}
+
+TEST_F(Puzzle, RightButtonTurnsInRotationPanelsOnly)
+{
+    enter("Im_povorot_2x2");
+    pickWithMouse(0);
+    ui::ImageControl *t3 = tile(3);
+    const QImage original = t3->content().bitmap;
+    ASSERT_EQ(t3->Tag(), 53);
+    click(t3, Qt::RightButton);
+    EXPECT_EQ(t3->Tag(), 103);
+    EXPECT_EQ(shown(t3), original.transformed(QTransform().rotate(90)));
+    QTest::mouseDClick(puzzle->windowHandle(), Qt::RightButton, {}, windowPos(t3));
+    EXPECT_EQ(t3->Tag(), 3) << "each press of a double click counts";
+    click(t3, Qt::RightButton);
+    EXPECT_EQ(t3->Tag(), 53);
+    EXPECT_EQ(shown(t3), original);
+    click(cell(1), Qt::RightButton);
+    EXPECT_EQ(cell(1)->Tag(), 50) << "an empty cell turns too";
+    click(control(QStringLiteral("Image4")));
+
+    chooseMode("Im_2x2");
+    pickWithMouse(0);
+    const auto before = boardState();
+    click(tile(3), Qt::RightButton);
+    click(cell(2), Qt::RightButton);
+    EXPECT_EQ(boardState(), before);
+}
+
+TEST_F(Puzzle, BackPictureHidesTheWindowAndKeepsTheBoard)
+{
+    enter("Im_2x2");
+    pickWithMouse(1);
+    drag(tile(4), cell(1));
+    const auto before = boardState();
+    click(control(QStringLiteral("Image5")));
+    EXPECT_FALSE(puzzle->isVisible());
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(boardState(), before);
+
+    chooseMode("Im_3x3");
+    EXPECT_FALSE(puzzlePart<QWidget>(QStringLiteral("Panel2"))->isVisible());
+    for (int k = 1; k <= 9; ++k)
+        EXPECT_TRUE(solid(shown(tile(k)), CellColour)) << "new mode's board is blank";
+    EXPECT_EQ(slot(QStringLiteral("Im22_1")).Tag, 4) << "the 2x2 panel keeps what it showed";
+}
+
+} // namespace
