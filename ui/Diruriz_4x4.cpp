@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QScopeGuard>
-#include <QShowEvent>
 
 namespace mozaika::ui {
 
@@ -48,6 +47,7 @@ TFm_Diruriz_4x4::TFm_Diruriz_4x4(const QString &root) : Form(QStringLiteral("Fm_
 {
     maximise();
     fon_ = new ImageControl(this, QStringLiteral("Im_fon"), rect());
+    alignToClient(fon_);
     fon_->setStretch(true);
     for (int i = 0; i < int(modeTable().size()); ++i)
         buildPanel(modeTable()[size_t(i)], i);
@@ -121,19 +121,6 @@ void TFm_Diruriz_4x4::FormCreate()
 {
     // PictureBitmap belongs to the board and exists whatever happens here.
     fon_->loadFromFile(board_.library().fixed(paths::kBackground));
-}
-
-void TFm_Diruriz_4x4::showEvent(QShowEvent *event)
-{
-    Form::showEvent(event);
-    if (!event->spontaneous())
-        runHandler([this] { FormShow(); });
-}
-
-void TFm_Diruriz_4x4::resizeEvent(QResizeEvent *event)
-{
-    Form::resizeEvent(event);
-    fon_->setGeometry(rect());
 }
 
 void TFm_Diruriz_4x4::FormShow()

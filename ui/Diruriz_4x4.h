@@ -20,7 +20,7 @@ public:
 
     // Handlers; one set serves all six panels, reading only the mode's settings.
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void Timer1Timer();
     void ComboBox4Change(ComboBox *sender);
     void ComboBox4KeyPress(ComboBox *sender, QChar &key);
@@ -28,10 +28,6 @@ public:
     void Im14_14DragDrop(ImageControl *sender, ImageControl *source);
     void ImP12_4MouseDown(ImageControl *sender, Qt::MouseButton button);
     void Image2Click(ImageControl *sender);
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildPanel(const ModeRow &row, int index);

@@ -4,7 +4,6 @@
 
 #include <QCloseEvent>
 #include <QScopeGuard>
-#include <QShowEvent>
 
 namespace mozaika::ui {
 
@@ -28,6 +27,7 @@ TFm_Vivozad::TFm_Vivozad(const QString &root) : Form(QStringLiteral("Fm_Vivozad"
     maximise();
     setAlphaBlendValue(0);
     fon_ = new ImageControl(this, QStringLiteral("Im_fon"), rect());
+    alignToClient(fon_);
 
     // Window-level copies of the mode pictures; they lie behind the panel.
     const std::pair<const char *, int> hidden[] = {{"Image5", 114}, {"Image4", 162}, {"Image3", 218}};
@@ -61,19 +61,6 @@ TFm_Vivozad::TFm_Vivozad(const QString &root) : Form(QStringLiteral("Fm_Vivozad"
 }
 
 void TFm_Vivozad::FormCreate() { fon_->loadFromFile(library_.fixed(paths::kBackground)); }
-
-void TFm_Vivozad::showEvent(QShowEvent *event)
-{
-    Form::showEvent(event);
-    if (!event->spontaneous())
-        runHandler([this] { FormShow(); });
-}
-
-void TFm_Vivozad::resizeEvent(QResizeEvent *event)
-{
-    Form::resizeEvent(event);
-    fon_->setGeometry(rect());
-}
 
 void TFm_Vivozad::closeEvent(QCloseEvent *event)
 {

@@ -20,7 +20,7 @@ public:
     std::function<void()> onTerminate = [] { QCoreApplication::quit(); };
 
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void Timer1Timer();
     void Im_2x2Click(ImageControl *sender);
     void Im_3x3Click(ImageControl *sender);
@@ -30,8 +30,6 @@ public:
     void Im_povorot_4x4Click(ImageControl *sender);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

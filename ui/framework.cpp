@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
@@ -137,6 +138,26 @@ void Form::maximise()
     if (QScreen *s = screen())
         setGeometry(s->geometry());
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void Form::alignToClient(QWidget *control)
+{
+    clientControl_ = control;
+    control->setGeometry(rect());
+}
+
+void Form::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        runHandler([this] { FormShow(); });
+}
+
+void Form::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (clientControl_)
+        clientControl_->setGeometry(rect());
 }
 
 QSize Form::screenSize() const

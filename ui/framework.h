@@ -70,6 +70,12 @@ public:
     // The screen's size, as used for centring panels.
     QSize screenSize() const;
 
+    // The show handler: runs each time the form is made visible, before it is
+    // drawn; a failure is reported and the form is shown all the same.
+    virtual void FormShow() {}
+    // A control that always covers the whole client area (the background).
+    void alignToClient(QWidget *control);
+
     // Any control of the form by name, ignoring letter case; nullptr when none.
     QObject *findComponent(const QString &name) const;
     template <class T> T *component(const QString &name) const
@@ -79,8 +85,13 @@ public:
         throw GameError(QStringLiteral("Component %1 not found").arg(name));
     }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     int alpha_ = 255;
+    QWidget *clientControl_ = nullptr;
 };
 
 // A panel with a raised inner and a lowered outer bevel.

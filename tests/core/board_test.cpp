@@ -11,25 +11,6 @@ namespace {
 
 const QStringList kNames{QStringLiteral("Кот"), QStringLiteral("Дом"), QStringLiteral("Ракета")};
 
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const GameError &e) {
-        return e.message();
-    }
-    return QStringLiteral("no error");
-}
-
-bool isSolid(const QImage &image, QRgb colour)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != colour)
-                return false;
-    return !image.isNull();
-}
-
 // A cleared cell: silver one-pixel border, light blue inside.
 bool isClearedCell(const QImage &image, int t)
 {
@@ -44,14 +25,6 @@ bool isClearedCell(const QImage &image, int t)
     return true;
 }
 
-// Piece k (from 1) of the picture with this seed, as a tile shows it.
-QImage piece(const ModeSettings &m, int k, int seed)
-{
-    const int edge = m.GridLast + 1, t = m.TileSize;
-    const int r = (k - 1) / edge, c = (k - 1) % edge;
-    return coordPicture(348, 348, seed).copy(c * t, r * t, t, t);
-}
-
 // Every file under the tree with its size, to prove nothing else is written.
 QMap<QString, qint64> filesUnder(const QString &root)
 {
@@ -63,6 +36,18 @@ QMap<QString, qint64> filesUnder(const QString &root)
     }
     return files;
 }
+
+// A tree with the fixture pictures of one mode and a board playing that mode.
+struct OneMode {
+    explicit OneMode(const char *button) : board(tree.root())
+    {
+        addDecorations(tree);
+        addPictures(tree, mode(button), kNames);
+        board.settings = mode(button);
+    }
+    TempTree tree;
+    Board board;
+};
 
 class Game : public ::testing::TestWithParam<const char *> {
 protected:
@@ -204,10 +189,8 @@ TEST_P(Game, OnlyTheScratchFileIsWritten)
 
 TEST(Board, TopLeftTileOf4x4ShowsPiece14)
 {
-    TempTree tree;
-    addPictures(tree, mode("Im_4x4"), kNames);
-    Board board(tree.root());
-    board.settings = mode("Im_4x4");
+    OneMode game("Im_4x4");
+    Board &board = game.board;
     board.Deal(kNames[0]);
     const SlotPlace topLeft = slotPlaces(board.settings)[16]; // the sources follow the 16 targets
     ASSERT_EQ(topLeft.name, QStringLiteral("Im14_14"));
@@ -381,10 +364,8 @@ TEST(Board, PictureSizesOtherThanTheGrid)
 
 TEST(Board, RotationTagCycleAndPixelMapping)
 {
-    TempTree tree;
-    addPictures(tree, mode("Im_povorot_2x2"), kNames);
-    Board board(tree.root());
-    board.settings = mode("Im_povorot_2x2");
+    OneMode game("Im_povorot_2x2");
+    Board &board = game.board;
     board.Deal(kNames[0]);
     ImageSlot &tile = board.tile(3);
     const QImage original = tile.bitmap;
@@ -408,11 +389,8 @@ TEST(Board, RotationTagCycleAndPixelMapping)
 
 TEST(Board, TurnedClearedCellBecomesDraggable)
 {
-    TempTree tree;
-    addDecorations(tree);
-    addPictures(tree, mode("Im_povorot_3x3"), kNames);
-    Board board(tree.root());
-    board.settings = mode("Im_povorot_3x3");
+    OneMode game("Im_povorot_3x3");
+    Board &board = game.board;
     board.Deal(kNames[1]);
     ImageSlot &cell = board.cell(4);
     board.Turn(cell);
@@ -461,11 +439,8 @@ TEST(Board, BlankSampleCoversPicturesUpTo450)
 
 TEST(Board, ChangesAreAnnounced)
 {
-    TempTree tree;
-    addDecorations(tree);
-    addPictures(tree, mode("Im_2x2"), kNames);
-    Board board(tree.root());
-    board.settings = mode("Im_2x2");
+    OneMode game("Im_2x2");
+    Board &board = game.board;
     QStringList told;
     for (const auto &slot : board.allSlots())
         slot->changed = [&told, name = slot->name] { told << name; };

@@ -10,16 +10,6 @@ using namespace mozaika::test;
 
 namespace {
 
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const GameError &e) {
-        return e.message();
-    }
-    return QStringLiteral("no error");
-}
-
 void put16(QByteArray &b, int at, quint16 v) { qToLittleEndian(v, b.data() + at); }
 void put32(QByteArray &b, int at, quint32 v) { qToLittleEndian(v, b.data() + at); }
 

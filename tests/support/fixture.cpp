@@ -175,4 +175,29 @@ const ModeSettings &mode(const char *button)
     return row->settings;
 }
 
+QImage piece(const ModeSettings &m, int k, int seed)
+{
+    const int edge = m.GridLast + 1, t = m.TileSize;
+    return coordPicture(348, 348, seed).copy((k - 1) % edge * t, (k - 1) / edge * t, t, t);
+}
+
+bool isSolid(const QImage &image, QRgb colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != colour)
+                return false;
+    return !image.isNull();
+}
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const GameError &e) {
+        return e.message();
+    }
+    return QStringLiteral("no error");
+}
+
 } // namespace mozaika::test

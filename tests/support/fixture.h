@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -61,5 +62,13 @@ void addDecorations(const TempTree &tree);
 
 // The six modes by button name.
 const ModeSettings &mode(const char *button);
+
+// Piece k (from 1) of the 348 x 348 coordinate picture `seed`, as a tile of the
+// mode shows it.
+QImage piece(const ModeSettings &mode, int k, int seed);
+// Every pixel of a picture is `colour`.
+bool isSolid(const QImage &image, QRgb colour);
+// The message of the GameError an action raises, or "no error".
+QString errorOf(const std::function<void()> &action);
 
 } // namespace mozaika::test

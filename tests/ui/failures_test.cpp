@@ -17,15 +17,6 @@ protected:
         const QString path = tree.path(relative);
         ASSERT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path)) << relative.toStdString();
     }
-    ui::ImageControl *tile(int k) const { return control(numberedName(puzzle->settings().TilePrefix, k)); }
-    ui::ImageControl *cell(int k) const { return control(numberedName(puzzle->settings().CellPrefix, k)); }
-    std::vector<std::pair<QImage, int>> boardState() const
-    {
-        std::vector<std::pair<QImage, int>> state;
-        for (const auto &s : puzzle->board().allSlots())
-            state.emplace_back(s->bitmap, s->Tag);
-        return state;
-    }
     // Lets a few timer periods pass, so that a repeating failure would show.
     static void settle() { QTest::qWait(100); }
 };

@@ -68,6 +68,14 @@ void Windows::pickWithMouse(int index)
     ASSERT_TRUE(waitFor([&] { return !view->isVisible(); }));
 }
 
+std::vector<std::pair<QImage, int>> Windows::boardState() const
+{
+    std::vector<std::pair<QImage, int>> state;
+    for (const auto &s : puzzle->board().allSlots())
+        state.emplace_back(s->bitmap, s->Tag);
+    return state;
+}
+
 ui::ComboBox *Windows::combo() const { return puzzle->component<ui::ComboBox>(puzzle->settings().ComboName); }
 
 ui::ImageControl *Windows::control(const QString &name) const { return puzzle->component<ui::ImageControl>(name); }

@@ -45,6 +45,11 @@ protected:
     template <class T> T *menuPart(const char *name) const { return menu->component<T>(QString::fromLatin1(name)); }
     template <class T> T *puzzlePart(const QString &name) const { return puzzle->component<T>(name); }
     ImageSlot &slot(const QString &name) const { return *puzzle->board().find(name); }
+    // Slot controls of the active mode.
+    ui::ImageControl *tile(int k) const { return control(numberedName(puzzle->settings().TilePrefix, k)); }
+    ui::ImageControl *cell(int k) const { return control(numberedName(puzzle->settings().CellPrefix, k)); }
+    // Every slot's picture and Tag, to prove that nothing changed.
+    std::vector<std::pair<QImage, int>> boardState() const;
 
     // Mouse and keys, delivered to the top-level window under the widget.
     static QPoint windowPos(QWidget *widget, QPoint local = QPoint(-1, -1));

@@ -10,22 +10,6 @@ namespace {
 
 const QPoint kPanelAt(112, 84); // centred on the 1024 x 768 test screen
 
-bool solid(const QImage &image, QRgb colour)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != colour)
-                return false;
-    return !image.isNull();
-}
-
-// Piece k of fixture picture `seed` in a mode.
-QImage piece(const ModeSettings &m, int k, int seed)
-{
-    const int edge = m.GridLast + 1, t = m.TileSize;
-    return coordPicture(348, 348, seed).copy((k - 1) % edge * t, (k - 1) / edge * t, t, t);
-}
-
 class Puzzle : public Windows {
 protected:
     void enter(const char *button)
@@ -33,21 +17,11 @@ protected:
         createWindows();
         chooseMode(button);
     }
-    ui::ImageControl *tile(int k) const { return control(numberedName(puzzle->settings().TilePrefix, k)); }
-    ui::ImageControl *cell(int k) const { return control(numberedName(puzzle->settings().CellPrefix, k)); }
     QWidget *panel() const { return puzzlePart<QWidget>(puzzle->settings().PanelName); }
     bool scratchWritten() const { return tree.exists("Images/Diruriz/buf.bmp"); }
     QImage shown(QWidget *control) const
     {
         return grab(puzzle.get()).copy(QRect(control->mapTo(puzzle.get(), QPoint(0, 0)), control->size()));
-    }
-    // Every slot's picture and Tag, to prove that nothing changed.
-    std::vector<std::pair<QImage, int>> boardState() const
-    {
-        std::vector<std::pair<QImage, int>> state;
-        for (const auto &s : puzzle->board().allSlots())
-            state.emplace_back(s->bitmap, s->Tag);
-        return state;
     }
 };
 
@@ -62,8 +36,8 @@ TEST_F(Puzzle, ShowingListsThePicturesAndBlanksTheBoard)
     EXPECT_EQ(panel()->pos(), kPanelAt);
     EXPECT_TRUE(panel()->hasFocus());
     for (int k = 1; k <= 4; ++k) {
-        EXPECT_TRUE(solid(shown(tile(k)), CellColour)) << k;
-        EXPECT_TRUE(solid(shown(cell(k)), CellColour)) << k;
+        EXPECT_TRUE(isSolid(shown(tile(k)), CellColour)) << k;
+        EXPECT_TRUE(isSolid(shown(cell(k)), CellColour)) << k;
         EXPECT_EQ(tile(k)->Tag(), k);
     }
     EXPECT_EQ(puzzle->geometry(), QRect(0, 0, 1024, 768));
@@ -326,7 +300,7 @@ TEST_F(Puzzle, BackPictureHidesTheWindowAndKeepsTheBoard)
     chooseMode("Im_3x3");
     EXPECT_FALSE(puzzlePart<QWidget>(QStringLiteral("Panel2"))->isVisible());
     for (int k = 1; k <= 9; ++k)
-        EXPECT_TRUE(solid(shown(tile(k)), CellColour)) << "new mode's board is blank";
+        EXPECT_TRUE(isSolid(shown(tile(k)), CellColour)) << "new mode's board is blank";
     EXPECT_EQ(slot(QStringLiteral("Im22_1")).Tag, 4) << "the 2x2 panel keeps what it showed";
 }
 
