@@ -187,26 +187,49 @@ QImage decodeJpeg(QByteArrayView data)
     return image;
 }
 
-QImage loadPicture(const FilePath &path)
+namespace {
+
+QString extensionOf(const QString &path)
 {
-    const QString ext = path.built.section(QLatin1Char('.'), -1).toLower();
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot + 1).toLower();
+}
+
+void checkExtension(const QString &ext)
+{
     if (ext != QLatin1String("bmp") && ext != QLatin1String("jpg") && ext != QLatin1String("jpeg"))
         throw GameError(QStringLiteral("Unknown picture file extension (.%1)").arg(ext));
+}
 
+} // namespace
+
+QImage decodePicture(QByteArrayView data, const QString &extension)
+{
+    const QString ext = extension.toLower();
+    checkExtension(ext);
+    return ext == QLatin1String("bmp") ? decodeBmp(data) : decodeJpeg(data);
+}
+
+QImage loadPicture(const FilePath &path)
+{
+    const QString ext = extensionOf(path.built);
+    checkExtension(ext);
     QFile file(path.native);
     if (path.native.contains(QChar(0)) || !file.open(QIODevice::ReadOnly))
         throw GameError(QStringLiteral("Cannot open file %1").arg(path.built));
-    QByteArray bytes;
-    if (file.size() <= kMaxPictureFileBytes)
-        bytes = file.readAll();
-    if (ext == QLatin1String("bmp")) {
-        if (bytes.size() != file.size())
+    const qint64 size = file.size();
+    if (size > kMaxPictureFileBytes) {
+        if (ext == QLatin1String("bmp"))
             invalidBitmap();
-        return decodeBmp(bytes);
+        jpegError(JERR_IMAGE_TOO_BIG);
     }
-    if (bytes.size() != file.size())
-        jpegError(file.size() > kMaxPictureFileBytes ? JERR_IMAGE_TOO_BIG : JERR_FILE_READ);
-    return decodeJpeg(bytes);
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != size) {
+        if (ext == QLatin1String("bmp"))
+            invalidBitmap();
+        jpegError(JERR_FILE_READ);
+    }
+    return decodePicture(bytes, ext);
 }
 
 void saveBitmap(const QImage &image, const FilePath &path)

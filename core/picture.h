@@ -20,6 +20,9 @@ QImage decodeBmp(QByteArrayView data);
 // JPEG through libjpeg; throws "JPEG error #<libjpeg message code>".
 QImage decodeJpeg(QByteArrayView data);
 
+// Decodes picture bytes with the decoder of an extension ("bmp", "jpg").
+QImage decodePicture(QByteArrayView data, const QString &extension);
+
 // Loads a picture file, choosing the decoder by the extension (".bmp", ".jpg").
 // Throws "Cannot open file <built path>" when the file cannot be opened.
 QImage loadPicture(const FilePath &path);

@@ -157,7 +157,7 @@ void TFm_Diruriz_4x4::Timer1Timer()
 
 void TFm_Diruriz_4x4::ComboBox4Change(ComboBox *sender)
 {
-    board_.Deal(sender->currentText());
+    board_.Deal(sender->selectedEntry());
     component<Panel>(settings().PanelName)->setFocus();
 }
 

@@ -25,9 +25,13 @@ QString applicationTitle(const QString &programPath)
 
 QString errorBoxText(const QString &message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    QString text = message;
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    constexpr qsizetype kKept = 300;
+    if (text.size() > 2 * kKept + 1)
+        text = text.left(kKept) + QChar(0x2026) + text.right(kKept);
+    return text;
 }
 
 std::unique_ptr<QMessageBox> makeErrorBox(const QString &message, QWidget *parent)
@@ -435,7 +439,11 @@ ComboBox::ComboBox(QWidget *parent, const QString &name, QRect geometry) : QComb
 void ComboBox::addEntry(const QString &text)
 {
     const bool noSelection = currentIndex() < 0;
-    addItem(text);
+    // Measuring and drawing a megabyte of text would freeze the list.
+    if (text.size() > kShownEntryLength)
+        addItem(text.left(kShownEntryLength) + QChar(0x2026), text);
+    else
+        addItem(text, text);
     if (noSelection)
         setCurrentIndex(-1);
 }
@@ -450,6 +458,8 @@ void ComboBox::setColours(QRgb background, QRgb text)
                                  "QComboBox QAbstractItemView { background-color: %1; color: %2; }")
                       .arg(back, fore));
 }
+
+QString ComboBox::entry(int index) const { return itemData(index).toString(); }
 
 bool ComboBox::filterCharacter(QKeyEvent *event)
 {

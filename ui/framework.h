@@ -28,7 +28,8 @@ namespace mozaika::ui {
 // extension, first letter capital, the rest lower case ("mozaika" -> "Mozaika").
 QString applicationTitle(const QString &programPath = QCoreApplication::applicationFilePath());
 // The message as the error box shows it: a full stop is added when the last
-// character sorts after '.'.
+// character sorts after '.'. A message too long to read (a path built from a
+// megabyte list line) keeps its beginning and end.
 QString errorBoxText(const QString &message);
 // The standard error box for a message, not yet shown.
 std::unique_ptr<QMessageBox> makeErrorBox(const QString &message, QWidget *parent = nullptr);
@@ -192,8 +193,13 @@ class ComboBox : public QComboBox {
 public:
     ComboBox(QWidget *parent, const QString &name, QRect geometry);
 
-    // Adds an entry without selecting it when nothing is selected.
+    // Adds an entry without selecting it when nothing is selected. An entry of
+    // more than kShownEntryLength characters is shown cut short; entry() still
+    // gives it whole.
     void addEntry(const QString &text);
+    QString entry(int index) const;
+    QString selectedEntry() const { return entry(currentIndex()); }
+    static constexpr int kShownEntryLength = 500;
     // Background of the box and its list, and the colour of the text.
     void setColours(QRgb background, QRgb text);
 

@@ -277,6 +277,19 @@ TEST_F(Plain3x3, SwapThatCannotWriteTheScratchChangesNothing)
     EXPECT_EQ(board.tile(7).Tag, 7);
 }
 
+TEST_F(Plain3x3, ScratchFolderOnAReadOnlyFileSystem)
+{
+    // /proc takes no new files, whoever asks (root included).
+    ASSERT_TRUE(QDir(tree.path("Images")).rename("Diruriz", "Diruriz.away"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self"), tree.path("Images/Diruriz")));
+    const QImage cell = board.cell(5).bitmap, tile = board.tile(7).bitmap;
+    EXPECT_EQ(errorOf([&] { board.Swap(board.cell(5), board.tile(7)); }),
+              QStringLiteral("Cannot create file Images\\Diruriz\\buf.bmp"));
+    EXPECT_EQ(board.cell(5).bitmap, cell);
+    EXPECT_EQ(board.tile(7).bitmap, tile);
+    EXPECT_EQ(board.tile(7).Tag, 7);
+}
+
 TEST_F(Plain3x3, SwapThatCannotReadTheScratchBackChangesNothing)
 {
     const std::pair<const char *, std::function<QImage(const FilePath &)>> faults[] = {

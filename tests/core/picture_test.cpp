@@ -84,6 +84,37 @@ TEST(Bitmap, DecodesTheDepthsAndLayoutsWeMeet)
     expected565.setPixel(1, 0, qRgb(0, 0, 248));
     // Top-down rows: the same 8-bit picture with a negative height and rows swapped.
     const QByteArray pxTopDown("\x00\x01\x00\x00\x02\x00\x00\x00", 8);
+    // 3 x 1 in 4-bit palette: colours 2, 0, 1.
+    const QByteArray px4("\x20\x10\x00\x00", 4);
+    QImage expected4(3, 1, QImage::Format_RGB32);
+    expected4.setPixel(0, 0, qRgb(0, 0, 255));
+    expected4.setPixel(1, 0, qRgb(255, 0, 0));
+    expected4.setPixel(2, 0, qRgb(0, 255, 0));
+    // RLE8, 4 x 2: each row "three of colour 0, one of colour 2", then end of line / of bitmap.
+    const QByteArray pxRle8("\x03\x00\x01\x02\x00\x00\x03\x00\x01\x02\x00\x01", 12);
+    // RLE4, 4 x 2: each row "four pixels alternating colours 1 and 2".
+    const QByteArray pxRle4("\x04\x12\x00\x00\x04\x12\x00\x01", 8);
+    QImage expectedRle8(4, 2, QImage::Format_RGB32), expectedRle4(4, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            expectedRle8.setPixel(x, y, x < 3 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+            expectedRle4.setPixel(x, y, x % 2 == 0 ? qRgb(0, 255, 0) : qRgb(0, 0, 255));
+        }
+    // OS/2 core header (12 bytes, 16-bit sides), 24-bit, 2 x 1: white, black.
+    QByteArray os2(26, '\0');
+    os2[0] = 'B';
+    os2[1] = 'M';
+    put32(os2, 10, 26);
+    put32(os2, 14, 12);
+    put16(os2, 18, 2);
+    put16(os2, 20, 1);
+    put16(os2, 22, 1);
+    put16(os2, 24, 24);
+    os2 += QByteArray("\xFF\xFF\xFF\x00\x00\x00\x00\x00", 8);
+    put32(os2, 2, quint32(os2.size()));
+    QImage expectedOs2(2, 1, QImage::Format_RGB32);
+    expectedOs2.setPixel(0, 0, qRgb(255, 255, 255));
+    expectedOs2.setPixel(1, 0, qRgb(0, 0, 0));
 
     struct Case { const char *name; QByteArray bytes; QImage expected; };
     const Case cases[] = {
@@ -93,6 +124,10 @@ TEST(Bitmap, DecodesTheDepthsAndLayoutsWeMeet)
         {"1-bit palette", rawBmp(3, 1, 1, paletteOf({qRgb(200, 100, 50), qRgb(9, 9, 9)}), px1), expected1},
         {"16-bit bit fields", rawBmp(2, 1, 16, {}, px565, 3, masks565), expected565},
         {"top-down rows", rawBmp(2, -2, 8, pal8, pxTopDown), expected8},
+        {"4-bit palette", rawBmp(3, 1, 4, pal8, px4), expected4},
+        {"RLE8", rawBmp(4, 2, 8, pal8, pxRle8, 1), expectedRle8},
+        {"RLE4", rawBmp(4, 2, 4, pal8, pxRle4, 2), expectedRle4},
+        {"OS/2 core header", os2, expectedOs2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

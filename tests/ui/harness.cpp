@@ -60,7 +60,7 @@ void Windows::pickWithMouse(int index)
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     const QRect item = view->visualRect(view->model()->index(index, 0));
     QWidget *viewport = view->viewport();
-    const QPoint at = item.center();
+    const QPoint at(item.left() + 10, item.center().y());
     QWindow *popup = viewport->window()->windowHandle();
     const QPoint inPopup = viewport->mapTo(viewport->window(), at);
     QTest::mouseMove(popup, inPopup);

@@ -305,3 +305,29 @@ TEST_F(Puzzle, BackPictureHidesTheWindowAndKeepsTheBoard)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Puzzle, HugeListEntry)
+{
+    const QString huge(2 * 1024 * 1024, QChar(u'ж'));
+    tree.write("Images/Diruriz/2x2/Spisok.txt", cp1251(QStringLiteral("Кот\r\n") + huge + QStringLiteral("\r\nДом")));
+    enter("Im_2x2");
+    ASSERT_EQ(combo()->count(), 3);
+    EXPECT_EQ(combo()->entry(1), huge);
+    pickWithMouse(2);
+    EXPECT_EQ(tile(1)->content().bitmap, piece(puzzle->settings(), 1, 2));
+    pickWithMouse(1);
+    EXPECT_EQ(combo()->currentIndex(), 1);
+    ASSERT_EQ(errors.messages.size(), 1);
+    EXPECT_EQ(errors.messages[0], QStringLiteral("Cannot open file Images\\Diruriz\\2x2\\") + huge + QStringLiteral(".bmp"))
+        << "the deal gets the entry whole";
+    const auto box = ui::makeErrorBox(errors.messages[0]);
+    EXPECT_LT(box->text().size(), 700);
+    EXPECT_TRUE(box->text().endsWith(QStringLiteral("жжж.bmp.")));
+    // The list shows the line cut short: measuring and drawing two megabytes of
+    // text would freeze the window.
+    EXPECT_EQ(combo()->itemText(1).size(), ui::ComboBox::kShownEntryLength + 1);
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+// Bytes as a game: mode choices, deals (good, broken, missing pictures and
+// samples), swaps of any slot onto any slot, turns, and faults of the scratch
+// file. A model of every slot's picture and Tag is kept beside the board and
+// compared after every step:
+//   - a swap exchanges exactly the two slots' pictures and Tags, or nothing;
+//   - a turn adds 50 to the Tag and turns the picture (four turns restore it);
+//   - a dealt piece stays on exactly one slot until the next deal;
+//   - no failure changes a slot.
+
+#include "board.h"
+#include "support/fixture.h"
+
+#include <QDir>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+
+using namespace mozaika;
+
+namespace {
+
+test::TempTree *tree = nullptr;
+const char *const kEntries[] = {"a", "b", "broken", "missing", "nosample"};
+
+enum class Fault { None, Save, Load, Shrink };
+Fault pendingFault = Fault::None;
+
+void makeLibrary()
+{
+    tree = new test::TempTree;
+    test::addDecorations(*tree);
+    for (const ModeRow &row : modeTable()) {
+        const QString folder = test::folderOf(row.settings);
+        tree->write(folder + "a.bmp", test::bmpBytes(test::coordPicture(348, 348, 1)));
+        tree->write(folder + "a_образец.bmp", test::bmpBytes(test::solidPicture(QSize(30, 20), qRgb(1, 2, 3))));
+        tree->write(folder + "b.bmp", test::bmpBytes(test::coordPicture(130, 100, 2))); // smaller than the grid
+        tree->write(folder + "b_образец.bmp", test::bmpBytes(test::solidPicture(QSize(8, 8), qRgb(4, 5, 6))));
+        tree->write(folder + "broken.bmp", test::bmpBytes(test::coordPicture(348, 348, 3)).left(900));
+        tree->write(folder + "broken_образец.bmp", test::bmpBytes(test::solidPicture(QSize(8, 8), qRgb(7, 8, 9))));
+        tree->write(folder + "nosample.bmp", test::bmpBytes(test::coordPicture(348, 348, 4)));
+    }
+}
+
+// The model's pixel loops need no coverage feedback; tracing every compare in
+// them would cost more than the game itself.
+#define MODEL_LOOP __attribute__((no_sanitize("coverage")))
+
+// The turn as the game describes it, one pixel at a time: new (x = i, y = j) =
+// old (x = j, y = H - 1 - i).
+MODEL_LOOP QImage turnedSlowly(const QImage &old)
+{
+    const int w = old.width(), h = old.height();
+    QImage turned(h, w, old.format());
+    for (int j = 0; j < w; ++j) {
+        auto *row = reinterpret_cast<QRgb *>(turned.scanLine(j));
+        for (int i = 0; i < h; ++i)
+            row[i] = reinterpret_cast<const QRgb *>(old.constScanLine(h - 1 - i))[j];
+    }
+    return turned;
+}
+
+// The pictures as decoded once, by entry; null for those that cannot be read.
+const QImage &pictureOf(const Library &library, const ModeSettings &mode, const QString &entry)
+{
+    static std::map<QString, QImage> decoded;
+    const QString key = mode.PictureFolder + entry;
+    auto found = decoded.find(key);
+    if (found == decoded.end()) {
+        QImage picture;
+        try {
+            picture = loadPicture(library.picture(mode.PictureFolder, entry));
+        } catch (const GameError &) {
+        }
+        found = decoded.emplace(key, picture).first;
+    }
+    return found->second;
+}
+
+MODEL_LOOP QImage makeClearedCell(int t)
+{
+    QImage image = test::solidPicture(QSize(t, t), FrameColour);
+    for (int y = 1; y < t - 1; ++y)
+        for (int x = 1; x < t - 1; ++x)
+            image.setPixel(x, y, CellColour);
+    return image;
+}
+
+// Plain and cleared slots of each size, made once and shared.
+const QImage &plainCell(int t)
+{
+    static std::map<int, QImage> made;
+    auto found = made.find(t);
+    return found != made.end() ? found->second : made.emplace(t, test::solidPicture(QSize(t, t), CellColour)).first->second;
+}
+
+const QImage &clearedCell(int t)
+{
+    static std::map<int, QImage> made;
+    auto found = made.find(t);
+    return found != made.end() ? found->second : made.emplace(t, makeClearedCell(t)).first->second;
+}
+
+// The square of a picture at (x0, y0); what lies outside a small picture stays
+// in the plain cell colour.
+MODEL_LOOP QImage pieceOf(const QImage &picture, int x0, int y0, int t)
+{
+    QImage piece = test::solidPicture(QSize(t, t), CellColour);
+    for (int y = 0; y < t && y0 + y < picture.height(); ++y)
+        for (int x = 0; x < t && x0 + x < picture.width(); ++x)
+            reinterpret_cast<QRgb *>(piece.scanLine(y))[x] = reinterpret_cast<const QRgb *>(picture.constScanLine(y0 + y))[x0 + x];
+    return piece;
+}
+
+struct Expected {
+    QImage picture; // null: never drawn on
+    int tag = 0;
+};
+
+class Game {
+public:
+    Game() : board(tree->root())
+    {
+        board.files.save = [](const QImage &image, const FilePath &path) {
+            if (pendingFault == Fault::Save) {
+                pendingFault = Fault::None;
+                throw GameError(QStringLiteral("Cannot create file ") + path.built);
+            }
+            saveBitmap(image, path);
+        };
+        board.files.load = [](const FilePath &path) {
+            const bool scratch = path.built == paths::kScratch;
+            if (scratch && pendingFault == Fault::Load) {
+                pendingFault = Fault::None;
+                throw GameError(QStringLiteral("Cannot open file ") + path.built);
+            }
+            if (scratch && pendingFault == Fault::Shrink) {
+                pendingFault = Fault::None;
+                return test::coordPicture(5, 5);
+            }
+            return loadPicture(path);
+        };
+        for (const ModeRow &row : modeTable())
+            for (int k = 1; k <= row.settings.CellCount; ++k) {
+                model[board.find(numberedName(row.settings.CellPrefix, k))] = Expected{};
+                model[board.find(numberedName(row.settings.TilePrefix, k))] = Expected{};
+            }
+    }
+
+    void play(const uint8_t *data, size_t size)
+    {
+        size_t at = 0;
+        const auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+        int steps = 0;
+        while (at < size && steps++ < 32) {
+            const uint8_t op = next();
+            if (!chosen || op % 6 == 0)
+                chooseMode(next() % 6);
+            else if (op % 6 == 1)
+                deal(kEntries[next() % 5]);
+            else if (op % 6 == 2) {
+                const uint8_t target = next(), source = next();
+                swap(slotAt(target), slotAt(source));
+            } else if (op % 6 == 3)
+                turn(slotAt(next()));
+            else if (op % 6 == 4)
+                pendingFault = Fault(1 + next() % 3);
+            else
+                blank();
+            checkActiveMode();
+        }
+        pendingFault = Fault::None;
+        for (const auto &[slot, expected] : model)
+            checkSlot(*slot);
+    }
+
+private:
+    ImageSlot &slotAt(uint8_t index)
+    {
+        const int n = board.settings.CellCount;
+        const int i = index % (2 * n);
+        return i < n ? board.cell(i + 1) : board.tile(i - n + 1);
+    }
+
+    void chooseMode(int row)
+    {
+        board.settings = modeTable()[size_t(row)].settings;
+        chosen = true;
+        board.BlankSample();
+        blank();
+    }
+
+    void blank()
+    {
+        board.Blank();
+        const int t = board.settings.TileSize;
+        for (int k = 1; k <= board.settings.CellCount; ++k) {
+            model[&board.cell(k)].picture = plainCell(t);
+            model[&board.tile(k)] = {plainCell(t), k};
+        }
+    }
+
+    void deal(const char *entry)
+    {
+        const QString name = QString::fromLatin1(entry);
+        const ModeSettings &m = board.settings;
+        const QImage &picture = pictureOf(board.library(), m, name);
+        try {
+            board.Deal(name);
+            if (name == QLatin1String("broken") || name == QLatin1String("missing") || name == QLatin1String("nosample"))
+                std::abort();
+        } catch (const GameError &e) {
+            expectMessage(e.message());
+        }
+        if (picture.isNull())
+            return; // nothing may change
+        const int t = m.TileSize, edge = m.GridLast + 1;
+        const QImage &cleared = clearedCell(t);
+        for (int k = 1; k <= m.CellCount; ++k) {
+            const int r = (k - 1) / edge, c = (k - 1) % edge;
+            model[&board.cell(k)] = {cleared, 0};
+            model[&board.tile(k)] = {pieceOf(picture, c * t, r * t, t), m.TagBase + k};
+        }
+    }
+
+    void swap(ImageSlot &target, ImageSlot &source)
+    {
+        const bool faulty = pendingFault != Fault::None && source.Tag != 0;
+        try {
+            board.Swap(target, source);
+            if (faulty)
+                std::abort();
+        } catch (const GameError &e) {
+            if (!faulty)
+                std::abort();
+            expectMessage(e.message());
+            return; // all or nothing: the model stays
+        }
+        if (model[&source].tag == 0)
+            return;
+        std::swap(model[&target], model[&source]);
+    }
+
+    void turn(ImageSlot &slot)
+    {
+        const int t = board.settings.TileSize;
+        board.Turn(slot);
+        Expected &e = model[&slot];
+        e.tag = (e.tag + 50) % 200;
+        if (e.picture.isNull())
+            e.picture = test::solidPicture(QSize(t, t), qRgb(255, 255, 255));
+        e.picture = turnedSlowly(e.picture);
+    }
+
+    static void expectMessage(const QString &message)
+    {
+        if (!message.startsWith(QLatin1String("Cannot open file ")) &&
+            !message.startsWith(QLatin1String("Cannot create file ")) && message != QLatin1String("Bitmap image is not valid"))
+            std::abort();
+    }
+
+    void checkSlot(const ImageSlot &slot)
+    {
+        const Expected &e = model[&slot];
+        if (slot.Tag != e.tag)
+            std::abort();
+        if (e.picture.isNull() ? !slot.bitmap.isNull() : slot.bitmap != e.picture)
+            std::abort();
+    }
+
+    void checkActiveMode()
+    {
+        for (int k = 1; k <= board.settings.CellCount; ++k) {
+            checkSlot(board.cell(k));
+            checkSlot(board.tile(k));
+        }
+    }
+
+    Board board;
+    std::map<const ImageSlot *, Expected> model;
+    bool chosen = false;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    makeLibrary();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Game game;
+    game.play(data, size);
+    return 0;
+}

@@ -1,0 +1,122 @@
+// Writes the seed inputs of the fuzz targets: small valid and broken picture
+// lists, bitmaps of every depth and layout we read, JPEGs of every colour
+// space, and a few scripted games.
+//   make_seeds <output folder>   (makes list/, picture/ and board/ in it)
+
+#include "support/fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+#include <cstdio>
+
+using namespace mozaika;
+using namespace mozaika::test;
+
+namespace {
+
+QString out;
+
+void seed(const char *kind, const QString &name, const QByteArray &bytes)
+{
+    const QString dir = out + QLatin1Char('/') + QLatin1String(kind);
+    QDir().mkpath(dir);
+    QFile file(dir + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        std::exit(1);
+    }
+}
+
+// A bitmap with a 40-byte header around the given palette and pixel bytes.
+QByteArray rawBmp(int width, int height, int bitCount, int compression, const QByteArray &palette,
+                  const QByteArray &pixels)
+{
+    QByteArray b(54, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    const int offset = 54 + int(palette.size());
+    qToLittleEndian<quint32>(quint32(offset + pixels.size()), b.data() + 2);
+    qToLittleEndian<quint32>(quint32(offset), b.data() + 10);
+    qToLittleEndian<quint32>(40, b.data() + 14);
+    qToLittleEndian<qint32>(width, b.data() + 18);
+    qToLittleEndian<qint32>(height, b.data() + 22);
+    qToLittleEndian<quint16>(1, b.data() + 26);
+    qToLittleEndian<quint16>(quint16(bitCount), b.data() + 28);
+    qToLittleEndian<quint32>(quint32(compression), b.data() + 30);
+    qToLittleEndian<quint32>(quint32(pixels.size()), b.data() + 34);
+    qToLittleEndian<quint32>(quint32(palette.size() / 4), b.data() + 46);
+    return b + palette + pixels;
+}
+
+QByteArray palette(int colours)
+{
+    QByteArray p;
+    for (int i = 0; i < colours; ++i)
+        p += QByteArray(1, char(i * 40)) + QByteArray(1, char(255 - i * 30)) + QByteArray(1, char(i * 17)) + '\0';
+    return p;
+}
+
+void pictures()
+{
+    const QImage small = coordPicture(16, 12, 5);
+    seed("picture", "rgb24.bmp", bmpBytes(small));
+    seed("picture", "argb32.bmp", bmpBytes(small.convertToFormat(QImage::Format_ARGB32)));
+    seed("picture", "indexed8.bmp", bmpBytes(small.convertToFormat(QImage::Format_Indexed8)));
+    seed("picture", "mono.bmp", bmpBytes(small.convertToFormat(QImage::Format_Mono)));
+    seed("picture", "pal4.bmp", rawBmp(5, 2, 4, 0, palette(16), QByteArray("\x01\x23\x40\x00\x56\x78\x90\x00", 8)));
+    // RLE8: two rows of "3 x colour 1, 1 x colour 2", end of line, end of bitmap.
+    seed("picture", "rle8.bmp",
+         rawBmp(4, 2, 8, 1, palette(4), QByteArray("\x03\x01\x01\x02\x00\x00\x03\x01\x01\x02\x00\x01", 12)));
+    seed("picture", "rle4.bmp", rawBmp(4, 2, 4, 2, palette(4), QByteArray("\x04\x12\x00\x00\x04\x21\x00\x01", 8)));
+    QByteArray topDown = bmpBytes(small);
+    qToLittleEndian<qint32>(-12, topDown.data() + 22);
+    seed("picture", "topdown.bmp", topDown);
+    seed("picture", "truncated.bmp", bmpBytes(small).left(100));
+    QByteArray lying = bmpBytes(small);
+    qToLittleEndian<quint32>(5000, lying.data() + 10);
+    seed("picture", "lying-offset.bmp", lying);
+
+    seed("picture", "baseline.jpg", jpegBytes(small));
+    seed("picture", "progressive.jpg", jpegBytes(small, JCS_YCbCr, true));
+    seed("picture", "grey.jpg", jpegBytes(small, JCS_GRAYSCALE));
+    seed("picture", "cmyk.jpg", jpegBytes(small, JCS_CMYK));
+    seed("picture", "ycck.jpg", jpegBytes(small, JCS_YCCK));
+    seed("picture", "rgb.jpg", jpegBytes(small, JCS_RGB));
+    seed("picture", "truncated.jpg", jpegBytes(small).left(200));
+}
+
+void lists()
+{
+    seed("list", "crlf.txt", cp1251(QStringLiteral("Кошка\r\nДом\r\nРакета\r\n")));
+    seed("list", "lf-no-end.txt", QByteArray("Cat\nHouse"));
+    seed("list", "lone-cr.txt", QByteArray("Ca\rt\r\n\r\rHouse\r"));
+    seed("list", "ctrl-z.txt", QByteArray("A\r\n\x1a" "B\r\n"));
+    seed("list", "empty-lines.txt", QByteArray("\n\n \n"));
+    seed("list", "empty.txt", QByteArray());
+    seed("list", "long-line.txt", QByteArray(20000, '\xE0') + "\r\nx");
+}
+
+void games()
+{
+    // op, argument(s): 0 mode, 1 deal, 2 swap target source, 3 turn, 4 fault, 5 blank.
+    seed("board", "plain-2x2.bin", QByteArray("\x00\x00\x01\x00\x02\x00\x07\x02\x01\x06\x03\x00", 12));
+    seed("board", "rotation-4x4.bin", QByteArray("\x00\x05\x01\x01\x03\x10\x03\x10\x02\x00\x10\x03\x00\x03\x00", 15));
+    seed("board", "faults.bin", QByteArray("\x00\x01\x01\x00\x04\x00\x02\x00\x05\x04\x01\x02\x01\x06\x04\x02\x02\x02\x07", 19));
+    seed("board", "bad-deals.bin", QByteArray("\x00\x02\x01\x02\x01\x03\x01\x04\x01\x00\x05\x00\x03", 13));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds <output folder>\n");
+        return 2;
+    }
+    out = QString::fromLocal8Bit(argv[1]);
+    pictures();
+    lists();
+    games();
+    return 0;
+}
