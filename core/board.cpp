@@ -1,7 +1,6 @@
 #include "board.h"
 
 #include <QPainter>
-#include <QTransform>
 
 namespace mozaika {
 
@@ -33,13 +32,6 @@ void drawRectangle(ImageSlot &slot, int right, int bottom, QRgb pen, QRgb brush)
     }
     painter.end();
     slot.notify();
-}
-
-QImage rotateClockwise(const QImage &image)
-{
-    // A quarter turn is an exact pixel permutation; Qt does it with a tiled
-    // memory rotation rather than pixel by pixel.
-    return image.transformed(QTransform().rotate(90));
 }
 
 Board::Board(QString root) : library_(std::move(root))
@@ -96,7 +88,7 @@ void Board::Deal(const QString &entry)
     const FilePath samplePath = library_.sample(settings.PictureFolder, entry);
 
     // Load first: a picture that cannot be read must leave the board untouched.
-    QImage picture = files.load(picturePath);
+    QImage picture = loadPicture(picturePath, files.read);
 
     for (int k = 1; k <= settings.CellCount; ++k)
         drawRectangle(cell(k), t, t, FrameColour, CellColour);
@@ -129,7 +121,7 @@ void Board::Deal(const QString &entry)
     ImageSlot &sampleImage = sample();
     sampleImage.transparent = false;
     sampleImage.notify();
-    sampleImage.bitmap = files.load(samplePath);
+    sampleImage.bitmap = loadPicture(samplePath, files.read);
     sampleImage.notify();
 }
 
@@ -139,8 +131,13 @@ void Board::Swap(ImageSlot &target, ImageSlot &source)
         return;
     ensureBitmap(target);
     const FilePath scratch = library_.scratch();
-    files.save(target.bitmap, scratch);
-    QImage back = files.load(scratch);
+    const QByteArray written = encodeBmp(target.bitmap);
+    files.write(scratch, written);
+    const QByteArray read = files.read(scratch);
+    // Bytes that come back as written decode to the target's own pixels (the
+    // bitmap format is lossless for our opaque pictures): take them without
+    // decoding again. Anything else goes through the reader.
+    QImage back = read == written && target.bitmap.format() == kPictureFormat ? target.bitmap : decodeBmp(read);
     if (back.size() != target.bitmap.size())
         throw GameError(QStringLiteral("Bitmap image is not valid"));
     // The target's picture is safe in `back`: only now do both slots change.
@@ -156,14 +153,15 @@ void Board::Turn(ImageSlot &slot)
 {
     slot.Tag = (slot.Tag + 50) % 200;
     ensureBitmap(slot);
-    const QImage turned = rotateClockwise(slot.bitmap);
+    rotateClockwise(slot.bitmap, turnBuffer_);
     const int t = settings.TileSize;
-    if (turned.size() == slot.bitmap.size() && turned.width() == t) {
-        slot.bitmap = turned;
+    if (turnBuffer_.size() == slot.bitmap.size() && turnBuffer_.width() == t) {
+        // The turned square is the whole slot: exchange the buffers instead of copying.
+        std::swap(slot.bitmap, turnBuffer_);
     } else {
         QPainter painter(&slot.bitmap);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(0, 0), turned, QRect(0, 0, t, t));
+        painter.drawImage(QPoint(0, 0), turnBuffer_, QRect(0, 0, t, t));
     }
     slot.notify();
 }

@@ -9,6 +9,7 @@
 #include "library.h"
 #include "modes.h"
 #include "picture.h"
+#include "rotate.h"
 
 #include <QHash>
 #include <QImage>
@@ -53,13 +54,10 @@ void ensureBitmap(ImageSlot &slot);
 // in `pen`, the inside in `brush`, clipped to the bitmap.
 void drawRectangle(ImageSlot &slot, int right, int bottom, QRgb pen, QRgb brush);
 
-// The picture turned a quarter clockwise: old bottom-left becomes top-left.
-QImage rotateClockwise(const QImage &image);
-
-// How the board reads and writes picture files; tests put faults in here.
+// How the board reads and writes library files; tests put faults in here.
 struct PictureFiles {
-    std::function<QImage(const FilePath &)> load = loadPicture;
-    std::function<void(const QImage &, const FilePath &)> save = saveBitmap;
+    std::function<QByteArray(const FilePath &)> read = readLibraryFile;
+    std::function<void(const FilePath &, const QByteArray &)> write = writeLibraryFile;
 };
 
 class Board {
@@ -109,6 +107,7 @@ private:
     ImageSlot &add(const QString &name, QSize size);
 
     Library library_;
+    QImage turnBuffer_; // the last turned-out bitmap, reused by the next turn
     std::vector<std::unique_ptr<ImageSlot>> slots_;
     QHash<QString, ImageSlot *> byName_; // keys in lower case
 };

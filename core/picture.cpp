@@ -210,39 +210,51 @@ QImage decodePicture(QByteArrayView data, const QString &extension)
     return ext == QLatin1String("bmp") ? decodeBmp(data) : decodeJpeg(data);
 }
 
-QImage loadPicture(const FilePath &path)
+QByteArray readLibraryFile(const FilePath &path)
 {
-    const QString ext = extensionOf(path.built);
-    checkExtension(ext);
     QFile file(path.native);
     if (path.native.contains(QChar(0)) || !file.open(QIODevice::ReadOnly))
         throw GameError(QStringLiteral("Cannot open file %1").arg(path.built));
     const qint64 size = file.size();
-    if (size > kMaxPictureFileBytes) {
-        if (ext == QLatin1String("bmp"))
-            invalidBitmap();
-        jpegError(JERR_IMAGE_TOO_BIG);
-    }
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != size) {
-        if (ext == QLatin1String("bmp"))
-            invalidBitmap();
-        jpegError(JERR_FILE_READ);
-    }
-    return decodePicture(bytes, ext);
+    // Nothing we read is this large; refuse it as the format's error below.
+    if (size > kMaxPictureFileBytes)
+        return QByteArray();
+    QByteArray bytes = file.readAll();
+    if (bytes.size() != size)
+        return QByteArray();
+    return bytes;
 }
 
-void saveBitmap(const QImage &image, const FilePath &path)
+QImage loadPicture(const FilePath &path, const std::function<QByteArray(const FilePath &)> &read)
+{
+    const QString ext = extensionOf(path.built);
+    checkExtension(ext);
+    return decodePicture(read(path), ext);
+}
+
+QByteArray encodeBmp(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(image))
+        throw GameError(QStringLiteral("Stream write error"));
+    return bytes;
+}
+
+void writeLibraryFile(const FilePath &path, const QByteArray &bytes)
 {
     QFile file(path.native);
     if (path.native.contains(QChar(0)) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw GameError(QStringLiteral("Cannot create file %1").arg(path.built));
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(image) || !file.flush())
+    if (file.write(bytes) != bytes.size() || !file.flush())
         throw GameError(QStringLiteral("Stream write error"));
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw GameError(QStringLiteral("Stream write error"));
 }
+
+void saveBitmap(const QImage &image, const FilePath &path) { writeLibraryFile(path, encodeBmp(image)); }
 
 } // namespace mozaika

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <functional>
 
 namespace mozaika {
 
@@ -23,13 +24,24 @@ QImage decodeJpeg(QByteArrayView data);
 // Decodes picture bytes with the decoder of an extension ("bmp", "jpg").
 QImage decodePicture(QByteArrayView data, const QString &extension);
 
+// The whole content of a library file; throws "Cannot open file <built path>".
+// A file over kMaxPictureFileBytes, or one that changes while it is read, reads
+// as empty (and then fails to decode).
+QByteArray readLibraryFile(const FilePath &path);
+
 // Loads a picture file, choosing the decoder by the extension (".bmp", ".jpg").
 // Throws "Cannot open file <built path>" when the file cannot be opened.
-QImage loadPicture(const FilePath &path);
+QImage loadPicture(const FilePath &path,
+                   const std::function<QByteArray(const FilePath &)> &read = readLibraryFile);
 
-// Writes a Windows bitmap through Qt's writer; throws "Cannot create file <built
-// path>" when the file cannot be created and "Stream write error" when writing
-// fails part-way.
+// The bytes of a Windows bitmap of the picture, through Qt's writer.
+QByteArray encodeBmp(const QImage &image);
+
+// Replaces a file's content; throws "Cannot create file <built path>" when it
+// cannot be created and "Stream write error" when writing fails part-way.
+void writeLibraryFile(const FilePath &path, const QByteArray &bytes);
+
+// Writes a Windows bitmap through Qt's writer (see writeLibraryFile).
 void saveBitmap(const QImage &image, const FilePath &path);
 
 } // namespace mozaika

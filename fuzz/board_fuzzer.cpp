@@ -120,14 +120,14 @@ class Game {
 public:
     Game() : board(tree->root())
     {
-        board.files.save = [](const QImage &image, const FilePath &path) {
+        board.files.write = [](const FilePath &path, const QByteArray &bytes) {
             if (pendingFault == Fault::Save) {
                 pendingFault = Fault::None;
                 throw GameError(QStringLiteral("Cannot create file ") + path.built);
             }
-            saveBitmap(image, path);
+            writeLibraryFile(path, bytes);
         };
-        board.files.load = [](const FilePath &path) {
+        board.files.read = [](const FilePath &path) {
             const bool scratch = path.built == paths::kScratch;
             if (scratch && pendingFault == Fault::Load) {
                 pendingFault = Fault::None;
@@ -135,9 +135,9 @@ public:
             }
             if (scratch && pendingFault == Fault::Shrink) {
                 pendingFault = Fault::None;
-                return test::coordPicture(5, 5);
+                return test::bmpBytes(test::coordPicture(5, 5));
             }
-            return loadPicture(path);
+            return readLibraryFile(path);
         };
         for (const ModeRow &row : modeTable())
             for (int k = 1; k <= row.settings.CellCount; ++k) {

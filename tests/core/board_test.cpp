@@ -292,13 +292,14 @@ TEST_F(Plain3x3, ScratchFolderOnAReadOnlyFileSystem)
 
 TEST_F(Plain3x3, SwapThatCannotReadTheScratchBackChangesNothing)
 {
-    const std::pair<const char *, std::function<QImage(const FilePath &)>> faults[] = {
-        {"unreadable", [](const FilePath &p) -> QImage { throw GameError("Cannot open file " + p.built); }},
-        {"replaced by a smaller picture", [](const FilePath &) { return coordPicture(10, 10); }},
+    const std::pair<const char *, std::function<QByteArray(const FilePath &)>> faults[] = {
+        {"unreadable", [](const FilePath &p) -> QByteArray { throw GameError("Cannot open file " + p.built); }},
+        {"replaced by a smaller picture", [](const FilePath &) { return bmpBytes(coordPicture(10, 10)); }},
+        {"replaced by junk", [](const FilePath &) { return QByteArray("BM junk"); }},
     };
-    for (const auto &[name, load] : faults) {
+    for (const auto &[name, read] : faults) {
         SCOPED_TRACE(name);
-        board.files.load = load;
+        board.files.read = read;
         const QImage cell = board.cell(5).bitmap, tile = board.tile(7).bitmap;
         EXPECT_NE(errorOf([&] { board.Swap(board.cell(5), board.tile(7)); }), QStringLiteral("no error"));
         EXPECT_EQ(board.cell(5).bitmap, cell);
@@ -306,6 +307,18 @@ TEST_F(Plain3x3, SwapThatCannotReadTheScratchBackChangesNothing)
         EXPECT_EQ(board.tile(7).bitmap, tile);
         EXPECT_EQ(board.tile(7).Tag, 7);
     }
+}
+
+TEST_F(Plain3x3, SwapTakesWhatTheScratchFileHoldsWhenItReadsBack)
+{
+    // Whatever the file holds when it is read back is what the source gets.
+    const QImage other = coordPicture(116, 116, 9);
+    board.files.read = [&](const FilePath &) { return bmpBytes(other); };
+    const QImage tile = board.tile(7).bitmap;
+    board.Swap(board.cell(5), board.tile(7));
+    EXPECT_EQ(board.cell(5).bitmap, tile);
+    EXPECT_EQ(board.tile(7).bitmap, other);
+    EXPECT_EQ(board.cell(5).Tag, 7);
 }
 
 TEST_F(Plain3x3, DealOfAPictureThatFailsChangesNothing)

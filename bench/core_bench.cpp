@@ -1,0 +1,200 @@
+// The tile operations of each grid size beside a floor measured in the same
+// run:
+//   Deal  - decoding the same picture alone;
+//   Swap  - writing and reading back the same scratch bitmap with plain file I/O;
+//   Turn  - the naive per-pixel turn through QImage::pixel/setPixel, and a plain
+//           memory copy of the tile.
+// After the runs a table gives each operation as a ratio to its floors.
+
+#include "board.h"
+#include "support/fixture.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace mozaika;
+
+namespace {
+
+const char *const kModes[] = {"Im_2x2", "Im_3x3", "Im_4x4"};
+
+// One library and one board for the whole run.
+struct Bench {
+    Bench()
+    {
+        test::addDecorations(tree);
+        for (const char *button : kModes)
+            test::addPictures(tree, test::mode(button), {QStringLiteral("a")});
+    }
+    Board &play(const char *button)
+    {
+        board.settings = test::mode(button);
+        board.Blank();
+        board.Deal(QStringLiteral("a"));
+        return board;
+    }
+    test::TempTree tree;
+    Board board{tree.root()};
+};
+
+Bench &bench()
+{
+    static Bench b;
+    return b;
+}
+
+const char *modeOf(const benchmark::State &state) { return kModes[state.range(0)]; }
+
+void Blank(benchmark::State &state)
+{
+    Board &board = bench().play(modeOf(state));
+    for (auto _ : state)
+        board.Blank();
+}
+
+void Deal(benchmark::State &state)
+{
+    Board &board = bench().play(modeOf(state));
+    for (auto _ : state)
+        board.Deal(QStringLiteral("a"));
+}
+
+void DealFloor_Decode(benchmark::State &state)
+{
+    Board &board = bench().play(modeOf(state));
+    const FilePath path = board.library().picture(board.settings.PictureFolder, QStringLiteral("a"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadPicture(path));
+}
+
+void Swap(benchmark::State &state)
+{
+    Board &board = bench().play(modeOf(state));
+    for (auto _ : state)
+        board.Swap(board.tile(1), board.tile(2));
+}
+
+void SwapFloor_FileIO(benchmark::State &state)
+{
+    Board &board = bench().play(modeOf(state));
+    const QByteArray path = QFile::encodeName(board.library().scratch().native);
+    saveBitmap(board.tile(1).bitmap, board.library().scratch());
+    QFile file(QString::fromLocal8Bit(path));
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    file.close();
+    std::vector<char> back(size_t(bytes.size()));
+    for (auto _ : state) {
+        int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+            state.SkipWithError("cannot write the scratch file");
+        ::close(fd);
+        fd = ::open(path.constData(), O_RDONLY);
+        if (fd < 0 || ::read(fd, back.data(), back.size()) != bytes.size())
+            state.SkipWithError("cannot read the scratch file");
+        ::close(fd);
+        benchmark::DoNotOptimize(back.data());
+    }
+}
+
+void Turn(benchmark::State &state)
+{
+    Board &board = bench().play(modeOf(state));
+    for (auto _ : state)
+        board.Turn(board.tile(1));
+}
+
+// The turn as plainly written: one pixel read and one pixel write at a time.
+void TurnFloor_PerPixel(benchmark::State &state)
+{
+    Board &board = bench().play(modeOf(state));
+    QImage &bitmap = board.tile(1).bitmap;
+    for (auto _ : state) {
+        const int w = bitmap.width(), h = bitmap.height();
+        QImage turned(h, w, bitmap.format());
+        for (int i = 0; i < h; ++i)
+            for (int j = 0; j < w; ++j)
+                turned.setPixel(i, j, bitmap.pixel(j, h - 1 - i));
+        bitmap = turned;
+        benchmark::DoNotOptimize(bitmap.constBits());
+    }
+}
+
+void TurnFloor_MemoryCopy(benchmark::State &state)
+{
+    Board &board = bench().play(modeOf(state));
+    const QImage &bitmap = board.tile(1).bitmap;
+    std::vector<uchar> copy(size_t(bitmap.sizeInBytes()));
+    for (auto _ : state) {
+        std::memcpy(copy.data(), bitmap.constBits(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void modes(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("grid");
+    for (int i = 0; i < 3; ++i)
+        b->Arg(i);
+    b->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(Blank)->Apply(modes);
+BENCHMARK(Deal)->Apply(modes);
+BENCHMARK(DealFloor_Decode)->Apply(modes);
+BENCHMARK(Swap)->Apply(modes);
+BENCHMARK(SwapFloor_FileIO)->Apply(modes);
+BENCHMARK(Turn)->Apply(modes);
+BENCHMARK(TurnFloor_PerPixel)->Apply(modes);
+BENCHMARK(TurnFloor_MemoryCopy)->Apply(modes);
+
+// Keeps the median time of every benchmark while the console shows the runs.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> medians;
+};
+
+void printRatios(const std::map<std::string, double> &m)
+{
+    const char *const grids[] = {"2x2", "3x3", "4x4"};
+    std::printf("\nRatios of medians (lower is better for 'op / floor', higher for 'floor / op'):\n");
+    std::printf("%-5s %14s %16s %22s %20s\n", "grid", "Deal/decode", "Swap/file I/O", "per-pixel turn/Turn", "Turn/memory copy");
+    for (int i = 0; i < 3; ++i) {
+        const std::string arg = "grid:" + std::to_string(i);
+        const auto at = [&](const char *name) {
+            const auto found = m.find(std::string(name) + "/" + arg);
+            return found == m.end() ? 0.0 : found->second;
+        };
+        std::printf("%-5s %13.2fx %15.2fx %21.1fx %19.2fx\n", grids[i], at("Deal") / at("DealFloor_Decode"),
+                    at("Swap") / at("SwapFloor_FileIO"), at("TurnFloor_PerPixel") / at("Turn"),
+                    at("Turn") / at("TurnFloor_MemoryCopy"));
+    }
+    std::printf("Targets: Deal/decode <= 1.5, Swap/file I/O <= 1.5, per-pixel turn/Turn >= 30, Turn/memory copy <= 3.\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(reporter.medians);
+    benchmark::Shutdown();
+    return 0;
+}
