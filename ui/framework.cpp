@@ -1,6 +1,8 @@
 #include "framework.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QHash>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListView>
@@ -267,9 +269,34 @@ void ImageControl::setStretch(bool stretch)
     contentChanged();
 }
 
+namespace {
+
+// Both windows show the same background: a picture file that has not changed
+// since it was last decoded is shared, not decoded again.
+QImage loadSharedPicture(const FilePath &path)
+{
+    struct Decoded {
+        qint64 size = -1;
+        QDateTime modified;
+        QImage picture;
+    };
+    static QHash<QString, Decoded> decoded;
+    const QFileInfo info(path.native);
+    Decoded &known = decoded[path.native];
+    if (!info.isFile() || info.size() != known.size || info.lastModified() != known.modified) {
+        known = Decoded{};
+        known.picture = loadPicture(path);
+        known.size = info.size();
+        known.modified = info.lastModified();
+    }
+    return known.picture;
+}
+
+} // namespace
+
 void ImageControl::loadFromFile(const FilePath &path)
 {
-    slot_->bitmap = loadPicture(path);
+    slot_->bitmap = loadSharedPicture(path);
     slot_->notify();
 }
 
@@ -286,6 +313,7 @@ void ImageControl::loadBuiltIn(const QString &resource)
 void ImageControl::contentChanged()
 {
     cacheValid_ = false;
+    cache_ = QPixmap();
     // A slot's bitmap covers the whole control: nothing beneath needs repainting.
     const QImage &bitmap = slot_->bitmap;
     setAttribute(Qt::WA_OpaquePaintEvent, !slot_->transparent && !bitmap.isNull() &&
@@ -298,6 +326,12 @@ void ImageControl::paintEvent(QPaintEvent *)
     const QImage &bitmap = slot_->bitmap;
     if (bitmap.isNull())
         return;
+    QPainter painter(this);
+    if (!slot_->transparent && (!stretch_ || bitmap.size() == size())) {
+        // Opaque at its own size: drawn straight from the bitmap, no copy kept.
+        painter.drawImage(0, 0, bitmap);
+        return;
+    }
     if (!cacheValid_ || (stretch_ && cache_.size() != size())) {
         QImage shown = bitmap;
         if (slot_->transparent) {
@@ -316,7 +350,6 @@ void ImageControl::paintEvent(QPaintEvent *)
         cache_ = QPixmap::fromImage(shown);
         cacheValid_ = true;
     }
-    QPainter painter(this);
     painter.drawPixmap(0, 0, cache_);
 }
 
