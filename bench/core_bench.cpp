@@ -74,11 +74,13 @@ void DealFloor_Decode(benchmark::State &state)
         benchmark::DoNotOptimize(loadPicture(path));
 }
 
+// The window hands the operations the slots themselves (no lookup by name).
 void Swap(benchmark::State &state)
 {
     Board &board = bench().play(modeOf(state));
+    ImageSlot &target = board.tile(1), &source = board.tile(2);
     for (auto _ : state)
-        board.Swap(board.tile(1), board.tile(2));
+        board.Swap(target, source);
 }
 
 void SwapFloor_FileIO(benchmark::State &state)
@@ -107,8 +109,9 @@ void SwapFloor_FileIO(benchmark::State &state)
 void Turn(benchmark::State &state)
 {
     Board &board = bench().play(modeOf(state));
+    ImageSlot &tile = board.tile(1);
     for (auto _ : state)
-        board.Turn(board.tile(1));
+        board.Turn(tile);
 }
 
 // The turn as plainly written: one pixel read and one pixel write at a time.
@@ -180,9 +183,19 @@ void printRatios(const std::map<std::string, double> &m)
             const auto found = m.find(std::string(name) + "/" + arg);
             return found == m.end() ? 0.0 : found->second;
         };
-        std::printf("%-5s %13.2fx %15.2fx %21.1fx %19.2fx\n", grids[i], at("Deal") / at("DealFloor_Decode"),
-                    at("Swap") / at("SwapFloor_FileIO"), at("TurnFloor_PerPixel") / at("Turn"),
-                    at("Turn") / at("TurnFloor_MemoryCopy"));
+        // A ratio whose benchmarks were filtered out of this run shows as "-".
+        const auto ratio = [](double a, double b, int width, const char *format) {
+            char text[32] = "-";
+            if (a > 0 && b > 0)
+                std::snprintf(text, sizeof text, format, a / b);
+            std::printf(" %*s", width, text);
+        };
+        std::printf("%-5s", grids[i]);
+        ratio(at("Deal"), at("DealFloor_Decode"), 14, "%.2fx");
+        ratio(at("Swap"), at("SwapFloor_FileIO"), 16, "%.2fx");
+        ratio(at("TurnFloor_PerPixel"), at("Turn"), 22, "%.1fx");
+        ratio(at("Turn"), at("TurnFloor_MemoryCopy"), 20, "%.2fx");
+        std::printf("\n");
     }
     std::printf("Targets: Deal/decode <= 1.5, Swap/file I/O <= 1.5, per-pixel turn/Turn >= 30, Turn/memory copy <= 3.\n");
 }
