@@ -1,6 +1,6 @@
 // Saves a picture of every screen of the game, played on the bundled library:
 // the menu, then each mode blank and after a deal, a swap and (rotation modes) a
-// turn.
+// turn, and the error box.
 //   QT_QPA_PLATFORM=offscreen screenshots <folder holding Images> <output folder>
 
 #include "Diruriz_4x4.h"
@@ -51,5 +51,10 @@ int main(int argc, char **argv)
         puzzle.grab().save(out + row.button + "_dealt.png");
         puzzle.close();
     }
+    // The standard error box, as a failure shows it.
+    const auto box = makeErrorBox(QStringLiteral("Cannot open file Images\\Diruriz\\2x2\\Кошка.bmp"));
+    box->show();
+    QTest::qWait(50);
+    box->grab().save(out + "error.png");
     return 0;
 }

@@ -93,6 +93,9 @@ TEST_P(PanelLayout, MatchesTheTemplate)
     for (const SlotPlace &p : slotPlaces(m))
         EXPECT_EQ(control(p.name)->geometry(), p.rect) << p.name.toStdString();
 
+    EXPECT_EQ(combo()->view()->sizeHintForRow(0), 16) << "entry height";
+    EXPECT_TRUE(combo()->font().bold());
+    EXPECT_EQ(combo()->font().pixelSize(), 13);
     auto *caption = puzzlePart<QLabel>(L(c.caption));
     EXPECT_EQ(caption->text(), QStringLiteral("Выберите картинку:"));
     EXPECT_EQ(caption->font().pixelSize(), 16);
