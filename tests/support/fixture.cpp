@@ -68,16 +68,7 @@ QImage solidPicture(QSize size, QRgb colour)
     return image;
 }
 
-QByteArray bmpBytes(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
-    if (!writer.write(image))
-        throw std::runtime_error("cannot encode a bitmap");
-    return bytes;
-}
+QByteArray bmpBytes(const QImage &image) { return encodeBmp(image); }
 
 QByteArray jpegBytes(const QImage &source, J_COLOR_SPACE space, bool progressive)
 {
