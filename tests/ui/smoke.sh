@@ -11,18 +11,24 @@ if [ "${1:-}" = "--inside" ]; then
   "$binary" &
   pid=$!
   fail() { echo "smoke: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
-    sleep 0.1
-  done
+  # Waits (up to 20 s) until the program shows this many windows.
+  windows() {
+    for _ in $(seq 200); do
+      [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge "$1" ] && return 0
+      sleep 0.1
+    done
+    fail "expected $1 visible windows"
+  }
+  windows 1
   sleep 1
   # The menu panel is centred on the 1024 x 768 screen at (112, 84).
   xdotool mousemove 504 175 click 1                 # Im_2x2
+  windows 2
   sleep 1
   xdotool mousemove 586 160 click 1                 # open the picture list
   sleep 1
   xdotool key Down Return                           # first picture: deal it
-  sleep 1
+  sleep 2
   xdotool mousemove 617 268 mousedown 1             # the top-left tile...
   sleep 0.2
   xdotool mousemove 400 268
