@@ -153,20 +153,29 @@ public:
         int steps = 0;
         while (at < size && steps++ < 32) {
             const uint8_t op = next();
-            if (!chosen || op % 6 == 0)
+            // After each step the slots it may have changed are checked; the
+            // whole board is checked when the game ends.
+            if (!chosen || op % 6 == 0) {
                 chooseMode(next() % 6);
-            else if (op % 6 == 1)
+                checkActiveMode();
+            } else if (op % 6 == 1) {
                 deal(kEntries[next() % 5]);
-            else if (op % 6 == 2) {
-                const uint8_t target = next(), source = next();
-                swap(slotAt(target), slotAt(source));
-            } else if (op % 6 == 3)
-                turn(slotAt(next()));
-            else if (op % 6 == 4)
+                checkActiveMode();
+            } else if (op % 6 == 2) {
+                ImageSlot &target = slotAt(next()), &source = slotAt(next());
+                swap(target, source);
+                checkSlot(target);
+                checkSlot(source);
+            } else if (op % 6 == 3) {
+                ImageSlot &slot = slotAt(next());
+                turn(slot);
+                checkSlot(slot);
+            } else if (op % 6 == 4) {
                 pendingFault = Fault(1 + next() % 3);
-            else
+            } else {
                 blank();
-            checkActiveMode();
+                checkActiveMode();
+            }
         }
         pendingFault = Fault::None;
         for (const auto &[slot, expected] : model)
@@ -215,10 +224,14 @@ private:
             return; // nothing may change
         const int t = m.TileSize, edge = m.GridLast + 1;
         const QImage &cleared = clearedCell(t);
+        static std::map<std::pair<QString, int>, QImage> pieces; // cut once per picture, tile size and k
         for (int k = 1; k <= m.CellCount; ++k) {
             const int r = (k - 1) / edge, c = (k - 1) % edge;
+            QImage &piece = pieces[{m.PictureFolder + name, t * 100 + k}];
+            if (piece.isNull())
+                piece = pieceOf(picture, c * t, r * t, t);
             model[&board.cell(k)] = {cleared, 0};
-            model[&board.tile(k)] = {pieceOf(picture, c * t, r * t, t), m.TagBase + k};
+            model[&board.tile(k)] = {piece, m.TagBase + k};
         }
     }
 
