@@ -9,6 +9,14 @@
 #include <QtEndian>
 
 #include <csetjmp>
+#include <cerrno>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <cstdio>
 #include <jpeglib.h>
 #include <jerror.h>
@@ -210,13 +218,72 @@ QImage decodePicture(QByteArrayView data, const QString &extension)
     return ext == QLatin1String("bmp") ? decodeBmp(data) : decodeJpeg(data);
 }
 
+#ifdef Q_OS_UNIX
+// Plain system calls: a swap reads and writes the scratch file every time, and
+// QFile adds calls of its own (the file size twice, a read to find the end).
+namespace {
+
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+QByteArray readLibraryFile(const FilePath &path)
+{
+    const QByteArray name = QFile::encodeName(path.native);
+    Descriptor file{path.native.contains(QChar(0)) ? -1 : ::open(name.constData(), O_RDONLY | O_CLOEXEC)};
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw GameError(QStringLiteral("Cannot open file %1").arg(path.built));
+    // Nothing we read is this large; refuse it as the format's error below.
+    if (info.st_size > kMaxPictureFileBytes)
+        return QByteArray();
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(file.fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return QByteArray(); // shorter than it was a moment ago
+        done += got;
+    }
+    return bytes;
+}
+
+void writeLibraryFile(const FilePath &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path.native);
+    Descriptor file{path.native.contains(QChar(0)) ? -1
+                                                   : ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+    if (file.fd < 0)
+        throw GameError(QStringLiteral("Cannot create file %1").arg(path.built));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(file.fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            throw GameError(QStringLiteral("Stream write error"));
+        done += put;
+    }
+    const int fd = std::exchange(file.fd, -1);
+    if (::close(fd) != 0)
+        throw GameError(QStringLiteral("Stream write error"));
+}
+#else
 QByteArray readLibraryFile(const FilePath &path)
 {
     QFile file(path.native);
     if (path.native.contains(QChar(0)) || !file.open(QIODevice::ReadOnly))
         throw GameError(QStringLiteral("Cannot open file %1").arg(path.built));
     const qint64 size = file.size();
-    // Nothing we read is this large; refuse it as the format's error below.
     if (size > kMaxPictureFileBytes)
         return QByteArray();
     QByteArray bytes = file.readAll();
@@ -224,6 +291,19 @@ QByteArray readLibraryFile(const FilePath &path)
         return QByteArray();
     return bytes;
 }
+
+void writeLibraryFile(const FilePath &path, const QByteArray &bytes)
+{
+    QFile file(path.native);
+    if (path.native.contains(QChar(0)) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw GameError(QStringLiteral("Cannot create file %1").arg(path.built));
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw GameError(QStringLiteral("Stream write error"));
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw GameError(QStringLiteral("Stream write error"));
+}
+#endif
 
 QImage loadPicture(const FilePath &path, const std::function<QByteArray(const FilePath &)> &read)
 {
@@ -241,18 +321,6 @@ QByteArray encodeBmp(const QImage &image)
     if (!writer.write(image))
         throw GameError(QStringLiteral("Stream write error"));
     return bytes;
-}
-
-void writeLibraryFile(const FilePath &path, const QByteArray &bytes)
-{
-    QFile file(path.native);
-    if (path.native.contains(QChar(0)) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw GameError(QStringLiteral("Cannot create file %1").arg(path.built));
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw GameError(QStringLiteral("Stream write error"));
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw GameError(QStringLiteral("Stream write error"));
 }
 
 void saveBitmap(const QImage &image, const FilePath &path) { writeLibraryFile(path, encodeBmp(image)); }
