@@ -8,18 +8,19 @@
 #include <QImageWriter>
 #include <QtEndian>
 
-#include <csetjmp>
 #include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <utility>
+
+#include <jpeglib.h>
+#include <jerror.h>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-#include <cstdio>
-#include <jpeglib.h>
-#include <jerror.h>
 
 namespace mozaika {
 
@@ -178,8 +179,11 @@ QImage decodeJpeg(QByteArrayView data)
     while (info.output_scanline < info.output_height) {
         uchar *line = image.scanLine(int(info.output_scanline));
         JSAMPROW row = cmyk ? cmykRow.data() : line;
-        if (jpeg_read_scanlines(&info, &row, 1) != 1)
-            continue;
+        if (jpeg_read_scanlines(&info, &row, 1) != 1) {
+            // The memory source never suspends: no row means no more data.
+            info.err->msg_code = JWRN_JPEG_EOF;
+            onJpegError(reinterpret_cast<j_common_ptr>(&info));
+        }
         if (cmyk) {
             // Adobe writes CMYK inverted; like most readers, assume it.
             auto *out = reinterpret_cast<QRgb *>(line);
@@ -219,8 +223,8 @@ QImage decodePicture(QByteArrayView data, const QString &extension)
 }
 
 #ifdef Q_OS_UNIX
-// Plain system calls: a swap reads and writes the scratch file every time, and
-// QFile adds calls of its own (the file size twice, a read to find the end).
+// Plain system calls: a swap writes and reads the scratch file every time, and
+// QFile adds system calls of its own (metadata queries, a read to find the end).
 namespace {
 
 struct Descriptor {
