@@ -39,7 +39,7 @@ const LinePlace kPanelLines[] = {
     {QRect(107, 584, 577, 1), paths::kLines1},
 };
 
-QString S(const char *latin1) { return QString::fromLatin1(latin1); }
+QString named(const char *latin1) { return QString::fromLatin1(latin1); }
 
 } // namespace
 
@@ -70,13 +70,13 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row, int index)
     panel->setFocusPolicy(Qt::StrongFocus);
     panel->hide();
 
-    auto *title = new ImageControl(panel, S(names.title), QRect(361, 2, 78, 50));
+    auto *title = new ImageControl(panel, named(names.title), QRect(361, 2, 78, 50));
     title->loadBuiltIn(artwork::modePicture(m.GridLast));
     const auto addLine = [&](int i) {
         new ImageControl(panel, numberedName(m.LinesPrefix, i + 1), kPanelLines[i].rect);
     };
     addLine(0);
-    new Label(panel, S(names.caption), QRect(114, 64, 152, 20), QStringLiteral("Выберите картинку:"),
+    new Label(panel, named(names.caption), QRect(114, 64, 152, 20), QStringLiteral("Выберите картинку:"),
               pixelFont(QStringLiteral("MS Sans Serif"), 16), QColor(Qt::black));
 
     auto *combo = new ComboBox(panel, m.ComboName, QRect(274, 64, 409, 24));
@@ -88,7 +88,7 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row, int index)
     const bool rotation = m.TagBase != 0;
     const std::vector<SlotPlace> places = slotPlaces(m);
     for (Grid grid : {Grid::Target, Grid::Source}) {
-        new Bevel(panel, S(grid == Grid::Target ? names.targetFrame : names.sourceFrame),
+        new Bevel(panel, named(grid == Grid::Target ? names.targetFrame : names.sourceFrame),
                   grid == Grid::Target ? kTargetFrame : kSourceFrame);
         for (const SlotPlace &place : places) {
             if (place.grid != grid)
@@ -104,13 +104,13 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row, int index)
     }
     for (int i = 1; i <= 3; ++i)
         addLine(i);
-    new Label(panel, S(names.sampleCaption), QRect(366, 514, 68, 21), QStringLiteral("Образец"),
+    new Label(panel, named(names.sampleCaption), QRect(366, 514, 68, 21), QStringLiteral("Образец"),
               pixelFont(QStringLiteral("Times New Roman"), 19), QColor(Qt::white));
     auto *sample = new ImageControl(panel, m.SampleName, QRect(340, 464, 120, 120));
     sample->setStretch(true);
     sample->bind(board_.find(m.SampleName));
 
-    auto *back = new ImageControl(panel, S(names.back), QRect(536, 488, 141, 39));
+    auto *back = new ImageControl(panel, named(names.back), QRect(536, 488, 141, 39));
     back->loadBuiltIn(artwork::kBack);
     back->setHandCursor();
     back->onClick = [this](ImageControl *sender) { Image2Click(sender); };
