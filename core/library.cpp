@@ -1,10 +1,9 @@
 #include "library.h"
 
 #include "error.h"
+#include "files.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QStringEncoder>
 
 namespace mozaika {
 
@@ -14,7 +13,7 @@ ListParser::ListParser() : decoder_("windows-1251")
         throw GameError(QStringLiteral("The Windows-1251 text decoder is not available"));
 }
 
-void ListParser::feed(QByteArrayView chunk, QStringList &entries)
+void ListParser::feedLines(QByteArrayView chunk, const LineSink &sink)
 {
     for (qsizetype i = 0; i < chunk.size() && !ended_; ++i) {
         const char byte = chunk[i];
@@ -25,7 +24,7 @@ void ListParser::feed(QByteArrayView chunk, QStringList &entries)
         }
         atLineStart_ = false;
         if (byte == '\n') {
-            entries.append(decoder_.decode(line_));
+            sink(line_);
             line_.clear();
             atLineStart_ = true;
         } else if (byte != '\r') {
@@ -39,12 +38,22 @@ void ListParser::feed(QByteArrayView chunk, QStringList &entries)
     }
 }
 
-void ListParser::finish(QStringList &entries)
+void ListParser::finishLines(const LineSink &sink)
 {
     if (!ended_ && !atLineStart_)
-        entries.append(decoder_.decode(line_));
+        sink(line_);
     line_.clear();
     ended_ = true;
+}
+
+void ListParser::feed(QByteArrayView chunk, QStringList &entries)
+{
+    feedLines(chunk, [&](const QByteArray &line) { entries.append(decoder_.decode(line)); });
+}
+
+void ListParser::finish(QStringList &entries)
+{
+    finishLines([&](const QByteArray &line) { entries.append(decoder_.decode(line)); });
 }
 
 QStringList ListParser::parse(QByteArrayView bytes)
@@ -54,6 +63,31 @@ QStringList ListParser::parse(QByteArrayView bytes)
     parser.feed(bytes, entries);
     parser.finish(entries);
     return entries;
+}
+
+QList<QByteArray> ListParser::lines(QByteArrayView bytes)
+{
+    QList<QByteArray> lines;
+    ListParser parser;
+    const LineSink keep = [&](const QByteArray &line) { lines.append(line); };
+    parser.feedLines(bytes, keep);
+    parser.finishLines(keep);
+    return lines;
+}
+
+QString decodeListEntry(QByteArrayView bytes)
+{
+    QStringDecoder decoder("windows-1251");
+    return decoder.decode(bytes);
+}
+
+std::optional<QByteArray> encodeListEntry(const QString &entry)
+{
+    QStringEncoder encoder("windows-1251");
+    QByteArray bytes = encoder.encode(entry);
+    if (encoder.hasError() || !encoder.isValid())
+        return std::nullopt;
+    return bytes;
 }
 
 Library::Library(QString root) : root_(std::move(root)) {}
@@ -89,33 +123,44 @@ FilePath Library::sample(const QString &folder, const QString &entry) const
 namespace {
 
 // The run-time library's words for a list file that cannot be opened.
-QString openFailureMessage(const QString &native)
+QString openFailureMessage(OpenFailure failure)
 {
-    const QFileInfo info(native);
-    if (!info.absoluteDir().exists())
+    switch (failure) {
+    case OpenFailure::NoFolder:
         return QStringLiteral("Invalid filename");
-    if (!info.exists())
+    case OpenFailure::Folder:
+    case OpenFailure::Denied:
+        return QStringLiteral("Access denied");
+    default:
         return QStringLiteral("File not found");
-    return QStringLiteral("Access denied");
+    }
 }
 
 } // namespace
 
 void Library::readList(const QString &folder, QStringList &entries) const
 {
-    const FilePath path = list(folder);
-    QFile file(path.native);
-    if (path.native.contains(QChar(0)) || !file.open(QIODevice::ReadOnly))
-        throw GameError(openFailureMessage(path.native));
+    ReadableFile file(list(folder).native);
+    if (!file.isOpen())
+        throw GameError(openFailureMessage(file.failure()));
     ListParser parser;
     char buffer[64 * 1024];
+    qint64 total = 0;
     while (!parser.ended()) {
-        const qint64 got = file.read(buffer, sizeof buffer);
+        qint64 got = file.read(buffer, sizeof buffer);
         if (got < 0)
             throw GameError(QStringLiteral("Disk read error"));
         if (got == 0)
             break;
+        const bool tooLong = total + got > kMaxListBytes;
+        if (tooLong)
+            got = kMaxListBytes - total;
+        total += got;
         parser.feed(QByteArrayView(buffer, got), entries);
+        // A list without end (a huge file, a link to an endless one): the
+        // lines read so far stay, the unfinished one goes.
+        if (tooLong)
+            throw GameError(QStringLiteral("Disk read error"));
     }
     parser.finish(entries);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace mozaika {
 
@@ -28,6 +30,15 @@ struct FilePath {
     QString native;
 };
 
+// A list larger than this is not read past it: what was read so far stays and
+// the rest counts as a read error. A list of names is a few kilobytes.
+constexpr qint64 kMaxListBytes = 64ll * 1024 * 1024;
+
+// List entries are Windows-1251 text.
+QString decodeListEntry(QByteArrayView bytes);
+// The entry's bytes, or nothing when Windows-1251 cannot hold every character.
+std::optional<QByteArray> encodeListEntry(const QString &entry);
+
 // Reads "Spisok.txt" bytes a chunk at a time. Line ends are LF or CR LF; a CR
 // elsewhere is dropped; a Ctrl-Z as the first byte of a line ends the list; a
 // last line without an end still counts. Bytes are Windows-1251.
@@ -41,8 +52,14 @@ public:
     bool ended() const { return ended_; }
 
     static QStringList parse(QByteArrayView bytes);
+    // The lines as they are in the file, not decoded.
+    static QList<QByteArray> lines(QByteArrayView bytes);
 
 private:
+    using LineSink = std::function<void(const QByteArray &line)>;
+    void feedLines(QByteArrayView chunk, const LineSink &sink);
+    void finishLines(const LineSink &sink);
+
     QStringDecoder decoder_;
     QByteArray line_;
     bool atLineStart_ = true;
@@ -67,7 +84,8 @@ public:
 
     // Appends the folder's list entries to `entries` as they are read. Throws
     // GameError ("File not found", "Invalid filename", ...); entries read before a
-    // failure stay appended.
+    // failure stay appended. Only a regular file is read ("File not found" for a
+    // pipe or a device), and no more than kMaxListBytes of it.
     void readList(const QString &folder, QStringList &entries) const;
 
 private:

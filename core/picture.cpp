@@ -16,11 +16,6 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace mozaika {
 
@@ -31,10 +26,85 @@ namespace {
 
 bool sideAllowed(qint64 side) { return side >= 1 && side <= kMaxPictureSide; }
 
+// What the header check learns about a bitmap.
+struct BmpLayout {
+    int width = 0;
+    int height = 0; // rows, whichever way they run
+    bool rle = false;
+};
+
+// Steps through a run-length stream the way Qt's reader does, byte for byte,
+// without writing pixels. Returns false when the data ends inside a command:
+// Qt's reader would then use bytes it never read. Data that ends between
+// commands (no end-of-bitmap marker) is fine; the pixels it does not reach
+// are left as they were before the read.
+bool rleStreamComplete(QByteArrayView data, qsizetype at, qint64 width, qint64 height, bool fourBit)
+{
+    // Qt writes into an 8-bit image with rows padded to 4 bytes, bottom row
+    // first, and clamps every run to the end of the bottom row (endp).
+    const qint64 bpl = (width + 3) & ~qint64(3);
+    const qint64 endp = (height - 1) * bpl + width;
+    qint64 p = (height - 1) * bpl;
+    qint64 x = 0, y = 0;
+    const auto get = [&](quint8 &b) {
+        if (at >= data.size())
+            return false;
+        b = quint8(data[at++]);
+        return true;
+    };
+    const auto clamped = [&](qint64 count) { return p + count > endp ? endp - p : count; };
+    while (y < height) {
+        quint8 b = 0;
+        if (!get(b))
+            return true;
+        if (b != 0) { // a run of one colour (two alternating ones in RLE4)
+            const qint64 count = clamped(b);
+            quint8 colour = 0;
+            if (!get(colour))
+                return false;
+            x += count;
+            p += count;
+            continue;
+        }
+        quint8 escape = 0;
+        if (!get(escape) || escape == 1)
+            return true; // end of bitmap
+        if (escape == 0) { // end of line
+            x = 0;
+            ++y;
+            p = (height - y - 1) * bpl;
+        } else if (escape == 2) { // delta
+            quint8 dx = 0, dy = 0;
+            if (!get(dx) || !get(dy))
+                return false;
+            x += dx;
+            y += dy;
+            if (quint64(x) >= quint64(width))
+                x = width - 1;
+            if (quint64(y) >= quint64(height))
+                y = height - 1;
+            p = (height - y - 1) * bpl + x;
+        } else { // absolute: `escape` pixels follow, padded to a word
+            const qint64 count = clamped(escape);
+            const qint64 bytes = fourBit ? (count + 1) / 2 : count;
+            if (at + bytes > data.size())
+                return false;
+            at += bytes;
+            const bool padded = fourBit ? (((count & 3) + 1) & 2) == 2 : (count & 1) == 1;
+            if (padded && at < data.size())
+                ++at;
+            x += count;
+            p += count;
+        }
+    }
+    return true;
+}
+
 // Checks what Qt's reader would otherwise trust: the dimensions (before any
-// allocation) and, for uncompressed pixels, that the file really holds the rows
-// its header promises at the offset it gives.
-void checkBmpHeader(QByteArrayView data)
+// allocation), for uncompressed pixels that the file really holds the rows its
+// header promises at the offset it gives, and for run-length pixels that no
+// command is cut off by the end of the file.
+BmpLayout checkBmpHeader(QByteArrayView data)
 {
     const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(data.data() + at); };
     const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(data.data() + at); };
@@ -44,7 +114,7 @@ void checkBmpHeader(QByteArrayView data)
         invalidBitmap();
     const qint64 offset = u32(10);
     const qint64 headerSize = u32(14);
-    qint64 width = 0, height = 0, bitCount = 0, compression = 0;
+    qint64 width = 0, height = 0, bitCount = 0, compression = 0, coloursUsed = 0;
     if (headerSize == 12) { // OS/2 core header
         width = u16(18);
         height = u16(20);
@@ -56,6 +126,7 @@ void checkBmpHeader(QByteArrayView data)
         height = i32(22);
         bitCount = u16(28);
         compression = u32(30);
+        coloursUsed = u32(46);
     } else {
         invalidBitmap();
     }
@@ -70,6 +141,16 @@ void checkBmpHeader(QByteArrayView data)
         if (rowBytes <= 0 || offset + rowBytes * height > data.size())
             invalidBitmap();
     }
+    const bool rle = (compression == 1 && bitCount == 8) || (compression == 2 && bitCount == 4);
+    if (rle) {
+        // Where Qt starts reading pixels: after its colour table, or at the
+        // offset when that lies further on.
+        const qint64 colours = coloursUsed ? coloursUsed : qint64(1) << bitCount;
+        const qint64 tableEnd = 14 + (headerSize >= 108 ? 40 : headerSize) + colours * 4;
+        if (!rleStreamComplete(data, qsizetype(std::max(offset, tableEnd)), width, height, bitCount == 4))
+            invalidBitmap();
+    }
+    return {int(width), int(height), rle};
 }
 
 QImage asPicture(QImage image)
@@ -114,7 +195,7 @@ void onJpegProgress(j_common_ptr info)
 
 QImage decodeBmp(QByteArrayView data)
 {
-    checkBmpHeader(data);
+    const BmpLayout layout = checkBmpHeader(data);
     QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -127,8 +208,23 @@ QImage decodeBmp(QByteArrayView data)
     Q_UNUSED(limitRaised);
     QImageReader reader(&buffer, "bmp");
     reader.setDecideFormatFromContent(false);
-    QImage image = reader.read();
-    if (image.isNull() || !sideAllowed(image.width()) || !sideAllowed(image.height()))
+    QImage image;
+    const uchar *prepared = nullptr;
+    if (layout.rle) {
+        // A run-length stream may leave pixels untouched; Qt's reader fills the
+        // image it is given when the size and format match, so hand it one
+        // that is all palette index 0.
+        image = QImage(layout.width, layout.height, QImage::Format_Indexed8);
+        if (image.isNull())
+            invalidBitmap();
+        image.fill(0);
+        prepared = image.constBits();
+    }
+    if (!reader.read(&image) || image.isNull() || !sideAllowed(image.width()) || !sideAllowed(image.height()))
+        invalidBitmap();
+    // Should the reader ever allocate its own, the untouched pixels would be
+    // whatever memory held: refuse rather than show that.
+    if (prepared && image.constBits() != prepared)
         invalidBitmap();
     return asPicture(std::move(image));
 }
@@ -221,93 +317,6 @@ QImage decodePicture(QByteArrayView data, const QString &extension)
     checkExtension(ext);
     return ext == QLatin1String("bmp") ? decodeBmp(data) : decodeJpeg(data);
 }
-
-#ifdef Q_OS_UNIX
-// Plain system calls: a swap writes and reads the scratch file every time, and
-// QFile adds system calls of its own (metadata queries, a read to find the end).
-namespace {
-
-struct Descriptor {
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-} // namespace
-
-QByteArray readLibraryFile(const FilePath &path)
-{
-    const QByteArray name = QFile::encodeName(path.native);
-    Descriptor file{path.native.contains(QChar(0)) ? -1 : ::open(name.constData(), O_RDONLY | O_CLOEXEC)};
-    struct stat info {};
-    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
-        throw GameError(QStringLiteral("Cannot open file %1").arg(path.built));
-    // Nothing we read is this large; refuse it as the format's error below.
-    if (info.st_size > kMaxPictureFileBytes)
-        return QByteArray();
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(file.fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return QByteArray(); // shorter than it was a moment ago
-        done += got;
-    }
-    return bytes;
-}
-
-void writeLibraryFile(const FilePath &path, const QByteArray &bytes)
-{
-    const QByteArray name = QFile::encodeName(path.native);
-    Descriptor file{path.native.contains(QChar(0)) ? -1
-                                                   : ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-    if (file.fd < 0)
-        throw GameError(QStringLiteral("Cannot create file %1").arg(path.built));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(file.fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            throw GameError(QStringLiteral("Stream write error"));
-        done += put;
-    }
-    const int fd = std::exchange(file.fd, -1);
-    if (::close(fd) != 0)
-        throw GameError(QStringLiteral("Stream write error"));
-}
-#else
-QByteArray readLibraryFile(const FilePath &path)
-{
-    QFile file(path.native);
-    if (path.native.contains(QChar(0)) || !file.open(QIODevice::ReadOnly))
-        throw GameError(QStringLiteral("Cannot open file %1").arg(path.built));
-    const qint64 size = file.size();
-    if (size > kMaxPictureFileBytes)
-        return QByteArray();
-    QByteArray bytes = file.readAll();
-    if (bytes.size() != size)
-        return QByteArray();
-    return bytes;
-}
-
-void writeLibraryFile(const FilePath &path, const QByteArray &bytes)
-{
-    QFile file(path.native);
-    if (path.native.contains(QChar(0)) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw GameError(QStringLiteral("Cannot create file %1").arg(path.built));
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw GameError(QStringLiteral("Stream write error"));
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw GameError(QStringLiteral("Stream write error"));
-}
-#endif
 
 QImage loadPicture(const FilePath &path, const std::function<QByteArray(const FilePath &)> &read)
 {

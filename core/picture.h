@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files.h"
 #include "library.h"
 
 #include <QByteArray>
@@ -10,8 +11,6 @@ namespace mozaika {
 
 // Pictures wider or taller than this are refused before anything is allocated.
 constexpr int kMaxPictureSide = 8192;
-// Picture files larger than this are refused without being read.
-constexpr qint64 kMaxPictureFileBytes = 512ll * 1024 * 1024;
 
 // Every decoded picture is opaque 0xffRRGGBB (QImage::Format_RGB32).
 constexpr QImage::Format kPictureFormat = QImage::Format_RGB32;
@@ -24,11 +23,6 @@ QImage decodeJpeg(QByteArrayView data);
 // Decodes picture bytes with the decoder of an extension ("bmp", "jpg").
 QImage decodePicture(QByteArrayView data, const QString &extension);
 
-// The whole content of a library file; throws "Cannot open file <built path>".
-// A file over kMaxPictureFileBytes, or one that changes while it is read, reads
-// as empty (and then fails to decode).
-QByteArray readLibraryFile(const FilePath &path);
-
 // Loads a picture file, choosing the decoder by the extension (".bmp", ".jpg").
 // Throws "Cannot open file <built path>" when the file cannot be opened.
 QImage loadPicture(const FilePath &path,
@@ -36,10 +30,6 @@ QImage loadPicture(const FilePath &path,
 
 // The bytes of a Windows bitmap of the picture, through Qt's writer.
 QByteArray encodeBmp(const QImage &image);
-
-// Replaces a file's content; throws "Cannot create file <built path>" when it
-// cannot be created and "Stream write error" when writing fails part-way.
-void writeLibraryFile(const FilePath &path, const QByteArray &bytes);
 
 // Writes a Windows bitmap through Qt's writer (see writeLibraryFile).
 void saveBitmap(const QImage &image, const FilePath &path);

@@ -28,27 +28,6 @@ void seed(const char *kind, const QString &name, const QByteArray &bytes)
     }
 }
 
-// A bitmap with a 40-byte header around the given palette and pixel bytes.
-QByteArray rawBmp(int width, int height, int bitCount, int compression, const QByteArray &palette,
-                  const QByteArray &pixels)
-{
-    QByteArray b(54, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    const int offset = 54 + int(palette.size());
-    qToLittleEndian<quint32>(quint32(offset + pixels.size()), b.data() + 2);
-    qToLittleEndian<quint32>(quint32(offset), b.data() + 10);
-    qToLittleEndian<quint32>(40, b.data() + 14);
-    qToLittleEndian<qint32>(width, b.data() + 18);
-    qToLittleEndian<qint32>(height, b.data() + 22);
-    qToLittleEndian<quint16>(1, b.data() + 26);
-    qToLittleEndian<quint16>(quint16(bitCount), b.data() + 28);
-    qToLittleEndian<quint32>(quint32(compression), b.data() + 30);
-    qToLittleEndian<quint32>(quint32(pixels.size()), b.data() + 34);
-    qToLittleEndian<quint32>(quint32(palette.size() / 4), b.data() + 46);
-    return b + palette + pixels;
-}
-
 QByteArray palette(int colours)
 {
     QByteArray p;
@@ -64,11 +43,11 @@ void pictures()
     seed("picture", "argb32.bmp", bmpBytes(small.convertToFormat(QImage::Format_ARGB32)));
     seed("picture", "indexed8.bmp", bmpBytes(small.convertToFormat(QImage::Format_Indexed8)));
     seed("picture", "mono.bmp", bmpBytes(small.convertToFormat(QImage::Format_Mono)));
-    seed("picture", "pal4.bmp", rawBmp(5, 2, 4, 0, palette(16), QByteArray("\x01\x23\x40\x00\x56\x78\x90\x00", 8)));
+    seed("picture", "pal4.bmp", rawBmp(5, 2, 4, palette(16), QByteArray("\x01\x23\x40\x00\x56\x78\x90\x00", 8)));
     // RLE8: two rows of "3 x colour 1, 1 x colour 2", end of line, end of bitmap.
     seed("picture", "rle8.bmp",
-         rawBmp(4, 2, 8, 1, palette(4), QByteArray("\x03\x01\x01\x02\x00\x00\x03\x01\x01\x02\x00\x01", 12)));
-    seed("picture", "rle4.bmp", rawBmp(4, 2, 4, 2, palette(4), QByteArray("\x04\x12\x00\x00\x04\x21\x00\x01", 8)));
+         rawBmp(4, 2, 8, palette(4), QByteArray("\x03\x01\x01\x02\x00\x00\x03\x01\x01\x02\x00\x01", 12), 1));
+    seed("picture", "rle4.bmp", rawBmp(4, 2, 4, palette(4), QByteArray("\x04\x12\x00\x00\x04\x21\x00\x01", 8), 2));
     QByteArray topDown = bmpBytes(small);
     qToLittleEndian<qint32>(-12, topDown.data() + 22);
     seed("picture", "topdown.bmp", topDown);

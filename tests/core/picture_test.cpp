@@ -13,38 +13,6 @@ namespace {
 void put16(QByteArray &b, int at, quint16 v) { qToLittleEndian(v, b.data() + at); }
 void put32(QByteArray &b, int at, quint32 v) { qToLittleEndian(v, b.data() + at); }
 
-// A Windows bitmap with a 40-byte header, written byte by byte.
-QByteArray rawBmp(int width, int height, int bitCount, const QByteArray &palette, const QByteArray &pixels,
-                  int compression = 0, const QByteArray &masks = {})
-{
-    QByteArray b(54, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    const int offset = 54 + int(masks.size()) + int(palette.size());
-    put32(b, 2, quint32(offset + pixels.size()));
-    put32(b, 10, quint32(offset));
-    put32(b, 14, 40);
-    put32(b, 18, quint32(width));
-    put32(b, 22, quint32(height));
-    put16(b, 26, 1);
-    put16(b, 28, quint16(bitCount));
-    put32(b, 30, quint32(compression));
-    put32(b, 34, quint32(pixels.size()));
-    put32(b, 46, quint32(palette.size() / 4)); // colours used
-    return b + masks + palette + pixels;
-}
-
-QByteArray paletteOf(std::initializer_list<QRgb> colours)
-{
-    QByteArray p;
-    for (QRgb c : colours)
-        {
-        const char quad[4] = {char(qBlue(c)), char(qGreen(c)), char(qRed(c)), 0};
-        p += QByteArray(quad, 4);
-    }
-    return p;
-}
-
 bool samePixels(const QImage &a, const QImage &b, int tolerance = 0)
 {
     if (a.size() != b.size())

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QStringEncoder>
+#include <QtEndian>
 #include <stdexcept>
 #include <vector>
 
@@ -69,6 +70,36 @@ QImage solidPicture(QSize size, QRgb colour)
 }
 
 QByteArray bmpBytes(const QImage &image) { return encodeBmp(image); }
+
+QByteArray rawBmp(int width, int height, int bitCount, const QByteArray &palette, const QByteArray &pixels,
+                  int compression, const QByteArray &masks)
+{
+    QByteArray b(54, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    const int offset = 54 + int(masks.size()) + int(palette.size());
+    qToLittleEndian<quint32>(quint32(offset + pixels.size()), b.data() + 2);
+    qToLittleEndian<quint32>(quint32(offset), b.data() + 10);
+    qToLittleEndian<quint32>(40, b.data() + 14);
+    qToLittleEndian<qint32>(width, b.data() + 18);
+    qToLittleEndian<qint32>(height, b.data() + 22);
+    qToLittleEndian<quint16>(1, b.data() + 26);
+    qToLittleEndian<quint16>(quint16(bitCount), b.data() + 28);
+    qToLittleEndian<quint32>(quint32(compression), b.data() + 30);
+    qToLittleEndian<quint32>(quint32(pixels.size()), b.data() + 34);
+    qToLittleEndian<quint32>(quint32(palette.size() / 4), b.data() + 46); // colours used
+    return b + masks + palette + pixels;
+}
+
+QByteArray paletteOf(std::initializer_list<QRgb> colours)
+{
+    QByteArray p;
+    for (QRgb c : colours) {
+        const char quad[4] = {char(qBlue(c)), char(qGreen(c)), char(qRed(c)), 0};
+        p += QByteArray(quad, 4);
+    }
+    return p;
+}
 
 QByteArray jpegBytes(const QImage &source, J_COLOR_SPACE space, bool progressive)
 {

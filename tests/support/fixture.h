@@ -45,6 +45,12 @@ QImage coordPicture(int width, int height, int seed = 0);
 QImage solidPicture(QSize size, QRgb colour);
 
 QByteArray bmpBytes(const QImage &image);
+// A Windows bitmap with a 40-byte header around the given bit-field masks,
+// palette and pixel bytes, written byte by byte.
+QByteArray rawBmp(int width, int height, int bitCount, const QByteArray &palette, const QByteArray &pixels,
+                  int compression = 0, const QByteArray &masks = {});
+// Palette entries (blue, green, red, 0) of the colours.
+QByteArray paletteOf(std::initializer_list<QRgb> colours);
 QByteArray jpegBytes(const QImage &image, J_COLOR_SPACE space = JCS_RGB, bool progressive = false);
 QByteArray cp1251(const QString &text);
 

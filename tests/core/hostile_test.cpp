@@ -1,0 +1,222 @@
+// Files that are not what they seem: run-length bitmaps that leave pixels
+// out, pipes and devices in place of pictures and lists, a linked scratch
+// file, and a list without end. Each gives its message, loses nothing and
+// never waits.
+
+#include "board.h"
+#include "support/fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace mozaika;
+using namespace mozaika::test;
+
+namespace {
+
+const QRgb kIndex0 = qRgb(10, 20, 30), kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0);
+
+// A 4 x 3 picture of palette index 0 with some pixels set (x, y from the top).
+QImage indexZeroWith(std::initializer_list<std::tuple<int, int, QRgb>> pixels)
+{
+    QImage image = solidPicture(QSize(4, 3), kIndex0);
+    for (const auto &[x, y, colour] : pixels)
+        image.setPixel(x, y, colour);
+    return image;
+}
+
+// Fills freed memory with a pattern, so that pixels a decoder leaves alone
+// would show it.
+void dirtyTheHeap()
+{
+    for (int i = 0; i < 8; ++i) {
+        QImage junk(4, 3, QImage::Format_Indexed8);
+        junk.fill(uint(0x5a + i));
+        QImage big(64, 64, QImage::Format_Indexed8);
+        big.fill(uint(0xa5 - i));
+    }
+}
+
+TEST(RunLengthBitmaps, PixelsTheStreamLeavesOutTakePaletteIndexZero)
+{
+    const QByteArray palette = paletteOf({kIndex0, kRed, kGreen});
+    struct Case {
+        const char *name;
+        QByteArray rle8, rle4; // the same pixels in both kinds
+        QImage expected;
+    };
+    const Case cases[] = {
+        {"no end-of-bitmap marker", QByteArray("\x02\x01", 2), QByteArray("\x02\x11", 2),
+         indexZeroWith({{0, 2, kRed}, {1, 2, kRed}})},
+        {"end of bitmap after the first row", QByteArray("\x04\x02\x00\x01", 4), QByteArray("\x04\x22\x00\x01", 4),
+         indexZeroWith({{0, 2, kGreen}, {1, 2, kGreen}, {2, 2, kGreen}, {3, 2, kGreen}})},
+        {"delta past the last row", QByteArray("\x01\x01\x00\x02\x02\x09\x01\x02\x00\x01", 10),
+         QByteArray("\x01\x11\x00\x02\x02\x09\x01\x22\x00\x01", 10), indexZeroWith({{0, 2, kRed}, {3, 0, kGreen}})},
+        {"nothing but the end", QByteArray("\x00\x01", 2), QByteArray("\x00\x01", 2), indexZeroWith({})},
+    };
+    for (const Case &c : cases) {
+        for (const auto &[kind, bytes] : {std::pair{"RLE8", rawBmp(4, 3, 8, palette, c.rle8, 1)},
+                                          std::pair{"RLE4", rawBmp(4, 3, 4, palette, c.rle4, 2)}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind);
+            // The same picture every time, whatever memory held before.
+            for (int round = 0; round < 3; ++round) {
+                dirtyTheHeap();
+                QImage image;
+                ASSERT_NO_THROW(image = decodeBmp(bytes));
+                EXPECT_EQ(image, c.expected);
+            }
+        }
+    }
+}
+
+TEST(RunLengthBitmaps, ACommandCutOffByTheEndIsRefusedInBothKinds)
+{
+    const QByteArray palette = paletteOf({kIndex0, kRed, kGreen});
+    const std::tuple<const char *, QByteArray, int> cases[] = {
+        {"RLE8 absolute run cut short", QByteArray("\x00\x04\x01\x02", 4), 1},
+        {"RLE4 absolute run cut short", QByteArray("\x00\x06\x12", 3), 2},
+        {"RLE8 run without its colour", QByteArray("\x02\x01\x03", 3), 1},
+        {"RLE4 run without its colours", QByteArray("\x02\x11\x03", 3), 2},
+        {"RLE8 delta cut short", QByteArray("\x00\x02\x01", 3), 1},
+        {"RLE4 delta cut short", QByteArray("\x00\x02", 2), 2},
+    };
+    for (const auto &[name, pixels, compression] : cases) {
+        const QByteArray bytes = rawBmp(4, 3, compression == 1 ? 8 : 4, palette, pixels, compression);
+        EXPECT_EQ(errorOf([&] { decodeBmp(bytes); }), QStringLiteral("Bitmap image is not valid")) << name;
+    }
+}
+
+// Runs `action` on a thread of its own. A call still blocked after two
+// seconds fails the test, and is then let go by opening `pipe` for writing.
+QString withoutWaiting(const std::function<void()> &action, const QString &pipe = QString())
+{
+    QString message;
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread worker([&] {
+        message = errorOf(action);
+        done.set_value();
+    });
+    if (finished.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        ADD_FAILURE() << "still waiting after two seconds";
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    worker.join();
+    return message;
+}
+
+class SpecialFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        addDecorations(tree);
+        addPictures(tree, mode("Im_3x3"), {QStringLiteral("Кот"), QStringLiteral("Дом")});
+        board.settings = mode("Im_3x3");
+    }
+    // Puts a named pipe at a library path, in place of whatever was there.
+    QString pipeAt(const QString &relative) const
+    {
+        const QString path = tree.path(relative);
+        QFile::remove(path);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    }
+    void linkAt(const QString &relative, const QString &target) const
+    {
+        const QString path = tree.path(relative);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(target, path));
+    }
+    TempTree tree;
+    Board board{tree.root()};
+};
+
+TEST_F(SpecialFiles, PipesAndDevicesAreRefusedAsIfMissing)
+{
+    const Library &lib = board.library();
+    const QString folder = board.settings.PictureFolder;
+    const std::tuple<const char *, QString, std::function<void()>, QString> cases[] = {
+        {"picture", QStringLiteral("Images/Diruriz/3x3/Кот.bmp"), [&] { board.Deal(QStringLiteral("Кот")); },
+         QStringLiteral("Cannot open file Images\\Diruriz\\3x3\\Кот.bmp")},
+        {"sample", QStringLiteral("Images/Diruriz/3x3/Дом_образец.bmp"), [&] { board.Deal(QStringLiteral("Дом")); },
+         QStringLiteral("Cannot open file Images\\Diruriz\\3x3\\Дом_образец.bmp")},
+        {"background", QStringLiteral("Images/Fon/fon_vivozad.jpg"), [&] { loadPicture(lib.fixed(paths::kBackground)); },
+         QStringLiteral("Cannot open file Images\\Fon\\fon_vivozad.jpg")},
+        {"line", QStringLiteral("Images/lines2.bmp"), [&] { loadPicture(lib.fixed(paths::kLines2)); },
+         QStringLiteral("Cannot open file Images/lines2.bmp")},
+        {"list", QStringLiteral("Images/Diruriz/3x3/Spisok.txt"),
+         [&] {
+             QStringList entries;
+             lib.readList(folder, entries);
+         },
+         QStringLiteral("File not found")},
+    };
+    for (const auto &[name, relative, action, message] : cases) {
+        SCOPED_TRACE(name);
+        const QByteArray before = tree.read(relative);
+        const QString pipe = pipeAt(relative);
+        EXPECT_EQ(withoutWaiting(action, pipe), message) << "a named pipe";
+        linkAt(relative, QStringLiteral("/dev/zero"));
+        EXPECT_EQ(withoutWaiting(action), message) << "a device";
+        tree.write(relative, before);
+    }
+}
+
+TEST_F(SpecialFiles, ASwapReplacesALinkedScratchFileAndWritesNothingElse)
+{
+    // The scratch file's place holds a link: to a picture of the library, to
+    // a file of the player's, to nothing at all.
+    const QString picture = tree.path("Images/Diruriz/3x3/Дом.bmp");
+    const QString players = tree.path("notes.txt");
+    tree.write("notes.txt", "my notes");
+    const QByteArray pictureBytes = tree.read("Images/Diruriz/3x3/Дом.bmp");
+    board.Deal(QStringLiteral("Кот"));
+    for (const QString &target : {picture, players, tree.path("nowhere")}) {
+        SCOPED_TRACE(target.toStdString());
+        linkAt(QStringLiteral("Images/Diruriz/buf.bmp"), target);
+        const QImage tile7 = board.tile(7).bitmap;
+        board.Swap(board.cell(5), board.tile(7));
+        EXPECT_EQ(board.cell(5).bitmap, tile7);
+        EXPECT_EQ(board.cell(5).Tag, 7);
+        board.Swap(board.tile(7), board.cell(5));
+        EXPECT_FALSE(QFileInfo(tree.path("Images/Diruriz/buf.bmp")).isSymLink()) << "the link itself is replaced";
+        EXPECT_EQ(tree.read("Images/Diruriz/buf.bmp").left(2), QByteArray("BM"));
+    }
+    EXPECT_EQ(tree.read("Images/Diruriz/3x3/Дом.bmp"), pictureBytes);
+    EXPECT_EQ(tree.read("notes.txt"), QByteArray("my notes"));
+    EXPECT_FALSE(tree.exists("nowhere"));
+    EXPECT_EQ(QDir(tree.path("Images/Diruriz")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("buf.bmp")})
+        << "no temporary file is left behind";
+}
+
+TEST_F(SpecialFiles, AListWithoutEndKeepsWhatWasReadAndFailsOnce)
+{
+    const QString list = QStringLiteral("Images/Diruriz/3x3/Spisok.txt");
+    tree.write(list, cp1251(QStringLiteral("Кот\r\nДом\r\nРак")));
+    // Past the ceiling, without writing gigabytes: a sparse file.
+    QFile file(tree.path(list));
+    ASSERT_TRUE(file.resize(kMaxListBytes + 1024 * 1024));
+    QStringList entries;
+    EXPECT_EQ(withoutWaiting([&] { board.listPictures(entries); }), QStringLiteral("Disk read error"));
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Кот"), QStringLiteral("Дом")}))
+        << "the unfinished line at the ceiling goes";
+
+    // A list of exactly the ceiling is read whole.
+    ASSERT_TRUE(file.resize(kMaxListBytes));
+    entries.clear();
+    EXPECT_EQ(withoutWaiting([&] { board.listPictures(entries); }), QStringLiteral("no error"));
+    EXPECT_EQ(entries.size(), 3);
+}
+
+} // namespace
