@@ -36,10 +36,33 @@ QString errorBoxText(const QString &message)
     return text;
 }
 
+namespace {
+
+// A path has no spaces, and a label breaks lines only at spaces: let long runs
+// break anywhere, so that the box wraps them instead of growing past the screen.
+QString breakableAnywhere(const QString &text)
+{
+    constexpr qsizetype kLongestRun = 40;
+    QString out;
+    out.reserve(text.size() + text.size() / kLongestRun);
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestRun) {
+            out += QChar(0x200B); // zero width space: a place to break, nothing shown
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 std::unique_ptr<QMessageBox> makeErrorBox(const QString &message, QWidget *parent)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, applicationTitle(), errorBoxText(message),
-                                             QMessageBox::Ok, parent);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, applicationTitle(),
+                                             breakableAnywhere(errorBoxText(message)), QMessageBox::Ok, parent);
     box->setDefaultButton(QMessageBox::Ok);
     return box;
 }
@@ -460,7 +483,9 @@ ComboBox::ComboBox(QWidget *parent, const QString &name, QRect geometry) : QComb
     setGeometry(geometry);
     setEditable(false);
     setMaxVisibleItems(8);
-    setView(new QListView(this));
+    auto *list = new QListView(this);
+    list->setUniformItemSizes(true);
+    setView(list);
     setItemDelegate(new EntryDelegate(16, this));
     view()->installEventFilter(this);
     connect(this, &QComboBox::activated, this, [this](int) {
@@ -487,8 +512,9 @@ void ComboBox::setColours(QRgb background, QRgb text)
     const QString back = rgb.arg(qRed(background)).arg(qGreen(background)).arg(qBlue(background));
     const QString fore = rgb.arg(qRed(text)).arg(qGreen(text)).arg(qBlue(text));
     setStyleSheet(QStringLiteral("QComboBox { background-color: %1; color: %2; border: 1px solid rgb(120, 120, 120);"
-                                 " padding-left: 3px; }"
-                                 "QComboBox QAbstractItemView { background-color: %1; color: %2; }")
+                                 " padding-left: 3px; combobox-popup: 0; }"
+                                 "QComboBox QAbstractItemView { background-color: %1; color: %2;"
+                                 " selection-background-color: rgb(49, 106, 197); selection-color: white; }")
                       .arg(back, fore));
 }
 

@@ -31,7 +31,8 @@ QString applicationTitle(const QString &programPath = QCoreApplication::applicat
 // character sorts after '.'. A message too long to read (a path built from a
 // megabyte list line) keeps its beginning and end.
 QString errorBoxText(const QString &message);
-// The standard error box for a message, not yet shown.
+// The standard error box for a message, not yet shown. Long runs without a
+// space may break anywhere (at zero-width spaces), so the box fits the screen.
 std::unique_ptr<QMessageBox> makeErrorBox(const QString &message, QWidget *parent = nullptr);
 
 // Where failures go. The default shows the standard error box and waits for OK;

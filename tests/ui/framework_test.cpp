@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QScreen>
 
 using namespace mozaika;
 using namespace mozaika::test;
@@ -62,6 +63,22 @@ TEST(ErrorBox, TheStandardBoxShowsTextCaptionIconAndOk)
     EXPECT_EQ(seenText, QStringLiteral("File not found."));
     EXPECT_EQ(seenTitle, QStringLiteral("Ui_tests"));
     EXPECT_EQ(seenIcon, QMessageBox::Critical);
+}
+
+TEST(ErrorBox, AVeryLongMessageWrapsAndTheBoxFitsTheScreen)
+{
+    const QString message = QStringLiteral("Cannot open file Images\\Diruriz\\2x2\\") +
+                            QString(1024 * 1024, QChar(u'ж')) + QStringLiteral(".bmp");
+    const auto box = ui::makeErrorBox(message);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    const QRect screen = box->screen()->geometry();
+    EXPECT_LE(box->frameGeometry().width(), screen.width());
+    EXPECT_LE(box->frameGeometry().height(), screen.height());
+    // Nothing of the (shortened) text is lost to the wrapping.
+    EXPECT_EQ(box->text().remove(QChar(0x200B)), ui::errorBoxText(message));
+    EXPECT_TRUE(box->text().remove(QChar(0x200B)).endsWith(QStringLiteral("жж.bmp.")));
+    box->close();
 }
 
 TEST(Centring, HalvesAreTruncatedTowardZero)

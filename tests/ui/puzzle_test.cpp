@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QStandardItemModel>
 
 using namespace mozaika;
 using namespace mozaika::test;
@@ -326,11 +327,51 @@ TEST_F(Puzzle, HugeListEntry)
     EXPECT_EQ(errors.messages[0], QStringLiteral("Cannot open file Images\\Diruriz\\2x2\\") + huge + QStringLiteral(".bmp"))
         << "the deal gets the entry whole";
     const auto box = ui::makeErrorBox(errors.messages[0]);
-    EXPECT_LT(box->text().size(), 700);
-    EXPECT_TRUE(box->text().endsWith(QStringLiteral("жжж.bmp.")));
+    const QString shown = box->text().remove(QChar(0x200B));
+    EXPECT_LT(shown.size(), 700);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("жжж.bmp.")));
     // The list shows the line cut short: measuring and drawing two megabytes of
     // text would freeze the window.
     EXPECT_EQ(combo()->itemText(1).size(), ui::ComboBox::kShownEntryLength + 1);
+}
+
+} // namespace
+
+namespace {
+
+// Counts how often the list's entries are read for showing.
+class CountingModel : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            ++reads;
+        return QStandardItemModel::data(index, role);
+    }
+    mutable int reads = 0;
+};
+
+TEST_F(Puzzle, AListOf200000EntriesOpensAtOnce)
+{
+    QByteArray list;
+    for (int i = 0; i < 200000; ++i)
+        list += cp1251(QStringLiteral("Картинка %1\r\n").arg(i));
+    tree.write("Images/Diruriz/3x3/Spisok.txt", list);
+    createWindows();
+    auto *model = new CountingModel(puzzle.get());
+    puzzlePart<ui::ComboBox>(QStringLiteral("ComboBox3"))->setModel(model);
+    chooseMode("Im_3x3");
+    ASSERT_EQ(combo()->count(), 200000);
+    model->reads = 0;
+    click(combo());
+    ASSERT_TRUE(waitFor([&] { return combo()->view()->isVisible(); }));
+    QApplication::processEvents();
+    // Opening reads the entries it shows, not every entry of the list: that
+    // is what kept the window frozen for seconds.
+    EXPECT_LT(model->reads, 2000);
+    EXPECT_GT(model->reads, 0);
+    key(combo()->view(), Qt::Key_Escape);
 }
 
 } // namespace
