@@ -19,18 +19,36 @@ void ensureBitmap(ImageSlot &slot)
 
 void drawRectangle(ImageSlot &slot, int right, int bottom, QRgb pen, QRgb brush)
 {
+    QImage &bitmap = slot.bitmap;
+    if (bitmap.isNull() && right >= slot.size.width() && bottom >= slot.size.height())
+        bitmap = QImage(slot.size, kPictureFormat); // painted over whole just below
     ensureBitmap(slot);
-    const QRect all(0, 0, right, bottom);
-    QPainter painter(&slot.bitmap);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(all, QColor(brush));
-    if (pen != brush) {
-        painter.fillRect(QRect(0, 0, right, 1), QColor(pen));
-        painter.fillRect(QRect(0, bottom - 1, right, 1), QColor(pen));
-        painter.fillRect(QRect(0, 0, 1, bottom), QColor(pen));
-        painter.fillRect(QRect(right - 1, 0, 1, bottom), QColor(pen));
+    if (bitmap.format() != kPictureFormat)
+        bitmap.convertTo(kPictureFormat);
+    // Plain row fills: this runs for every slot each time the window is shown,
+    // and a painter costs more than the pixels.
+    const int w = std::min(right, bitmap.width()), h = std::min(bottom, bitmap.height());
+    const auto row = [&](int y, int from, int to, QRgb colour) {
+        if (y >= 0 && y < h && from < to)
+            std::fill(reinterpret_cast<QRgb *>(bitmap.scanLine(y)) + from,
+                      reinterpret_cast<QRgb *>(bitmap.scanLine(y)) + to, colour);
+    };
+    if (w == bitmap.width() && h == bitmap.height()) {
+        bitmap.fill(brush);
+    } else {
+        for (int y = 0; y < h; ++y)
+            row(y, 0, w, brush);
     }
-    painter.end();
+    if (pen != brush && w > 0 && h > 0) {
+        row(0, 0, w, pen);
+        row(bottom - 1, 0, w, pen);
+        for (int y = 0; y < h; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(bitmap.scanLine(y));
+            line[0] = pen;
+            if (right - 1 < w)
+                line[right - 1] = pen;
+        }
+    }
     slot.notify();
 }
 

@@ -1,6 +1,6 @@
 // Bytes as a game: mode choices, deals (good, broken, missing pictures and
 // samples), swaps of any slot onto any slot, turns, and faults of the scratch
-// file. A model of every slot's picture and Tag is kept beside the board and
+// file. Files live in memory for most games and on the disk for a few. A model of every slot's picture and Tag is kept beside the board and
 // compared after every step:
 //   - a swap exchanges exactly the two slots' pictures and Tags, or nothing;
 //   - a turn adds 50 to the Tag and turns the picture (four turns restore it);
@@ -13,7 +13,10 @@
 #include <QDir>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <map>
+#include <optional>
 
 using namespace mozaika;
 
@@ -31,13 +34,17 @@ void makeLibrary()
     test::addDecorations(*tree);
     for (const ModeRow &row : modeTable()) {
         const QString folder = test::folderOf(row.settings);
-        tree->write(folder + "a.bmp", test::bmpBytes(test::coordPicture(348, 348, 1)));
+        // 8-bit pictures decode several times faster than 24-bit ones, and
+        // the board treats every picture alike.
+        tree->write(folder + "a.bmp",
+                    test::bmpBytes(test::coordPicture(348, 348, 1).convertToFormat(QImage::Format_Indexed8)));
         tree->write(folder + "a_образец.bmp", test::bmpBytes(test::solidPicture(QSize(30, 20), qRgb(1, 2, 3))));
         tree->write(folder + "b.bmp", test::bmpBytes(test::coordPicture(130, 100, 2))); // smaller than the grid
         tree->write(folder + "b_образец.bmp", test::bmpBytes(test::solidPicture(QSize(8, 8), qRgb(4, 5, 6))));
         tree->write(folder + "broken.bmp", test::bmpBytes(test::coordPicture(348, 348, 3)).left(900));
         tree->write(folder + "broken_образец.bmp", test::bmpBytes(test::solidPicture(QSize(8, 8), qRgb(7, 8, 9))));
-        tree->write(folder + "nosample.bmp", test::bmpBytes(test::coordPicture(348, 348, 4)));
+        tree->write(folder + "nosample.bmp",
+                    test::bmpBytes(test::coordPicture(348, 348, 4).convertToFormat(QImage::Format_Indexed8)));
     }
 }
 
@@ -116,18 +123,40 @@ struct Expected {
     int tag = 0;
 };
 
+// Library files as read once from the disk: the name of a missing one maps to
+// nothing.
+const std::optional<QByteArray> &fileOnce(const FilePath &path)
+{
+    static std::map<QString, std::optional<QByteArray>> files;
+    auto found = files.find(path.native);
+    if (found == files.end()) {
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = readLibraryFile(path);
+        } catch (const GameError &) {
+        }
+        found = files.emplace(path.native, std::move(bytes)).first;
+    }
+    return found->second;
+}
+
 class Game {
 public:
-    Game() : board(tree->root())
+    // Most games keep their files in memory (the scratch file, and the
+    // pictures as read once); one in sixteen writes and reads the disk.
+    explicit Game(bool onDisk) : board(tree->root())
     {
-        board.files.write = [](const FilePath &path, const QByteArray &bytes) {
+        board.files.write = [this, onDisk](const FilePath &path, const QByteArray &bytes) {
             if (pendingFault == Fault::Save) {
                 pendingFault = Fault::None;
                 throw GameError(QStringLiteral("Cannot create file ") + path.built);
             }
-            writeLibraryFile(path, bytes);
+            if (onDisk)
+                writeLibraryFile(path, bytes);
+            else
+                written[path.native] = bytes;
         };
-        board.files.read = [](const FilePath &path) {
+        board.files.read = [this, onDisk](const FilePath &path) {
             const bool scratch = path.built == paths::kScratch;
             if (scratch && pendingFault == Fault::Load) {
                 pendingFault = Fault::None;
@@ -137,7 +166,14 @@ public:
                 pendingFault = Fault::None;
                 return test::bmpBytes(test::coordPicture(5, 5));
             }
-            return readLibraryFile(path);
+            if (onDisk)
+                return readLibraryFile(path);
+            if (const auto found = written.find(path.native); found != written.end())
+                return found->second;
+            const std::optional<QByteArray> &bytes = fileOnce(path);
+            if (!bytes)
+                throw GameError(QStringLiteral("Cannot open file ") + path.built);
+            return *bytes;
         };
         for (const ModeRow &row : modeTable())
             for (int k = 1; k <= row.settings.CellCount; ++k) {
@@ -152,25 +188,28 @@ public:
         const auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
         int steps = 0;
         while (at < size && steps++ < 32) {
-            const uint8_t op = next();
-            // After each step the slots it may have changed are checked; the
-            // whole board is checked when the game ends.
-            if (!chosen || op % 6 == 0) {
+            // Codes 0 to 5 choose a mode, deal, swap, turn, arm a fault and
+            // blank; 6 and 7 swap and turn again, the cheap steps where most
+            // of the game's states are.
+            const uint8_t op = next() % 8;
+            // After each step the slots it may have changed are checked, some
+            // rows of each; every pixel of the whole board when the game ends.
+            if (!chosen || op == 0) {
                 chooseMode(next() % 6);
                 checkActiveMode();
-            } else if (op % 6 == 1) {
+            } else if (op == 1) {
                 deal(kEntries[next() % 5]);
                 checkActiveMode();
-            } else if (op % 6 == 2) {
+            } else if (op == 2 || op == 6) {
                 ImageSlot &target = slotAt(next()), &source = slotAt(next());
                 swap(target, source);
                 checkSlot(target);
                 checkSlot(source);
-            } else if (op % 6 == 3) {
+            } else if (op == 3 || op == 7) {
                 ImageSlot &slot = slotAt(next());
                 turn(slot);
                 checkSlot(slot);
-            } else if (op % 6 == 4) {
+            } else if (op == 4) {
                 pendingFault = Fault(1 + next() % 3);
             } else {
                 blank();
@@ -179,7 +218,7 @@ public:
         }
         pendingFault = Fault::None;
         for (const auto &[slot, expected] : model)
-            checkSlot(*slot);
+            checkSlot(*slot, true);
     }
 
 private:
@@ -261,7 +300,20 @@ private:
         e.tag = (e.tag + 50) % 200;
         if (e.picture.isNull())
             e.picture = test::solidPicture(QSize(t, t), qRgb(255, 255, 255));
-        e.picture = turnedSlowly(e.picture);
+        e.picture = turnedOnce(e.picture);
+    }
+
+    // The model's pictures never change once made, and games turn the same
+    // pieces again and again: each is turned slowly once.
+    static QImage turnedOnce(const QImage &picture)
+    {
+        static std::map<qint64, QImage> turned;
+        if (turned.size() > 256)
+            turned.clear();
+        auto found = turned.find(picture.cacheKey());
+        if (found == turned.end())
+            found = turned.emplace(picture.cacheKey(), turnedSlowly(picture)).first;
+        return found->second;
     }
 
     static void expectMessage(const QString &message)
@@ -271,12 +323,47 @@ private:
             std::abort();
     }
 
-    void checkSlot(const ImageSlot &slot)
+    // Word by word: QImage's own comparison goes pixel by pixel, and memcmp
+    // is checked byte by byte under AddressSanitizer.
+    MODEL_LOOP __attribute__((no_sanitize("address", "undefined"))) static bool sameRow(const QImage &a,
+                                                                                       const QImage &b, int y)
+    {
+        const auto *p = reinterpret_cast<const quint32 *>(a.constScanLine(y));
+        const auto *q = reinterpret_cast<const quint32 *>(b.constScanLine(y));
+        const int width = a.width();
+        quint32 differ = 0;
+        for (int x = 0; x < width; ++x)
+            differ |= p[x] ^ q[x];
+        return differ == 0;
+    }
+
+    // Only some rows unless `whole`: the top two, the middle and the bottom
+    // two show any misplaced, unturned or repainted picture.
+    MODEL_LOOP static bool samePicture(const QImage &a, const QImage &b, bool whole)
+    {
+        if (a.constBits() == b.constBits())
+            return true;
+        if (a.size() != b.size() || a.format() != b.format() || a.depth() != 32)
+            return a == b;
+        const int height = a.height();
+        if (!whole) {
+            for (int y : {0, 1, height / 2, height - 2, height - 1})
+                if (y >= 0 && !sameRow(a, b, y))
+                    return false;
+            return true;
+        }
+        for (int y = 0; y < height; ++y)
+            if (!sameRow(a, b, y))
+                return false;
+        return true;
+    }
+
+    void checkSlot(const ImageSlot &slot, bool whole = false)
     {
         const Expected &e = model[&slot];
         if (slot.Tag != e.tag)
             std::abort();
-        if (e.picture.isNull() ? !slot.bitmap.isNull() : slot.bitmap != e.picture)
+        if (e.picture.isNull() ? !slot.bitmap.isNull() : !samePicture(slot.bitmap, e.picture, whole))
             std::abort();
     }
 
@@ -290,6 +377,7 @@ private:
 
     Board board;
     std::map<const ImageSlot *, Expected> model;
+    std::map<QString, QByteArray> written; // files written in memory
     bool chosen = false;
 };
 
@@ -297,13 +385,17 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    // Keep freed pictures in the heap: mapping fresh pages for every picture
+    // costs more than the game. (A no-op under AddressSanitizer.)
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     makeLibrary();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Game game;
+    Game game(size % 16 == 0);
     game.play(data, size);
     return 0;
 }

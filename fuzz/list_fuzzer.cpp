@@ -1,5 +1,6 @@
-// Any bytes as a picture list: the reader never crashes, and reading the bytes
-// in pieces gives the same entries as reading them whole.
+// Any bytes as a picture list: the reader never crashes, reading the bytes in
+// pieces gives the same entries as reading them whole, and the undecoded lines
+// are the same lines.
 
 #include "library.h"
 
@@ -21,6 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     parser.finish(pieces);
     if (pieces != whole)
         std::abort();
+
+    // The undecoded lines are the same lines.
+    const QList<QByteArray> lines = ListParser::lines(bytes);
+    if (lines.size() != whole.size())
+        std::abort();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (mozaika::decodeListEntry(lines[i]) != whole[i])
+            std::abort();
 
     const qsizetype lineEnds = bytes.count('\n');
     if (whole.size() > lineEnds + 1)

@@ -48,6 +48,13 @@ void pictures()
     seed("picture", "rle8.bmp",
          rawBmp(4, 2, 8, palette(4), QByteArray("\x03\x01\x01\x02\x00\x00\x03\x01\x01\x02\x00\x01", 12), 1));
     seed("picture", "rle4.bmp", rawBmp(4, 2, 4, palette(4), QByteArray("\x04\x12\x00\x00\x04\x21\x00\x01", 8), 2));
+    // Run-length streams that leave pixels out, and one cut off mid-command.
+    seed("picture", "rle8-no-end.bmp", rawBmp(4, 3, 8, palette(4), QByteArray("\x02\x01", 2), 1));
+    seed("picture", "rle8-early-end.bmp", rawBmp(4, 3, 8, palette(4), QByteArray("\x04\x02\x00\x01", 4), 1));
+    seed("picture", "rle8-delta-past.bmp",
+         rawBmp(4, 3, 8, palette(4), QByteArray("\x01\x01\x00\x02\x02\x09\x01\x02\x00\x01", 10), 1));
+    seed("picture", "rle4-no-end.bmp", rawBmp(4, 3, 4, palette(4), QByteArray("\x02\x11", 2), 2));
+    seed("picture", "rle4-cut.bmp", rawBmp(4, 3, 4, palette(4), QByteArray("\x00\x06\x12", 3), 2));
     QByteArray topDown = bmpBytes(small);
     qToLittleEndian<qint32>(-12, topDown.data() + 22);
     seed("picture", "topdown.bmp", topDown);
