@@ -1,7 +1,8 @@
 // Bytes as a game: mode choices, deals (good, broken, missing pictures and
 // samples), swaps of any slot onto any slot, turns, and faults of the scratch
-// file. Files live in memory for most games and on the disk for a few. A model of every slot's picture and Tag is kept beside the board and
-// compared after every step:
+// file. Files live in memory for most games and on the disk for a few. A model
+// of every slot's picture and Tag is kept beside the board and compared after
+// every step:
 //   - a swap exchanges exactly the two slots' pictures and Tags, or nothing;
 //   - a turn adds 50 to the Tag and turns the picture (four turns restore it);
 //   - a dealt piece stays on exactly one slot until the next deal;
