@@ -24,7 +24,7 @@ constexpr QSize kButtonSize{78, 50};
 
 TFm_Vivozad::TFm_Vivozad(const QString &root) : Form(QStringLiteral("Fm_Vivozad")), library_(root)
 {
-    maximise();
+    coverScreen();
     setAlphaBlendValue(0);
     fon_ = new ImageControl(this, QStringLiteral("Im_fon"), rect());
     alignToClient(fon_);

@@ -1,17 +1,13 @@
 #include "framework.h"
+#include "platform.h"
 
 #include <QApplication>
-#include <QDateTime>
-#include <QHash>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QListView>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
+#include <QFileInfo>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QStyledItemDelegate>
 
 namespace mozaika::ui {
 
@@ -22,7 +18,7 @@ QString applicationTitle(const QString &programPath)
     const QString name = QFileInfo(programPath).completeBaseName();
     if (name.isEmpty())
         return name;
-    return name.left(1).toUpper() + name.mid(1).toLower();
+    return name.left(1) + name.mid(1).toLower();
 }
 
 QString errorBoxText(const QString &message)
@@ -74,7 +70,14 @@ void showErrorBox(const QString &message)
     QWidget *parent = QApplication::activeWindow();
     if (parent && !parent->isVisible())
         parent = nullptr;
-    makeErrorBox(message, parent)->exec();
+    const auto box = makeErrorBox(message, parent);
+    // Without a window manager nothing gives a new window the keyboard, and
+    // nothing gives it back when the box goes.
+    if (platform::canActivateWindows())
+        QTimer::singleShot(0, box.get(), [shown = box.get()] { shown->activateWindow(); });
+    box->exec();
+    if (Form *front = Form::front())
+        front->bringToFront();
 }
 
 ErrorReporter &currentReporter()
@@ -147,6 +150,17 @@ void drawEdge(QPainter &painter, QRect r, QRgb topLeft, QRgb bottomRight)
 
 // ---- Form -----------------------------------------------------------------------
 
+namespace {
+
+// Shown forms, the one in front last.
+QList<Form *> &shownForms()
+{
+    static QList<Form *> forms;
+    return forms;
+}
+
+} // namespace
+
 Form::Form(const QString &name) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(name);
@@ -156,17 +170,32 @@ Form::Form(const QString &name) : QWidget(nullptr, Qt::Window | Qt::FramelessWin
     setPalette(pal);
 }
 
+Form::~Form() { shownForms().removeAll(this); }
+
 void Form::setAlphaBlendValue(int value)
 {
     alpha_ = std::clamp(value, 0, 255);
-    setWindowOpacity(alpha_ / 255.0);
+    if (platform::hasWindowOpacity())
+        setWindowOpacity(alpha_ / 255.0);
 }
 
-void Form::maximise()
+void Form::coverScreen()
 {
     if (QScreen *s = screen())
         setGeometry(s->geometry());
-    setWindowState(windowState() | Qt::WindowMaximized);
+    // Full screen rather than maximised: a maximised window leaves the task
+    // bar in view and is smaller than the screen the panels are centred on.
+    setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowFullScreen);
+}
+
+Form *Form::front() { return shownForms().isEmpty() ? nullptr : shownForms().back(); }
+
+void Form::bringToFront()
+{
+    if (platform::canRaiseWindows())
+        raise();
+    if (platform::canActivateWindows())
+        activateWindow();
 }
 
 void Form::alignToClient(QWidget *control)
@@ -178,8 +207,26 @@ void Form::alignToClient(QWidget *control)
 void Form::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        runHandler([this] { FormShow(); });
+    if (event->spontaneous())
+        return;
+    shownForms().removeAll(this);
+    shownForms().append(this);
+    runHandler([this] { FormShow(); });
+    // The window made visible is the active one, with or without a window
+    // manager to say so.
+    bringToFront();
+}
+
+void Form::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // The window coming back into view gets the keyboard again.
+    const bool wasInFront = front() == this;
+    shownForms().removeAll(this);
+    if (wasInFront && front())
+        front()->bringToFront();
 }
 
 void Form::resizeEvent(QResizeEvent *event)
@@ -256,309 +303,6 @@ Label::Label(QWidget *parent, const QString &name, QRect geometry, const QString
     pal.setColor(QPalette::WindowText, colour);
     setPalette(pal);
     setAutoFillBackground(false);
-}
-
-// ---- ImageControl ---------------------------------------------------------------
-
-ImageControl::ImageControl(QWidget *parent, const QString &name, QRect geometry) : QWidget(parent)
-{
-    setObjectName(name);
-    setGeometry(geometry);
-    own_.name = name;
-    own_.size = geometry.size();
-    own_.changed = [this] { contentChanged(); };
-}
-
-ImageControl::~ImageControl()
-{
-    if (dragging_)
-        QGuiApplication::restoreOverrideCursor();
-    if (slot_ != &own_)
-        slot_->changed = nullptr;
-}
-
-void ImageControl::bind(ImageSlot *slot)
-{
-    if (slot_ != &own_)
-        slot_->changed = nullptr;
-    slot_ = slot ? slot : &own_;
-    slot_->changed = [this] { contentChanged(); };
-    contentChanged();
-}
-
-void ImageControl::setStretch(bool stretch)
-{
-    stretch_ = stretch;
-    contentChanged();
-}
-
-namespace {
-
-// Both windows show the same background: a picture file that has not changed
-// since it was last decoded is shared, not decoded again.
-QImage loadSharedPicture(const FilePath &path)
-{
-    struct Decoded {
-        qint64 size = -1;
-        QDateTime modified;
-        QImage picture;
-    };
-    static QHash<QString, Decoded> decoded;
-    const QFileInfo info(path.native);
-    Decoded &known = decoded[path.native];
-    if (!info.isFile() || info.size() != known.size || info.lastModified() != known.modified) {
-        known = Decoded{};
-        known.picture = loadPicture(path);
-        known.size = info.size();
-        known.modified = info.lastModified();
-    }
-    return known.picture;
-}
-
-} // namespace
-
-void ImageControl::loadFromFile(const FilePath &path)
-{
-    slot_->bitmap = loadSharedPicture(path);
-    slot_->notify();
-}
-
-void ImageControl::loadBuiltIn(const QString &resource)
-{
-    QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly))
-        throw GameError(QStringLiteral("Cannot open file %1").arg(resource));
-    const QByteArray bytes = file.readAll();
-    slot_->bitmap = resource.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ? decodeJpeg(bytes) : decodeBmp(bytes);
-    slot_->notify();
-}
-
-void ImageControl::contentChanged()
-{
-    cacheValid_ = false;
-    cache_ = QPixmap();
-    // A slot's bitmap covers the whole control: nothing beneath needs repainting.
-    const QImage &bitmap = slot_->bitmap;
-    setAttribute(Qt::WA_OpaquePaintEvent, !slot_->transparent && !bitmap.isNull() &&
-                                              (stretch_ || (bitmap.width() >= width() && bitmap.height() >= height())));
-    update();
-}
-
-void ImageControl::paintEvent(QPaintEvent *)
-{
-    const QImage &bitmap = slot_->bitmap;
-    if (bitmap.isNull())
-        return;
-    QPainter painter(this);
-    if (!slot_->transparent && (!stretch_ || bitmap.size() == size())) {
-        // Opaque at its own size: drawn straight from the bitmap, no copy kept.
-        painter.drawImage(0, 0, bitmap);
-        return;
-    }
-    if (!cacheValid_ || (stretch_ && cache_.size() != size())) {
-        QImage shown = bitmap;
-        if (slot_->transparent) {
-            // Every pixel of the bottom-left pixel's colour is left out.
-            shown = bitmap.convertToFormat(QImage::Format_ARGB32);
-            const QRgb key = bitmap.pixel(0, bitmap.height() - 1) | 0xff000000u;
-            for (int y = 0; y < shown.height(); ++y) {
-                auto *line = reinterpret_cast<QRgb *>(shown.scanLine(y));
-                for (int x = 0; x < shown.width(); ++x)
-                    if ((line[x] | 0xff000000u) == key)
-                        line[x] = 0;
-            }
-        }
-        if (stretch_ && shown.size() != size())
-            shown = shown.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        cache_ = QPixmap::fromImage(shown);
-        cacheValid_ = true;
-    }
-    painter.drawPixmap(0, 0, cache_);
-}
-
-void ImageControl::mousePressEvent(QMouseEvent *event)
-{
-    if (dragging_) {
-        endDrag(event->globalPosition(), true); // any other button ends the drag
-        return;
-    }
-    if (event->button() == Qt::LeftButton && dragAutomatic) {
-        beginDrag(event->globalPosition());
-        return;
-    }
-    if (event->button() == Qt::LeftButton)
-        leftPressed_ = true;
-    if (onMouseDown) {
-        const Qt::MouseButton button = event->button();
-        runHandler([&] { onMouseDown(this, button); });
-    }
-}
-
-void ImageControl::mouseMoveEvent(QMouseEvent *event)
-{
-    if (dragging_)
-        updateDragCursor(event->globalPosition());
-}
-
-void ImageControl::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (dragging_) {
-        endDrag(event->globalPosition(), true);
-        return;
-    }
-    if (event->button() == Qt::LeftButton && leftPressed_) {
-        leftPressed_ = false;
-        if (onClick && rect().contains(event->position().toPoint()))
-            runHandler([&] { onClick(this); });
-    }
-}
-
-void ImageControl::keyPressEvent(QKeyEvent *event)
-{
-    if (dragging_ && event->key() == Qt::Key_Escape) {
-        endDrag({}, false);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-ImageControl *ImageControl::dropTargetAt(const QPointF &globalPos)
-{
-    QWidget *top = window();
-    auto *target = qobject_cast<ImageControl *>(top->childAt(top->mapFromGlobal(globalPos.toPoint())));
-    if (!target || !target->onDragOver)
-        return nullptr;
-    bool accepted = false;
-    runHandler([&] { accepted = target->onDragOver(target, this); });
-    return accepted ? target : nullptr;
-}
-
-void ImageControl::beginDrag(const QPointF &globalPos)
-{
-    dragging_ = true;
-    grabMouse();
-    grabKeyboard();
-    QGuiApplication::setOverrideCursor(QCursor(Qt::ForbiddenCursor));
-    updateDragCursor(globalPos);
-}
-
-void ImageControl::updateDragCursor(const QPointF &globalPos)
-{
-    QGuiApplication::changeOverrideCursor(QCursor(dropTargetAt(globalPos) ? Qt::DragMoveCursor : Qt::ForbiddenCursor));
-}
-
-void ImageControl::endDrag(const QPointF &globalPos, bool drop)
-{
-    ImageControl *target = drop ? dropTargetAt(globalPos) : nullptr;
-    dragging_ = false;
-    releaseKeyboard();
-    releaseMouse();
-    QGuiApplication::restoreOverrideCursor();
-    if (target && target->onDragDrop)
-        runHandler([&] { target->onDragDrop(target, this); });
-}
-
-// ---- ComboBox -------------------------------------------------------------------
-
-namespace {
-
-// Entries of a fixed height.
-class EntryDelegate : public QStyledItemDelegate {
-public:
-    EntryDelegate(int height, QObject *parent) : QStyledItemDelegate(parent), height_(height) {}
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
-    }
-
-private:
-    int height_;
-};
-
-} // namespace
-
-ComboBox::ComboBox(QWidget *parent, const QString &name, QRect geometry) : QComboBox(parent)
-{
-    setObjectName(name);
-    setGeometry(geometry);
-    setEditable(false);
-    setMaxVisibleItems(8);
-    auto *list = new QListView(this);
-    list->setUniformItemSizes(true);
-    setView(list);
-    setItemDelegate(new EntryDelegate(16, this));
-    view()->installEventFilter(this);
-    connect(this, &QComboBox::activated, this, [this](int) {
-        if (onChange)
-            runHandler([this] { onChange(this); });
-    });
-}
-
-void ComboBox::addEntry(const QString &text)
-{
-    const bool noSelection = currentIndex() < 0;
-    // Measuring and drawing a megabyte of text would freeze the list.
-    if (text.size() > kShownEntryLength)
-        addItem(text.left(kShownEntryLength) + QChar(0x2026), text);
-    else
-        addItem(text, text);
-    if (noSelection)
-        setCurrentIndex(-1);
-}
-
-void ComboBox::setColours(QRgb background, QRgb text)
-{
-    const QString rgb = QStringLiteral("rgb(%1, %2, %3)");
-    const QString back = rgb.arg(qRed(background)).arg(qGreen(background)).arg(qBlue(background));
-    const QString fore = rgb.arg(qRed(text)).arg(qGreen(text)).arg(qBlue(text));
-    setStyleSheet(QStringLiteral("QComboBox { background-color: %1; color: %2; border: 1px solid rgb(120, 120, 120);"
-                                 " padding-left: 3px; combobox-popup: 0; }"
-                                 "QComboBox QAbstractItemView { background-color: %1; color: %2;"
-                                 " selection-background-color: rgb(49, 106, 197); selection-color: white; }")
-                      .arg(back, fore));
-}
-
-QString ComboBox::entry(int index) const { return itemData(index).toString(); }
-
-bool ComboBox::filterCharacter(QKeyEvent *event)
-{
-    const QString text = event->text();
-    if (text.isEmpty() || !onKeyPress)
-        return false;
-    QChar key = text.front();
-    runHandler([&] { onKeyPress(this, key); });
-    if (!key.isNull())
-        return false;
-    event->accept();
-    return true;
-}
-
-void ComboBox::keyPressEvent(QKeyEvent *event)
-{
-    if (!filterCharacter(event))
-        QComboBox::keyPressEvent(event);
-}
-
-void ComboBox::wheelEvent(QWheelEvent *event)
-{
-    // The wheel moves the selection of the combo box that has the keyboard focus only.
-    if (!hasFocus()) {
-        event->ignore();
-        return;
-    }
-    QComboBox::wheelEvent(event);
-}
-
-bool ComboBox::eventFilter(QObject *watched, QEvent *event)
-{
-    // In the open list, typed letters would jump to an entry; Enter and Escape
-    // still close it as usual.
-    if (watched == view() && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->text().isEmpty() && key->text().front().isPrint() && filterCharacter(key))
-            return true;
-    }
-    return QComboBox::eventFilter(watched, event);
 }
 
 // ---- CloseButton, Timer ---------------------------------------------------------

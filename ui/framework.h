@@ -25,7 +25,8 @@ namespace mozaika::ui {
 // ---- errors -----------------------------------------------------------------
 
 // The caption of error boxes: the program file's name without folder and
-// extension, first letter capital, the rest lower case ("mozaika" -> "Mozaika").
+// extension, every letter after the first in lower case ("MOZAIKA.EXE" ->
+// "MOZAIKA" -> "Mozaika", "mozaika" -> "mozaika").
 QString applicationTitle(const QString &programPath = QCoreApplication::applicationFilePath());
 // The message as the error box shows it: a full stop is added when the last
 // character sorts after '.'. A message too long to read (a path built from a
@@ -35,8 +36,8 @@ QString errorBoxText(const QString &message);
 // space may break anywhere (at zero-width spaces), so the box fits the screen.
 std::unique_ptr<QMessageBox> makeErrorBox(const QString &message, QWidget *parent = nullptr);
 
-// Where failures go. The default shows the standard error box and waits for OK;
-// tests put a recorder here.
+// Where failures go. The default shows the standard error box and waits for OK,
+// then gives the keyboard back to the window in front; tests put a recorder here.
 using ErrorReporter = std::function<void(const QString &message)>;
 ErrorReporter setErrorReporter(ErrorReporter reporter); // returns the previous one
 void reportError(const QString &message);
@@ -57,18 +58,27 @@ QPoint centredPanelOrigin(QSize screen);
 
 // ---- controls -------------------------------------------------------------------
 
-// A top-level window: no border, maximised, with an opacity of 0 to 255.
+// A top-level window: no border, covering the whole screen, with an opacity of
+// 0 to 255 (where the platform cannot make a window see-through, the value is
+// kept and the window simply shows).
 class Form : public QWidget {
     Q_OBJECT
 
 public:
     explicit Form(const QString &name);
+    ~Form() override;
 
     void setAlphaBlendValue(int value);
     int alphaBlendValue() const { return alpha_; }
 
-    // Makes the form cover the screen it is on.
-    void maximise();
+    // Makes the form cover the screen it is on, panels and task bars included.
+    void coverScreen();
+    // The form shown last and still visible: the one in front, which gets the
+    // keyboard whenever another window goes away. nullptr when none is shown.
+    static Form *front();
+    // Gives this form the keyboard (and brings it up, where the platform lets
+    // a program do that).
+    void bringToFront();
     // The screen's size, as used for centring panels.
     QSize screenSize() const;
 
@@ -89,6 +99,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -157,7 +168,9 @@ public:
 
     // Automatic drag: a left-button press starts a drag at once (the control
     // gets no mouse-down of its own). Other controls accept it in onDragOver and
-    // take it in onDragDrop.
+    // take it in onDragDrop. Releasing a mouse button ends the drag over the
+    // control under the pointer (presses of other buttons meanwhile do
+    // nothing); Escape cancels it.
     bool dragAutomatic = false;
     std::function<bool(ImageControl *sender, ImageControl *source)> onDragOver;
     std::function<void(ImageControl *sender, ImageControl *source)> onDragDrop;
@@ -169,7 +182,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    // Escape during a drag, whichever control has the keyboard.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void contentChanged();
@@ -205,7 +219,10 @@ public:
     void setColours(QRgb background, QRgb text);
 
     // The player picked an entry (mouse, arrow keys, wheel); not fired when the
-    // program fills the list or changes the selection.
+    // program fills the list or changes the selection. In the closed box the
+    // arrows (Left and Right like Up and Down), Home, End and the page keys
+    // move the selection; in the open list each of them picks the entry it
+    // reaches at once, closing the list, as a click on it does.
     std::function<void(ComboBox *sender)> onChange;
     // A typed character; setting it to a null QChar discards it.
     std::function<void(ComboBox *sender, QChar &key)> onKeyPress;
@@ -217,6 +234,9 @@ protected:
 
 private:
     bool filterCharacter(QKeyEvent *event);
+    // The entry a navigation key reaches in the open list, or -1.
+    int entryReachedBy(int key) const;
+    void pick(int index);
 };
 
 // The standard close button: a door glyph and a caption; it closes its window.

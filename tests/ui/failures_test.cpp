@@ -50,6 +50,28 @@ TEST_F(Failures, ListThatCannotBeReadLeavesPanelAndBoardAsTheyWere)
     }
 }
 
+TEST_F(Failures, ListThatFailsPartWayKeepsTheEntriesReadBefore)
+{
+    // A list past the ceiling fails where a read error would: after its first
+    // entries. A sparse file, so that nothing of that size is written.
+    tree.write("Images/Diruriz/2x2/Spisok.txt", cp1251(QStringLiteral("Кот\r\nДом\r\n")));
+    QFile list(tree.path("Images/Diruriz/2x2/Spisok.txt"));
+    ASSERT_TRUE(list.resize(kMaxListBytes + 4096));
+    createWindows();
+    QWidget *panel = puzzlePart<QWidget>(QStringLiteral("Panel2"));
+    const QPoint placed = panel->pos();
+    click(menuPart<ui::ImageControl>("Im_2x2"));
+    ASSERT_TRUE(waitFor([&] { return puzzle->alphaBlendValue() == 255; }));
+    settle();
+    EXPECT_EQ(errors.messages, QStringList{QStringLiteral("Disk read error")});
+    ASSERT_EQ(combo()->count(), 2);
+    EXPECT_EQ(combo()->entry(0), QStringLiteral("Кот"));
+    EXPECT_EQ(combo()->entry(1), QStringLiteral("Дом"));
+    EXPECT_EQ(panel->pos(), placed) << "the rest of the show sequence is skipped";
+    pickWithMouse(1);
+    EXPECT_EQ(tile(1)->content().bitmap, piece(puzzle->settings(), 1, 2)) << "the entries read still deal";
+}
+
 TEST_F(Failures, PictureThatCannotBeLoadedChangesNothing)
 {
     tree.write("Images/Diruriz/4x4/Дом.bmp", "BM not really");

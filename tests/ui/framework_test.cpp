@@ -26,13 +26,13 @@ TEST(ErrorBox, FullStopIsAddedAfterCharactersThatSortAfterIt)
     EXPECT_EQ(ui::errorBoxText(QStringLiteral("Кот")), QStringLiteral("Кот.")) << "Cyrillic sorts after '.'";
 }
 
-TEST(ErrorBox, CaptionIsTheProgramNameCapitalised)
+TEST(ErrorBox, CaptionIsTheProgramNameWithTheLettersAfterTheFirstInLowerCase)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"/usr/games/mozaika", "Mozaika"},
+        {"/usr/bin/mozaika", "mozaika"},
         {"build/ui/MOZAIKA", "Mozaika"},
-        {"C:/Games/Mozaika.exe", "Mozaika"},
-        {"/opt/my.puzzle.bin", "My.puzzle"},
+        {"C:/Games/Mozaika.EXE", "Mozaika"},
+        {"/opt/my.Puzzle.bin", "my.puzzle"},
     };
     for (const auto &[path, caption] : cases)
         EXPECT_EQ(ui::applicationTitle(QString::fromLatin1(path)), QString::fromLatin1(caption)) << path;
@@ -61,7 +61,7 @@ TEST(ErrorBox, TheStandardBoxShowsTextCaptionIconAndOk)
     ui::reportError(QStringLiteral("File not found"));
     ui::setErrorReporter(recorder);
     EXPECT_EQ(seenText, QStringLiteral("File not found."));
-    EXPECT_EQ(seenTitle, QStringLiteral("Ui_tests"));
+    EXPECT_EQ(seenTitle, QStringLiteral("ui_tests"));
     EXPECT_EQ(seenIcon, QMessageBox::Critical);
 }
 
@@ -161,6 +161,13 @@ TEST_F(Controls, ComboBoxFiresChangeOnlyForThePlayer)
     key(&window, Qt::Key_End);
     EXPECT_EQ(box->currentIndex(), 2);
     EXPECT_EQ(changes, 2);
+    // Left and Right move like Up and Down.
+    key(&window, Qt::Key_Left);
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(changes, 3);
+    key(&window, Qt::Key_Right);
+    EXPECT_EQ(box->currentIndex(), 2);
+    EXPECT_EQ(changes, 4);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ void Windows::chooseMode(const char *button)
     click(menuPart<ui::ImageControl>(button));
     ASSERT_TRUE(puzzle->isVisible());
     ASSERT_TRUE(waitFor([&] { return puzzle->alphaBlendValue() == 255; }));
-    puzzle->activateWindow();
+    // The window shown takes the keyboard by itself.
     ASSERT_TRUE(QTest::qWaitForWindowActive(puzzle.get()));
 }
 

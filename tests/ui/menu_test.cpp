@@ -153,7 +153,12 @@ TEST_F(Menu, ClosingTheMenuLeavesTheEventLoop)
     createWindows();
     menu->onTerminate = [] { QCoreApplication::quit(); };
     QTimer::singleShot(0, [&] { click(menuPart<QPushButton>("BitBtn1")); });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    // A bound on the wait that dies with the test: a stray exit would end
+    // some later test's event loop.
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.callOnTimeout([] { QCoreApplication::exit(1); });
+    bound.start(10000);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(tree.exists("Images/Diruriz/buf.bmp")) << "nothing is written on exit";
 }

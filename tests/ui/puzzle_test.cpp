@@ -238,19 +238,24 @@ TEST_F(Puzzle, DragShowsItsShapeAndEscapeCancelsIt)
     EXPECT_FALSE(scratchWritten());
 }
 
-TEST_F(Puzzle, AnyButtonEndsTheDrag)
+TEST_F(Puzzle, OnlyAReleaseEndsTheDragOverTheSlotUnderThePointer)
 {
-    enter("Im_2x2");
+    enter("Im_povorot_2x2");
     pickWithMouse(0);
     moveTo(tile(4));
     press(tile(4));
     moveTo(cell(1));
-    press(cell(1), Qt::RightButton); // the drag ends here, with a drop
+    press(cell(1), Qt::RightButton); // neither a drop nor a turn
+    EXPECT_NE(QApplication::overrideCursor(), nullptr) << "still dragging";
+    EXPECT_EQ(cell(1)->Tag(), 0);
+    EXPECT_EQ(tile(4)->Tag(), 54);
+    moveTo(cell(2));
+    release(cell(2), Qt::RightButton);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(cell(1)->Tag(), 4);
-    release(cell(1), Qt::RightButton);
-    release(cell(1), Qt::LeftButton);
-    EXPECT_EQ(cell(1)->Tag(), 4) << "no second drop, no turn in a plain panel";
+    EXPECT_EQ(cell(2)->Tag(), 54) << "dropped where the button was released";
+    EXPECT_EQ(cell(1)->Tag(), 0);
+    release(cell(2), Qt::LeftButton);
+    EXPECT_EQ(cell(2)->Tag(), 54) << "no second drop";
 }
 
 TEST_F(Puzzle, ClickWithoutMovingDropsTheSlotOnItself)

@@ -1,61 +1,94 @@
 #!/usr/bin/env bash
-# Starts the real program on a real X server (Xvfb), clicks a mode, picks a
-# picture from the list, drags a tile onto the left grid, goes back to the menu
-# and leaves with the exit button. The program must end by itself, with status 0.
-#   smoke.sh <mozaika binary> <repository root>
+# Starts the real program on a real X server (Xvfb): the menu takes the
+# keyboard, a mode button brings up the puzzle window with the keyboard, Space
+# there does not end the game, a picture is dealt with the keyboard alone, a
+# tile is dragged onto the left grid, both windows cover the whole screen, the
+# back picture gives the keyboard back to the menu, and the exit button ends
+# the program with status 0.
+#   smoke.sh <mozaika binary> <repository root>                   no window manager
+#   smoke.sh <mozaika binary> <repository root> <test_panel binary>
+#       the same under openbox, beside a panel that reserves a strip of the screen
 set -euo pipefail
 
 if [ "${1:-}" = "--inside" ]; then
   binary=$2
   cd "$3"
+  panel=${4:-}
+  pids=()
+  cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+  trap cleanup EXIT
+  fail() { echo "smoke: $*" >&2; exit 1; }
+  # Waits (up to 20 s) for a condition given as a command.
+  until_true() {
+    for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
+    return 1
+  }
+
+  if [ -n "$panel" ]; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    pids+=($!)
+    until_true xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
+    "$panel" &
+    pids+=($!)
+    until_true xdotool search --name mozaika-test-panel >/dev/null 2>&1 || fail "the panel did not appear"
+    bar=$(xdotool search --name mozaika-test-panel | head -1)
+    xprop -id "$bar" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0,0,0,40"
+    xprop -id "$bar" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0,0,0,40,0,0,0,0,0,0,0,1023"
+    until_true sh -c 'xprop -root _NET_WORKAREA | grep -q "0, 0, 1024, 728"' || fail "the panel reserves no strip"
+  fi
+
   "$binary" &
   pid=$!
-  fail() { echo "smoke: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
-  # Waits (up to 20 s) until the program shows this many windows.
-  windows() {
-    for _ in $(seq 200); do
-      [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge "$1" ] && return 0
-      sleep 0.1
-    done
-    fail "expected $1 visible windows"
+  pids+=($pid)
+  visible() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge "$1" ]; }
+  focused_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+  covers_screen() {
+    local info
+    info=$(xwininfo -id "$1")
+    echo "$info" | grep -q "Absolute upper-left X:  0" && echo "$info" | grep -q "Absolute upper-left Y:  0" &&
+      echo "$info" | grep -q "Width: 1024" && echo "$info" | grep -q "Height: 768"
   }
-  windows 1
-  sleep 1
+
+  until_true visible 1 || fail "the menu did not appear"
+  menu=$(xdotool search --onlyvisible --pid "$pid" | head -1)
+  until_true focused_on "$menu" || fail "the menu does not have the keyboard"
+  until_true covers_screen "$menu" || fail "the menu does not cover the screen"
+  sleep 0.5
   # The menu panel is centred on the 1024 x 768 screen at (112, 84).
   xdotool mousemove 504 175 click 1                 # Im_2x2
-  windows 2
+  until_true visible 2 || fail "the puzzle window did not appear"
+  puzzle=$(xdotool search --onlyvisible --pid "$pid" | grep -vx "$menu" | head -1)
+  until_true focused_on "$puzzle" || fail "the puzzle window does not have the keyboard"
+  until_true covers_screen "$puzzle" || fail "the puzzle window does not cover the screen"
+  sleep 0.5
+  xdotool key space                                 # the menu's "Выход" must not hear it
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || fail "Space in the puzzle window ended the game"
+  xdotool key Tab Down                              # to the picture list, first picture
   sleep 1
-  xdotool mousemove 586 160 click 1                 # open the picture list
-  sleep 1
-  xdotool key Down Return                           # first picture: deal it
-  sleep 2
   xdotool mousemove 617 268 mousedown 1             # the top-left tile...
   sleep 0.2
   xdotool mousemove 400 268
   sleep 0.2
   xdotool mousemove 233 268 mouseup 1               # ...onto the top-left cell
-  sleep 1
-  [ -f Images/Diruriz/buf.bmp ] || fail "no swap happened (the scratch file was not written)"
+  until_true test -f Images/Diruriz/buf.bmp || fail "no swap happened (the scratch file was not written)"
   # The scratch file holds the cell dropped on: after a deal a cleared cell,
   # whose bottom-left pixel (the first in the file) is the silver border.
   corner=$(od -An -tx1 -j54 -N3 Images/Diruriz/buf.bmp | tr -d ' \n')
-  [ "$corner" = "c0c0c0" ] || fail "the picture was not dealt (cell corner $corner)"
+  [ "$corner" = "c0c0c0" ] || fail "the keyboard did not deal the picture (cell corner $corner)"
   xdotool mousemove 718 591 click 1                 # back picture
-  sleep 1
+  until_true focused_on "$menu" || fail "the menu did not get the keyboard back"
   xdotool mousemove 509 600 click 1                 # "Выход"
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end after the exit button"
+  until_true sh -c "! kill -0 $pid 2>/dev/null" || fail "the program did not end after the exit button"
   wait "$pid" || fail "the program ended with status $?"
-  echo "smoke: menu, deal, drag, back and exit all worked"
+  echo "smoke: keyboard, whole screen, deal, drag, back and exit all worked${panel:+ (openbox and a panel)}"
   exit 0
 fi
 
 binary=$(readlink -f "$1")
 root=$(readlink -f "$2")
-for tool in xvfb-run xdotool; do
+panel=${3:+$(readlink -f "$3")}
+for tool in xvfb-run xdotool xprop xwininfo ${panel:+openbox}; do
   command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (scripts/deps test installs it)" >&2; exit 1; }
 done
 work=$(mktemp -d)
@@ -64,4 +97,4 @@ cp -r "$root/Images" "$work/"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" --inside "$binary" "$work"
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" --inside "$binary" "$work" "$panel"

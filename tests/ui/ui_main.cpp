@@ -9,8 +9,10 @@ namespace {
 
 QtMessageHandler defaultHandler = nullptr;
 
-// The offscreen platform says at every turn what it cannot do (opacity,
-// grabs, raising); that is expected here.
+// The offscreen platform says what it cannot do for Qt's own list popups
+// (grabbing the keyboard, raising); that is expected here. The game itself asks
+// for nothing a platform cannot do (the Wayland smoke test proves it prints
+// nothing).
 void quietMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (message.startsWith(QLatin1String("This plugin does not support")))

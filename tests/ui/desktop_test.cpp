@@ -1,0 +1,155 @@
+// What every desktop needs of the windows: the keyboard reaches the window in
+// front, the windows cover the screen, the picture list's keys deal as picks
+// do, and each window shows its background and lines as the game draws them.
+
+#include "harness.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
+
+using namespace mozaika;
+using namespace mozaika::test;
+
+namespace {
+
+class Desktop : public Windows {
+protected:
+    bool dealt(int seed) const { return tile(1)->content().bitmap == piece(puzzle->settings(), 1, seed); }
+    QWidget *panel() const { return puzzlePart<QWidget>(puzzle->settings().PanelName); }
+};
+
+TEST_F(Desktop, TheKeyboardFollowsTheWindowInFront)
+{
+    createWindows();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(menu.get())) << "the menu takes the keyboard when it appears";
+
+    click(menuPart<ui::ImageControl>("Im_3x3"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(puzzle.get())) << "the puzzle window takes it from the menu";
+    EXPECT_TRUE(panel()->hasFocus());
+    // Space goes to the puzzle window, not to the menu's "Выход" beneath.
+    key(puzzle.get(), Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(terminations, 0);
+    EXPECT_TRUE(puzzle->isVisible());
+    // A picture picked with the keyboard alone.
+    key(puzzle.get(), Qt::Key_Tab);
+    ASSERT_TRUE(combo()->hasFocus());
+    key(puzzle.get(), Qt::Key_Down);
+    EXPECT_TRUE(dealt(1));
+
+    click(puzzlePart<ui::ImageControl>(QStringLiteral("Image6")));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(menu.get())) << "the menu has it back after the back picture";
+}
+
+TEST_F(Desktop, TheWindowInFrontHasTheKeyboardAgainAfterAnErrorBox)
+{
+    QFile::remove(tree.path("Images/Diruriz/4x4/Дом.bmp"));
+    createWindows();
+    chooseMode("Im_4x4");
+    // The real error box, answered with its OK button.
+    const ui::ErrorReporter recorder = ui::setErrorReporter(nullptr);
+    QWidget *boxSeen = nullptr;
+    bool boxActive = false;
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || boxSeen)
+            return;
+        boxSeen = box;
+        boxActive = QTest::qWaitForWindowActive(box);
+        box->button(QMessageBox::Ok)->click();
+    });
+    watch.start(20);
+    pickWithMouse(1);
+    watch.stop();
+    ui::setErrorReporter(recorder);
+    ASSERT_NE(boxSeen, nullptr);
+    EXPECT_TRUE(boxActive) << "the box takes the keyboard";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(puzzle.get())) << "and gives it back";
+}
+
+TEST_F(Desktop, BothWindowsCoverTheWholeScreen)
+{
+    createWindows();
+    chooseMode("Im_2x2");
+    for (QWidget *window : {static_cast<QWidget *>(menu.get()), static_cast<QWidget *>(puzzle.get())}) {
+        EXPECT_EQ(window->geometry(), window->screen()->geometry());
+        EXPECT_TRUE(window->windowState() & Qt::WindowFullScreen);
+    }
+}
+
+TEST_F(Desktop, KeysInTheOpenListDealTheEntryTheyReach)
+{
+    createWindows();
+    chooseMode("Im_3x3");
+    const auto open = [&] {
+        click(combo());
+        ASSERT_TRUE(waitFor([&] { return combo()->view()->isVisible(); }));
+    };
+    const std::tuple<Qt::Key, int, const char *> moves[] = {
+        {Qt::Key_Down, 0, "Down with nothing selected"},
+        {Qt::Key_Down, 1, "Down"},
+        {Qt::Key_End, 2, "End"},
+        {Qt::Key_Up, 1, "Up"},
+        {Qt::Key_Home, 0, "Home"},
+        {Qt::Key_PageDown, 2, "a page down, stopping at the last entry"},
+        {Qt::Key_Left, 1, "Left"},
+        {Qt::Key_Right, 2, "Right"},
+        {Qt::Key_PageUp, 0, "a page up"},
+    };
+    for (const auto &[pressed, entry, name] : moves) {
+        SCOPED_TRACE(name);
+        open();
+        key(combo()->view(), pressed);
+        EXPECT_EQ(combo()->currentIndex(), entry);
+        EXPECT_TRUE(dealt(entry + 1)) << "dealt at once";
+        EXPECT_FALSE(combo()->view()->isVisible()) << "the list is closed";
+        EXPECT_TRUE(panel()->hasFocus()) << "the deal gave the keyboard to the panel";
+    }
+}
+
+TEST_F(Desktop, EachLineShowsItsPicture)
+{
+    createWindows();
+    chooseMode("Im_povorot_3x3");
+    const char *const pictures[] = {"Images/lines1.bmp", "Images/lines2.bmp", "Images/lines3.bmp",
+                                    "Images/lines3.bmp", "Images/lines1.bmp"};
+    for (int i = 0; i < 5; ++i) {
+        const QString name = numberedName(puzzle->settings().LinesPrefix, i + 1);
+        EXPECT_EQ(control(name)->content().bitmap, decodeBmp(tree.read(QString::fromLatin1(pictures[i]))))
+            << name.toStdString();
+    }
+}
+
+TEST_F(Desktop, MenuDrawsTheBackgroundUnscaledAndThePuzzleWindowStretchesIt)
+{
+    // Four quadrants of clearly different colours, smaller than the screen.
+    const QRgb topLeft = qRgb(250, 20, 20), topRight = qRgb(20, 250, 20), bottomLeft = qRgb(20, 20, 250),
+               bottomRight = qRgb(250, 250, 20);
+    QImage background(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            background.setPixel(x, y, y < 75 ? (x < 100 ? topLeft : topRight) : (x < 100 ? bottomLeft : bottomRight));
+    tree.write("Images/Fon/fon_vivozad.jpg", jpegBytes(background));
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) < 16 && std::abs(qGreen(a) - qGreen(b)) < 16 &&
+               std::abs(qBlue(a) - qBlue(b)) < 16;
+    };
+
+    createWindows();
+    const QImage menuShot = grab(menu.get());
+    EXPECT_TRUE(near(menuShot.pixel(20, 20), topLeft));
+    EXPECT_TRUE(near(menuShot.pixel(60, 130), bottomLeft)) << "at its own size from the top-left corner";
+    EXPECT_EQ(menuShot.pixel(60, 300), WindowColour) << "the window colour beyond it";
+    EXPECT_EQ(menuShot.pixel(1000, 20), WindowColour);
+
+    chooseMode("Im_2x2");
+    const QImage puzzleShot = grab(puzzle.get());
+    EXPECT_TRUE(near(puzzleShot.pixel(20, 20), topLeft));
+    EXPECT_TRUE(near(puzzleShot.pixel(1000, 20), topRight)) << "stretched to the whole window";
+    EXPECT_TRUE(near(puzzleShot.pixel(20, 750), bottomLeft));
+    EXPECT_TRUE(near(puzzleShot.pixel(1000, 750), bottomRight));
+}
+
+} // namespace

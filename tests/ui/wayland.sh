@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The game on a Wayland-only desktop: weston's headless compositor, no X
+# server. The real program starts, runs and prints nothing; then a whole game
+# is played on the Wayland platform (wayland_check), again printing nothing.
+#   wayland.sh <mozaika binary> <wayland_check binary> <repository root>
+set -euo pipefail
+binary=$(readlink -f "$1")
+check=$(readlink -f "$2")
+root=$(readlink -f "$3")
+command -v weston >/dev/null || { echo "wayland: weston is missing (scripts/deps test installs it)" >&2; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "wayland: $*" >&2; exit 1; }
+cp -r "$root/Images" "$work/"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY QT_QPA_PLATFORM
+export WAYLAND_DISPLAY=wayland-mozaika-test XDG_SESSION_TYPE=wayland
+
+weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 --width=1024 --height=768 \
+  >"$work/weston.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break; sleep 0.1; done
+[ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || { cat "$work/weston.log" >&2; fail "weston did not start"; }
+
+# The real program, for three seconds.
+(cd "$work" && exec "$binary") >"$work/game.out" 2>&1 &
+game=$!
+pids+=($game)
+sleep 3
+kill -0 "$game" 2>/dev/null || { cat "$work/game.out" >&2; fail "the game did not keep running"; }
+kill "$game"
+wait "$game" 2>/dev/null || true
+[ -s "$work/game.out" ] && { cat "$work/game.out" >&2; fail "the game printed something"; }
+
+timeout 120 "$check" "$work"

@@ -1,0 +1,221 @@
+// Image controls: a bitmap shown at its own size or stretched, transparent by
+// the colour of its bottom-left pixel, with click and mouse-down events and the
+// automatic drag and drop of the grid slots.
+
+#include "framework.h"
+#include "platform.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace mozaika::ui {
+
+// ---- ImageControl ---------------------------------------------------------------
+
+ImageControl::ImageControl(QWidget *parent, const QString &name, QRect geometry) : QWidget(parent)
+{
+    setObjectName(name);
+    setGeometry(geometry);
+    own_.name = name;
+    own_.size = geometry.size();
+    own_.changed = [this] { contentChanged(); };
+}
+
+ImageControl::~ImageControl()
+{
+    if (dragging_)
+        QGuiApplication::restoreOverrideCursor();
+    if (slot_ != &own_)
+        slot_->changed = nullptr;
+}
+
+void ImageControl::bind(ImageSlot *slot)
+{
+    if (slot_ != &own_)
+        slot_->changed = nullptr;
+    slot_ = slot ? slot : &own_;
+    slot_->changed = [this] { contentChanged(); };
+    contentChanged();
+}
+
+void ImageControl::setStretch(bool stretch)
+{
+    stretch_ = stretch;
+    contentChanged();
+}
+
+namespace {
+
+// Both windows show the same background: a picture file that has not changed
+// since it was last decoded is shared, not decoded again.
+QImage loadSharedPicture(const FilePath &path)
+{
+    struct Decoded {
+        qint64 size = -1;
+        QDateTime modified;
+        QImage picture;
+    };
+    static QHash<QString, Decoded> decoded;
+    const QFileInfo info(path.native);
+    Decoded &known = decoded[path.native];
+    if (!info.isFile() || info.size() != known.size || info.lastModified() != known.modified) {
+        known = Decoded{};
+        known.picture = loadPicture(path);
+        known.size = info.size();
+        known.modified = info.lastModified();
+    }
+    return known.picture;
+}
+
+} // namespace
+
+void ImageControl::loadFromFile(const FilePath &path)
+{
+    slot_->bitmap = loadSharedPicture(path);
+    slot_->notify();
+}
+
+void ImageControl::loadBuiltIn(const QString &resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        throw GameError(QStringLiteral("Cannot open file %1").arg(resource));
+    const QByteArray bytes = file.readAll();
+    slot_->bitmap = resource.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ? decodeJpeg(bytes) : decodeBmp(bytes);
+    slot_->notify();
+}
+
+void ImageControl::contentChanged()
+{
+    cacheValid_ = false;
+    cache_ = QPixmap();
+    // A slot's bitmap covers the whole control: nothing beneath needs repainting.
+    const QImage &bitmap = slot_->bitmap;
+    setAttribute(Qt::WA_OpaquePaintEvent, !slot_->transparent && !bitmap.isNull() &&
+                                              (stretch_ || (bitmap.width() >= width() && bitmap.height() >= height())));
+    update();
+}
+
+void ImageControl::paintEvent(QPaintEvent *)
+{
+    const QImage &bitmap = slot_->bitmap;
+    if (bitmap.isNull())
+        return;
+    QPainter painter(this);
+    if (!slot_->transparent && (!stretch_ || bitmap.size() == size())) {
+        // Opaque at its own size: drawn straight from the bitmap, no copy kept.
+        painter.drawImage(0, 0, bitmap);
+        return;
+    }
+    if (!cacheValid_ || (stretch_ && cache_.size() != size())) {
+        QImage shown = bitmap;
+        if (slot_->transparent) {
+            // Every pixel of the bottom-left pixel's colour is left out.
+            shown = bitmap.convertToFormat(QImage::Format_ARGB32);
+            const QRgb key = bitmap.pixel(0, bitmap.height() - 1) | 0xff000000u;
+            for (int y = 0; y < shown.height(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(shown.scanLine(y));
+                for (int x = 0; x < shown.width(); ++x)
+                    if ((line[x] | 0xff000000u) == key)
+                        line[x] = 0;
+            }
+        }
+        if (stretch_ && shown.size() != size())
+            shown = shown.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        cache_ = QPixmap::fromImage(shown);
+        cacheValid_ = true;
+    }
+    painter.drawPixmap(0, 0, cache_);
+}
+
+void ImageControl::mousePressEvent(QMouseEvent *event)
+{
+    if (dragging_)
+        return; // another button during a drag: only a release ends it
+    if (event->button() == Qt::LeftButton && dragAutomatic) {
+        beginDrag(event->globalPosition());
+        return;
+    }
+    if (event->button() == Qt::LeftButton)
+        leftPressed_ = true;
+    if (onMouseDown) {
+        const Qt::MouseButton button = event->button();
+        runHandler([&] { onMouseDown(this, button); });
+    }
+}
+
+void ImageControl::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragging_)
+        updateDragCursor(event->globalPosition());
+}
+
+void ImageControl::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (dragging_) {
+        endDrag(event->globalPosition(), true);
+        return;
+    }
+    if (event->button() == Qt::LeftButton && leftPressed_) {
+        leftPressed_ = false;
+        if (onClick && rect().contains(event->position().toPoint()))
+            runHandler([&] { onClick(this); });
+    }
+}
+
+bool ImageControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (dragging_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        endDrag({}, false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+ImageControl *ImageControl::dropTargetAt(const QPointF &globalPos)
+{
+    QWidget *top = window();
+    auto *target = qobject_cast<ImageControl *>(top->childAt(top->mapFromGlobal(globalPos.toPoint())));
+    if (!target || !target->onDragOver)
+        return nullptr;
+    bool accepted = false;
+    runHandler([&] { accepted = target->onDragOver(target, this); });
+    return accepted ? target : nullptr;
+}
+
+void ImageControl::beginDrag(const QPointF &globalPos)
+{
+    dragging_ = true;
+    // The pressed control gets the pointer's events until the release anyway;
+    // the grab only keeps them where the platform can do it. Escape is watched
+    // for the whole application instead of grabbing the keyboard.
+    if (platform::hasPointerGrab())
+        grabMouse();
+    qApp->installEventFilter(this);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::ForbiddenCursor));
+    updateDragCursor(globalPos);
+}
+
+void ImageControl::updateDragCursor(const QPointF &globalPos)
+{
+    QGuiApplication::changeOverrideCursor(QCursor(dropTargetAt(globalPos) ? Qt::DragMoveCursor : Qt::ForbiddenCursor));
+}
+
+void ImageControl::endDrag(const QPointF &globalPos, bool drop)
+{
+    ImageControl *target = drop ? dropTargetAt(globalPos) : nullptr;
+    dragging_ = false;
+    qApp->removeEventFilter(this);
+    if (platform::hasPointerGrab())
+        releaseMouse();
+    QGuiApplication::restoreOverrideCursor();
+    if (target && target->onDragDrop)
+        runHandler([&] { target->onDragDrop(target, this); });
+}
+
+} // namespace mozaika::ui

@@ -1,0 +1,17 @@
+#pragma once
+
+// What the window system under the game can do. Wayland cannot set a whole
+// window's opacity, grab the pointer, or let a program activate or raise its
+// own window, and Qt prints a warning each time it is asked to; the game asks
+// only where the answer is yes.
+
+namespace mozaika::ui::platform {
+
+bool hasWindowOpacity();
+bool hasPointerGrab();
+// A program may give the keyboard to its own window (needed where no window
+// manager does it, as on a bare X server).
+bool canActivateWindows();
+bool canRaiseWindows();
+
+} // namespace mozaika::ui::platform
