@@ -1,10 +1,47 @@
 #include "Diruriz_4x4.h"
 #include "Vivozad.h"
+#include "player_folder.h"
 
 #include <QApplication>
+#include <cstdio>
+
+namespace {
+
+// A display to show the error box on (an offscreen platform has none a
+// player could answer).
+bool hasDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
+        return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The installed game could not get its folder ready: say so on stderr, in the
+// standard error box where there is a screen, and end.
+int cannotStart(int argc, char **argv, const QString &message)
+{
+    std::fprintf(stderr, "mozaika: %s\n", qPrintable(message));
+    if (hasDisplay()) {
+        QApplication app(argc, argv);
+        mozaika::ui::setupAppearance();
+        mozaika::ui::reportError(message);
+    }
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // An installed game plays in the player's own folder; a game started from
+    // its build or from a folder holding Images plays where it is started.
+    try {
+        mozaika::install::enterPlayerFolder();
+    } catch (const mozaika::GameError &e) {
+        return cannotStart(argc, argv, e.message());
+    }
+
     QApplication app(argc, argv);
     // The program ends when the menu is closed, not when the puzzle window hides.
     QApplication::setQuitOnLastWindowClosed(false);

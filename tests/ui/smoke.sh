@@ -30,11 +30,17 @@ if [ "${1:-}" = "--inside" ]; then
     until_true xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
     "$panel" &
     pids+=($!)
-    until_true xdotool search --name mozaika-test-panel >/dev/null 2>&1 || fail "the panel did not appear"
-    bar=$(xdotool search --name mozaika-test-panel | head -1)
-    xprop -id "$bar" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0,0,0,40"
-    xprop -id "$bar" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0,0,0,40,0,0,0,0,0,0,0,1023"
-    until_true sh -c 'xprop -root _NET_WORKAREA | grep -q "0, 0, 1024, 728"' || fail "the panel reserves no strip"
+    # The strut goes on the panel's mapped window once openbox manages it.
+    reserve() {
+      local bar
+      for bar in $(xdotool search --onlyvisible --name mozaika-test-panel 2>/dev/null); do
+        xprop -id "$bar" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0,0,0,40"
+        xprop -id "$bar" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0,0,0,40,0,0,0,0,0,0,0,1023"
+      done
+      sleep 0.2
+      xprop -root _NET_WORKAREA | grep -q "0, 0, 1024, 728"
+    }
+    until_true reserve || fail "the panel reserves no strip"
   fi
 
   "$binary" &
