@@ -14,15 +14,11 @@ if [ "${1:-}" = "--inside" ]; then
   binary=$2
   cd "$3"
   panel=${4:-}
+  test_name=smoke
+  source "$(dirname "$0")/../xsession.sh"
   pids=()
   cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
   trap cleanup EXIT
-  fail() { echo "smoke: $*" >&2; exit 1; }
-  # Waits (up to 20 s) for a condition given as a command.
-  until_true() {
-    for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
-    return 1
-  }
 
   if [ -n "$panel" ]; then
     openbox --sm-disable >/dev/null 2>&1 &
@@ -46,14 +42,6 @@ if [ "${1:-}" = "--inside" ]; then
   "$binary" &
   pid=$!
   pids+=($pid)
-  visible() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge "$1" ]; }
-  focused_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
-  covers_screen() {
-    local info
-    info=$(xwininfo -id "$1")
-    echo "$info" | grep -q "Absolute upper-left X:  0" && echo "$info" | grep -q "Absolute upper-left Y:  0" &&
-      echo "$info" | grep -q "Width: 1024" && echo "$info" | grep -q "Height: 768"
-  }
 
   until_true visible 1 || fail "the menu did not appear"
   menu=$(xdotool search --onlyvisible --pid "$pid" | head -1)
@@ -72,20 +60,16 @@ if [ "${1:-}" = "--inside" ]; then
   kill -0 "$pid" 2>/dev/null || fail "Space in the puzzle window ended the game"
   xdotool key Tab Down                              # to the picture list, first picture
   sleep 1
-  xdotool mousemove 617 268 mousedown 1             # the top-left tile...
-  sleep 0.2
-  xdotool mousemove 400 268
-  sleep 0.2
-  xdotool mousemove 233 268 mouseup 1               # ...onto the top-left cell
+  drag 617 268 233 268                              # the top-left tile onto the top-left cell
   until_true test -f Images/Diruriz/buf.bmp || fail "no swap happened (the scratch file was not written)"
   # The scratch file holds the cell dropped on: after a deal a cleared cell,
   # whose bottom-left pixel (the first in the file) is the silver border.
-  corner=$(od -An -tx1 -j54 -N3 Images/Diruriz/buf.bmp | tr -d ' \n')
+  corner=$(first_pixel Images/Diruriz/buf.bmp)
   [ "$corner" = "c0c0c0" ] || fail "the keyboard did not deal the picture (cell corner $corner)"
   xdotool mousemove 718 591 click 1                 # back picture
   until_true focused_on "$menu" || fail "the menu did not get the keyboard back"
   xdotool mousemove 509 600 click 1                 # "Выход"
-  until_true sh -c "! kill -0 $pid 2>/dev/null" || fail "the program did not end after the exit button"
+  until_true ended || fail "the program did not end after the exit button"
   wait "$pid" || fail "the program ended with status $?"
   echo "smoke: keyboard, whole screen, deal, drag, back and exit all worked${panel:+ (openbox and a panel)}"
   exit 0

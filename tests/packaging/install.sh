@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Installs the game into a staging folder (DESTDIR) and plays the installed
+# command from an unrelated folder under Xvfb with a home of its own: the menu
+# appears, a picture is dealt and a tile swapped, the scratch file lands in the
+# player's folder and nothing of the staged tree changes. Then the preparing
+# step's failures (a home that refuses new folders, a file where the game
+# folder belongs) give their message and a non-zero status, with the error box
+# where there is a display; and a picture added to the staged library shows up
+# at the next start.
+#   install.sh <cmake> <build folder>
+set -euo pipefail
+
+if [ "${1:-}" = "--inside" ]; then
+  command=$2
+  work=$3
+  test_name=install
+  source "$(dirname "$0")/../xsession.sh"
+  trap '[ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true' EXIT
+  folder="$HOME/.local/share/mozaika"
+  library=$(dirname "$(dirname "$(readlink -f "$command")")")/share/mozaika/Images
+
+  # Plays one game in the 2x2 mode: deals the list's last picture with the
+  # keyboard and drags the top-left tile onto its right-hand neighbour, so that
+  # the scratch file holds that neighbour's piece of the picture.
+  play() {
+    "$command" &
+    pid=$!
+    until_true visible 1 || fail "the menu did not appear"
+    sleep 0.5
+    xdotool mousemove 504 175 click 1               # Im_2x2
+    until_true visible 2 || fail "the puzzle window did not appear"
+    sleep 0.5
+    xdotool key Tab End                             # the last picture of the list
+    sleep 1
+    rm -f "$folder/Images/Diruriz/buf.bmp"
+    drag 617 268 791 268
+    until_true test -f "$folder/Images/Diruriz/buf.bmp" || fail "no swap: no scratch file in the player's folder"
+    xdotool mousemove 718 591 click 1               # back picture
+    sleep 0.5
+    xdotool mousemove 509 600 click 1               # "Выход"
+    until_true ended || fail "the game did not end from the exit button"
+    wait "$pid" || fail "the game ended with status $?"
+  }
+
+  cd "$work/elsewhere"
+  play
+  [ -f "$folder/Images/Diruriz/buf.bmp" ] || fail "the scratch file is not in the player's folder"
+  [ ! -e "$work/elsewhere/Images" ] || fail "something was written in the working directory"
+  [ -L "$folder/Images/Fon/fon_vivozad.jpg" ] || fail "the pictures are not links to the installed ones"
+
+  # The staged library gains a picture: a red square.
+  mode="$library/Diruriz/2x2"
+  printf 'BM\x66\x8b\x05\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x5c\x01\x00\x00\x5c\x01\x00\x00'\
+'\x01\x00\x18\x00\x00\x00\x00\x00\x30\x8b\x05\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' \
+    >"$mode/Красный квадрат.bmp"
+  printf '\x00\x00\xff%.0s' $(seq 348) >"$work/row"
+  for _ in $(seq 348); do cat "$work/row"; done >>"$mode/Красный квадрат.bmp"
+  cp "$mode/Красный квадрат.bmp" "$mode/Красный квадрат_образец.bmp"
+  printf '\xca\xf0\xe0\xf1\xed\xfb\xe9 \xea\xe2\xe0\xe4\xf0\xe0\xf2\r\n' >>"$mode/Spisok.txt"
+  play
+  [ "$(first_pixel "$folder/Images/Diruriz/buf.bmp")" = "0000ff" ] || fail "the new picture was not dealt"
+  echo "install: the installed game plays in the player's folder and sees a new picture"
+  exit 0
+fi
+
+cmake=$1
+build=$(readlink -f "$2")
+here=$(dirname "$(readlink -f "$0")")
+for tool in xvfb-run xdotool xwininfo; do
+  command -v "$tool" >/dev/null || { echo "install: $tool is missing (scripts/deps test installs it)" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "install: $*" >&2; exit 1; }
+
+DESTDIR="$work/stage" "$cmake" --install "$build" >/dev/null
+command=$(find "$work/stage" -path '*/bin/mozaika' | head -1)
+[ -n "$command" ] || fail "no mozaika command was installed"
+mkdir -p "$work/home" "$work/elsewhere"
+snapshot() { (cd "$work/stage" && find . -printf '%p %y %s %l %T@\n' | sort); }
+before=$(snapshot)
+
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM XDG_DATA_HOME
+HOME="$work/home" xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" --inside "$command" "$work"
+# The red square added to the library is the one change.
+[ "$(snapshot | grep -v 'Diruriz/2x2')" = "$(echo "$before" | grep -v 'Diruriz/2x2')" ] ||
+  fail "the staged tree changed"
+
+# The preparing step's failures, without a display: a message and status 1.
+expect_failure() {
+  local home=$1 words=$2 status=0
+  (cd "$work/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" "$command") 2>"$work/stderr" || status=$?
+  [ "$status" -ne 0 ] || fail "no failure with HOME=$home"
+  grep -q "^mozaika: Cannot prepare the game folder.*$words" "$work/stderr" ||
+    fail "unclear message with HOME=$home: $(cat "$work/stderr")"
+}
+if [ "$(id -u)" -eq 0 ]; then
+  expect_failure /sys "cannot create /sys/.local"      # refuses new folders even to root
+else
+  mkdir -p "$work/locked" && chmod 555 "$work/locked"
+  expect_failure "$work/locked" "cannot create $work/locked/.local"
+fi
+mkdir -p "$work/blocked/.local/share" && echo "a file" >"$work/blocked/.local/share/mozaika"
+expect_failure "$work/blocked" "something other than a folder is in its place"
+expect_failure "$work/no-such-home" "does not exist"
+
+# With a display the same failure shows the standard error box; OK ends it.
+HOME="$work/blocked" xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+  source "'"$here"'/../xsession.sh"
+  test_name=install
+  "'"$command"'" 2>/dev/null &
+  pid=$!
+  until_true sh -c "xdotool search --onlyvisible --name \"^mozaika\$\" >/dev/null" || fail "no error box appeared"
+  sleep 0.3
+  xdotool key Return
+  until_true ended || fail "the game did not end after OK"
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 1 ] || fail "the game ended with status $status after the error box"
+'
+echo "install: failures give their message and status 1"
