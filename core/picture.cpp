@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QTransform>
 #include <QtEndian>
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <utility>
 
@@ -229,7 +231,70 @@ QImage decodeBmp(QByteArrayView data)
     return asPicture(std::move(image));
 }
 
-QImage decodeJpeg(QByteArrayView data)
+namespace {
+
+// Tag 0x0112 of the first image directory of an Exif block: how the camera was
+// held (1 to 8), or 1 when the block says nothing readable.
+int exifOrientation(const jpeg_saved_marker_ptr markers)
+{
+    for (jpeg_saved_marker_ptr m = markers; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 14 || std::memcmp(m->data, "Exif\0\0", 6) != 0)
+            continue;
+        const uchar *tiff = m->data + 6;
+        const size_t size = m->data_length - 6;
+        const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+        if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+            return 1;
+        const auto u16 = [&](size_t at) -> quint32 {
+            return at + 2 > size ? 0 : little ? qFromLittleEndian<quint16>(tiff + at) : qFromBigEndian<quint16>(tiff + at);
+        };
+        const auto u32 = [&](size_t at) -> quint32 {
+            return at + 4 > size ? 0 : little ? qFromLittleEndian<quint32>(tiff + at) : qFromBigEndian<quint32>(tiff + at);
+        };
+        const size_t directory = u32(4);
+        const quint32 count = u16(directory);
+        for (quint32 i = 0; i < count; ++i) {
+            const size_t entry = directory + 2 + size_t(i) * 12;
+            if (entry + 12 > size)
+                break;
+            if (u16(entry) == 0x0112) {
+                const quint32 value = u16(entry + 8);
+                return value >= 1 && value <= 8 ? int(value) : 1;
+            }
+        }
+        return 1;
+    }
+    return 1;
+}
+
+// The picture as the camera saw it, from how it was held (Exif orientation).
+QImage asShot(const QImage &image, int orientation)
+{
+    QTransform turn;
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.transformed(turn.rotate(180));
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return image.transformed(turn.rotate(90)).mirrored(true, false);
+    case 6:
+        return image.transformed(turn.rotate(90));
+    case 7:
+        return image.transformed(turn.rotate(90)).mirrored(false, true);
+    case 8:
+        return image.transformed(turn.rotate(270));
+    default:
+        return image;
+    }
+}
+
+// `shorterSide` > 0: a photograph of the player's, decoded smaller by a power of
+// two while its shorter side stays at least that long (and always small enough
+// for the ceiling); its Exif orientation goes to `orientation`.
+QImage decodeJpegWith(QByteArrayView data, int shorterSide, int *orientation)
 {
     jpeg_decompress_struct info{};
     JpegErrorManager errors{};
@@ -253,8 +318,31 @@ QImage decodeJpeg(QByteArrayView data)
         onJpegError(reinterpret_cast<j_common_ptr>(&info));
     }
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(data.data()), static_cast<unsigned long>(data.size()));
+    if (orientation)
+        jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
-    if (!sideAllowed(info.image_width) || !sideAllowed(info.image_height)) {
+    if (orientation)
+        *orientation = exifOrientation(info.marker_list);
+    if (shorterSide > 0) {
+        const auto fits = [&](unsigned denominator) {
+            const unsigned w = (info.image_width + denominator - 1) / denominator;
+            const unsigned h = (info.image_height + denominator - 1) / denominator;
+            return sideAllowed(w) && sideAllowed(h);
+        };
+        const auto longEnough = [&](unsigned denominator) {
+            return (std::min(info.image_width, info.image_height) + denominator - 1) / denominator >= unsigned(shorterSide);
+        };
+        unsigned denominator = 1;
+        while (denominator < 8 && (!fits(denominator) || longEnough(denominator * 2)))
+            denominator *= 2;
+        info.scale_num = 1;
+        info.scale_denom = denominator;
+        jpeg_calc_output_dimensions(&info);
+    } else {
+        info.output_width = info.image_width;
+        info.output_height = info.image_height;
+    }
+    if (!sideAllowed(info.output_width) || !sideAllowed(info.output_height)) {
         info.err->msg_code = JERR_IMAGE_TOO_BIG;
         onJpegError(reinterpret_cast<j_common_ptr>(&info));
     }
@@ -293,6 +381,18 @@ QImage decodeJpeg(QByteArrayView data)
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return image;
+}
+
+
+} // namespace
+
+QImage decodeJpeg(QByteArrayView data) { return decodeJpegWith(data, 0, nullptr); }
+
+QImage decodePhotoJpeg(QByteArrayView data, int shorterSide)
+{
+    int orientation = 1;
+    const QImage image = decodeJpegWith(data, std::max(1, shorterSide), &orientation);
+    return asShot(image, orientation);
 }
 
 namespace {

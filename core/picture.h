@@ -19,6 +19,10 @@ constexpr QImage::Format kPictureFormat = QImage::Format_RGB32;
 QImage decodeBmp(QByteArrayView data);
 // JPEG through libjpeg; throws "JPEG error #<libjpeg message code>".
 QImage decodeJpeg(QByteArrayView data);
+// A photograph of the player's: decoded smaller by a power of two while its
+// shorter side stays at least `shorterSide` (and until it fits the ceiling), and
+// turned the way the camera was held (Exif orientation). Same errors.
+QImage decodePhotoJpeg(QByteArrayView data, int shorterSide);
 
 // Decodes picture bytes with the decoder of an extension ("bmp", "jpg").
 QImage decodePicture(QByteArrayView data, const QString &extension);

@@ -94,9 +94,9 @@ TEST(RunLengthBitmaps, ACommandCutOffByTheEndIsRefusedInBothKinds)
     }
 }
 
-// Runs `action` on a thread of its own. A call still blocked after two
+// Runs `action` on a thread of its own. A call still blocked after `bound`
 // seconds fails the test, and is then let go by opening `pipe` for writing.
-QString withoutWaiting(const std::function<void()> &action, const QString &pipe = QString())
+QString withoutWaiting(const std::function<void()> &action, const QString &pipe = QString(), int bound = 5)
 {
     QString message;
     std::promise<void> done;
@@ -105,8 +105,8 @@ QString withoutWaiting(const std::function<void()> &action, const QString &pipe 
         message = errorOf(action);
         done.set_value();
     });
-    if (finished.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
-        ADD_FAILURE() << "still waiting after two seconds";
+    if (finished.wait_for(std::chrono::seconds(bound)) != std::future_status::ready) {
+        ADD_FAILURE() << "still waiting after " << bound << " seconds";
         const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0)
             ::close(fd);
@@ -208,14 +208,16 @@ TEST_F(SpecialFiles, AListWithoutEndKeepsWhatWasReadAndFailsOnce)
     QFile file(tree.path(list));
     ASSERT_TRUE(file.resize(kMaxListBytes + 1024 * 1024));
     QStringList entries;
-    EXPECT_EQ(withoutWaiting([&] { board.listPictures(entries); }), QStringLiteral("Disk read error"));
+    // Reading 64 MiB takes a while under the sanitizers; a list that never
+    // ends would take for ever.
+    EXPECT_EQ(withoutWaiting([&] { board.listPictures(entries); }, QString(), 60), QStringLiteral("Disk read error"));
     EXPECT_EQ(entries, (QStringList{QStringLiteral("Кот"), QStringLiteral("Дом")}))
         << "the unfinished line at the ceiling goes";
 
     // A list of exactly the ceiling is read whole.
     ASSERT_TRUE(file.resize(kMaxListBytes));
     entries.clear();
-    EXPECT_EQ(withoutWaiting([&] { board.listPictures(entries); }), QStringLiteral("no error"));
+    EXPECT_EQ(withoutWaiting([&] { board.listPictures(entries); }, QString(), 60), QStringLiteral("no error"));
     EXPECT_EQ(entries.size(), 3);
 }
 

@@ -66,7 +66,7 @@ fi
 cmake=$1
 build=$(readlink -f "$2")
 here=$(dirname "$(readlink -f "$0")")
-for tool in xvfb-run xdotool xwininfo; do
+for tool in Xvfb xdotool xwininfo; do
   command -v "$tool" >/dev/null || { echo "install: $tool is missing (scripts/deps test installs it)" >&2; exit 1; }
 done
 work=$(mktemp -d)
@@ -83,7 +83,7 @@ before=$(snapshot)
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM XDG_DATA_HOME
-HOME="$work/home" xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" --inside "$command" "$work"
+HOME="$work/home" "$here/../with-xvfb.sh" "$0" --inside "$command" "$work"
 # The red square added to the library is the one change.
 [ "$(snapshot | grep -v 'Diruriz/2x2')" = "$(echo "$before" | grep -v 'Diruriz/2x2')" ] ||
   fail "the staged tree changed"
@@ -107,7 +107,7 @@ expect_failure "$work/blocked" "something other than a folder is in its place"
 expect_failure "$work/no-such-home" "does not exist"
 
 # With a display the same failure shows the standard error box; OK ends it.
-HOME="$work/blocked" xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+HOME="$work/blocked" "$here/../with-xvfb.sh" bash -c '
   source "'"$here"'/../xsession.sh"
   test_name=install
   "'"$command"'" 2>/dev/null &

@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "own_pictures.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -377,6 +378,31 @@ TEST_F(Puzzle, AListOf200000EntriesOpensAtOnce)
     EXPECT_LT(model->reads, 2000);
     EXPECT_GT(model->reads, 0);
     key(combo()->view(), Qt::Key_Escape);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Puzzle, APictureOfThePlayersOwnIsDealtAfterTheBundledOnes)
+{
+    tree.write("photo.jpg", jpegBytes(coordPicture(500, 400, 7)));
+    pictures::add(tree.root(), mode("Im_povorot_3x3"), QStringLiteral("Моя кошка"), tree.path("photo.jpg"));
+    enter("Im_povorot_3x3");
+    ASSERT_EQ(combo()->count(), 4);
+    EXPECT_EQ(combo()->entry(3), QStringLiteral("Моя кошка"));
+    pickWithMouse(3);
+    const QImage added = decodeBmp(tree.read(QStringLiteral("Images/Diruriz/Povorot_3x3/Моя кошка.bmp")));
+    ASSERT_EQ(added.size(), QSize(348, 348));
+    const ModeSettings &m = puzzle->settings();
+    for (int k = 1; k <= 9; ++k) {
+        const int r = (k - 1) / 3, c = (k - 1) % 3;
+        EXPECT_EQ(shown(tile(k)), added.copy(c * 116, r * 116, 116, 116)) << k;
+        EXPECT_EQ(tile(k)->Tag(), 50 + k);
+    }
+    EXPECT_FALSE(slot(m.SampleName).transparent);
+    drag(tile(5), cell(5));
+    EXPECT_EQ(cell(5)->Tag(), 55);
 }
 
 } // namespace

@@ -78,7 +78,7 @@ fi
 binary=$(readlink -f "$1")
 root=$(readlink -f "$2")
 panel=${3:+$(readlink -f "$3")}
-for tool in xvfb-run xdotool xprop xwininfo ${panel:+openbox}; do
+for tool in Xvfb xdotool xprop xwininfo ${panel:+openbox}; do
   command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (scripts/deps test installs it)" >&2; exit 1; }
 done
 work=$(mktemp -d)
@@ -87,4 +87,4 @@ cp -r "$root/Images" "$work/"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" --inside "$binary" "$work" "$panel"
+"$(dirname "$0")/../with-xvfb.sh" "$0" --inside "$binary" "$work" "$panel"

@@ -1,0 +1,254 @@
+// The mozaika-pictures command on a temporary library: what a list's bytes
+// become, the size and crop of the pictures it makes, and every refusal
+// leaving the tree byte for byte as it was.
+
+#include "own_pictures.h"
+#include "support/fixture.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace mozaika;
+using namespace mozaika::test;
+
+namespace {
+
+// Every entry under a folder with its bytes (files) or its kind.
+QMap<QString, QByteArray> contents(const QString &root)
+{
+    QMap<QString, QByteArray> all;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QFile file(path);
+        all.insert(path.mid(root.size()),
+                   info.isSymLink() ? "link " + info.symLinkTarget().toUtf8()
+                   : info.isDir()   ? QByteArray("folder")
+                                    : (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable")));
+    }
+    return all;
+}
+
+struct Outcome {
+    int status = -1;
+    QString out, err;
+};
+
+// The command, with a bound on its time and, if asked, on the size of the
+// files it may write (as a full disk would stop it).
+Outcome run(const QStringList &arguments, qint64 fileSizeLimitKb = 0)
+{
+    QProcess process;
+    if (fileSizeLimitKb > 0)
+        process.start(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(fileSizeLimitKb),
+                                  QStringLiteral(MOZAIKA_PICTURES_COMMAND)} +
+                          arguments);
+    else
+        process.start(QStringLiteral(MOZAIKA_PICTURES_COMMAND), arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "the command did not finish";
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Stripes of red, green and blue, 600 x 300: covering 348 x 348 keeps the
+// middle of the green one whole and a little of each other.
+QImage stripes()
+{
+    QImage image(600, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 600; ++x)
+            image.setPixel(x, y, x < 200 ? qRgb(255, 0, 0) : x < 400 ? qRgb(0, 255, 0) : qRgb(0, 0, 255));
+    return image;
+}
+
+QByteArray pngBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
+
+bool near(QRgb a, QRgb b) { return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 && std::abs(qBlue(a) - qBlue(b)) < 24; }
+
+class PicturesCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        addDecorations(tree);
+        tree.write("Images/Diruriz/2x2/Spisok.txt", cp1251(QStringLiteral("Кот\r\nДом\r\n")));
+        tree.write("Images/Diruriz/3x3/Spisok.txt", QByteArray("Cat\nHouse"));
+        tree.write("Images/Diruriz/4x4/Spisok.txt", QByteArray("A\r\n\x1a" "B\r\n"));
+        tree.write("Images/Diruriz/Povorot_2x2/Кот.bmp", bmpBytes(coordPicture(348, 348)));
+        tree.write("photo/stripes.png", pngBytes(stripes()));
+        tree.write("photo/stripes.jpg", jpegBytes(stripes()));
+        tree.write("photo/stripes.bmp", bmpBytes(stripes()));
+        tree.write("photo/notes.txt", "not a picture");
+        tree.write("photo/broken.jpg", jpegBytes(stripes()).left(300));
+    }
+    QStringList args(QStringList rest) const { return QStringList{QStringLiteral("--library"), tree.root()} + rest; }
+    QString photo(const char *name) const { return tree.path(QStringLiteral("photo/") + QLatin1String(name)); }
+    TempTree tree;
+};
+
+TEST_F(PicturesCommand, AddingMakesThePictureAndSampleAndExtendsTheList)
+{
+    struct Case {
+        const char *name;
+        QString mode, entry, picture;
+        const char *list;
+        QByteArray listAfter;
+    };
+    const Case cases[] = {
+        {"CR LF list, PNG", QStringLiteral("2x2"), QStringLiteral("Моя кошка"), photo("stripes.png"), "2x2",
+         cp1251(QStringLiteral("Кот\r\nДом\r\nМоя кошка\r\n"))},
+        {"LF list with an unended last line, JPEG", QStringLiteral("3x3"), QStringLiteral("Мой дом "),
+         photo("stripes.jpg"), "3x3", QByteArray("Cat\nHouse\n") + cp1251(QStringLiteral("Мой дом \n"))},
+        {"a list that ends at a Ctrl-Z, BMP", QStringLiteral("4x4"), QStringLiteral("C"), photo("stripes.bmp"), "4x4",
+         QByteArray("A\r\nC\r\n\x1a" "B\r\n")},
+        {"no list yet", QStringLiteral("Povorot_3x3"), QStringLiteral("Ёлка"), photo("stripes.png"), "Povorot_3x3",
+         cp1251(QStringLiteral("Ёлка\r\n"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome added = run(args({QStringLiteral("add"), c.mode, c.entry, c.picture}));
+        ASSERT_EQ(added.status, 0) << added.err.toStdString();
+        const QString folder = QStringLiteral("Images/Diruriz/") + QLatin1String(c.list) + QLatin1Char('/');
+        EXPECT_EQ(tree.read(folder + "Spisok.txt"), c.listAfter);
+        const QImage picture = decodeBmp(tree.read(folder + c.entry + ".bmp"));
+        const QImage sample = decodeBmp(tree.read(folder + c.entry + "_образец.bmp"));
+        EXPECT_EQ(picture.size(), QSize(348, 348));
+        EXPECT_EQ(sample.size(), QSize(120, 120));
+        // The middle square of the picture scaled to cover it.
+        EXPECT_TRUE(near(picture.pixel(20, 174), qRgb(255, 0, 0)));
+        EXPECT_TRUE(near(picture.pixel(174, 174), qRgb(0, 255, 0)));
+        EXPECT_TRUE(near(picture.pixel(328, 174), qRgb(0, 0, 255)));
+        EXPECT_TRUE(near(sample.pixel(60, 60), qRgb(0, 255, 0)));
+        const Outcome listed = run(args({QStringLiteral("list"), c.mode}));
+        EXPECT_EQ(listed.status, 0);
+        EXPECT_TRUE(listed.out.endsWith(c.entry + QLatin1Char('\n'))) << listed.out.toStdString();
+    }
+    const Outcome all = run(args({QStringLiteral("list")}));
+    EXPECT_TRUE(all.out.contains(QStringLiteral("2x2: Моя кошка\n"))) << all.out.toStdString();
+
+    // And out again: the list as it was, the files gone.
+    const Outcome removed = run(args({QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Моя кошка")}));
+    ASSERT_EQ(removed.status, 0) << removed.err.toStdString();
+    EXPECT_EQ(tree.read("Images/Diruriz/2x2/Spisok.txt"), cp1251(QStringLiteral("Кот\r\nДом\r\n")));
+    EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/Моя кошка.bmp"));
+    EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/Моя кошка_образец.bmp"));
+}
+
+TEST_F(PicturesCommand, RefusalsChangeNothing)
+{
+    const QString png = photo("stripes.png");
+    const std::tuple<const char *, QStringList, int, const char *> cases[] = {
+        {"empty name", {"add", "2x2", "", png}, 1, "the name is empty"},
+        {"a slash", {"add", "2x2", "a/b", png}, 1, "cannot hold '/'"},
+        {"a backslash", {"add", "2x2", "a\\b", png}, 1, "cannot hold '\\'"},
+        {"a control character", {"add", "2x2", "a\tb", png}, 1, "control characters"},
+        {"dot", {"add", "2x2", ".", png}, 1, "names a folder"},
+        {"dot dot", {"add", "2x2", "..", png}, 1, "names a folder"},
+        {"outside Windows-1251", {"add", "2x2", "日本", png}, 1, "Windows-1251"},
+        {"already in the list", {"add", "2x2", "Дом", png}, 1, "already has it"},
+        {"a file of that name already there", {"add", "Povorot_2x2", "Кот", png}, 1, "is already there"},
+        {"no such picture", {"add", "2x2", "X", photo("missing.png")}, 1, "no such file"},
+        {"not a picture", {"add", "2x2", "X", photo("notes.txt")}, 1, "not a JPEG, PNG or BMP"},
+        {"a damaged picture", {"add", "2x2", "X", photo("broken.jpg")}, 1, "damaged"},
+        {"a folder for a picture", {"add", "2x2", "X", tree.path("photo")}, 1, "it is a folder"},
+        {"unknown mode", {"add", "5x5", "X", png}, 1, "Unknown mode"},
+        {"removing what is not there", {"remove", "2x2", "Слон"}, 1, "does not have it"},
+        {"no command", {}, 2, "usage"},
+        {"unknown command", {"rename", "2x2", "a"}, 2, "unknown command"},
+        {"too few arguments", {"add", "2x2", "X"}, 2, "wrong number"},
+    };
+    const auto before = contents(tree.root());
+    for (const auto &[name, rest, status, words] : cases) {
+        SCOPED_TRACE(name);
+        const Outcome refused = run(args(rest));
+        EXPECT_EQ(refused.status, status);
+        EXPECT_TRUE(refused.err.contains(QString::fromUtf8(words))) << refused.err.toStdString();
+        EXPECT_EQ(contents(tree.root()), before) << "the tree byte for byte as it was";
+    }
+    const Outcome noFolder = run({QStringLiteral("--library")});
+    EXPECT_EQ(noFolder.status, 2);
+    const Outcome noLibrary = run({QStringLiteral("--library"), tree.path("photo"), QStringLiteral("list")});
+    EXPECT_EQ(noLibrary.status, 1);
+    EXPECT_TRUE(noLibrary.err.contains(QStringLiteral("no picture library")));
+}
+
+TEST_F(PicturesCommand, AFailurePartWayLeavesTheLibraryAsItWas)
+{
+    // Files may grow to 100 KiB only, as on a disk that fills: the sample
+    // (43 KiB) would fit, the picture (355 KiB) does not.
+    const auto before = contents(tree.root());
+    const Outcome full = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")}), 100);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_TRUE(full.err.contains(QStringLiteral("nothing was changed"))) << full.err.toStdString();
+    EXPECT_EQ(contents(tree.root()), before);
+
+    if (::geteuid() != 0) { // root writes into read-only folders anyway
+        QFile::setPermissions(tree.path("Images/Diruriz/2x2"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const Outcome locked = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")}));
+        EXPECT_EQ(locked.status, 1);
+        EXPECT_EQ(contents(tree.root()), before);
+        QFile::setPermissions(tree.path("Images/Diruriz/2x2"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ExeOwner);
+    }
+}
+
+TEST(ListBytes, EntriesGoInAndOutLeavingTheOtherLinesAlone)
+{
+    const std::tuple<const char *, QByteArray, QByteArray> adding[] = {
+        {"CR LF", "A\r\nB\r\n", "A\r\nB\r\nX\r\n"},
+        {"LF", "A\nB\n", "A\nB\nX\n"},
+        {"last line without an end", "A\r\nB", "A\r\nB\r\nX\r\n"},
+        {"one line without an end", "A", "A\r\nX\r\n"},
+        {"empty", "", "X\r\n"},
+        {"Ctrl-Z ends the list", "A\n\x1a" "B\n", "A\nX\n\x1a" "B\n"},
+    };
+    for (const auto &[name, list, after] : adding)
+        EXPECT_EQ(pictures::listWith(list, "X"), after) << name;
+    const std::tuple<const char *, QByteArray, QByteArray> removing[] = {
+        {"every line of it", "X\r\nA\r\nX\r\n", "A\r\n"},
+        {"a lone CR is not part of it", "A\r\nX\r\r\nB", "A\r\nB"},
+        {"the last line", "A\nX", "A\n"},
+        {"not after a Ctrl-Z", "X\n\x1aX\n", "\x1aX\n"},
+    };
+    for (const auto &[name, list, after] : removing)
+        EXPECT_EQ(pictures::listWithout(list, "X"), after) << name;
+}
+
+TEST(PhotoJpeg, IsTurnedAsTheCameraWasHeldAndShrunkWhenHuge)
+{
+    // A camera held upright writes the picture turned, with orientation 6.
+    const QImage upright = stripes().transformed(QTransform().rotate(-90)); // 300 x 600, red at the bottom
+    QByteArray jpeg = jpegBytes(upright.transformed(QTransform().rotate(-90)));
+    // An Exif block (big-endian) with one entry, orientation 6, after SOI.
+    const QByteArray exif = QByteArray("\xFF\xE1\x00\x22" "Exif\x00\x00" "MM\x00\x2A\x00\x00\x00\x08"
+                                       "\x00\x01" "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00" "\x00\x00\x00\x00",
+                                       36);
+    jpeg.insert(2, exif);
+    const QImage shot = decodePhotoJpeg(jpeg, 300);
+    ASSERT_EQ(shot.size(), upright.size());
+    EXPECT_TRUE(near(shot.pixel(150, 590), qRgb(255, 0, 0)));
+    EXPECT_TRUE(near(shot.pixel(150, 10), qRgb(0, 0, 255)));
+
+    // Decoded at half size while the shorter side stays long enough.
+    const QImage big = decodePhotoJpeg(jpegBytes(coordPicture(1600, 1000)), 348);
+    EXPECT_EQ(big.size(), QSize(800, 500));
+}
+
+} // namespace
