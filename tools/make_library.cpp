@@ -1,15 +1,22 @@
-// Builds the bundled picture library from the free photographs in
-// tools/pictures: the background, the separator lines, and for every mode a
-// Windows-1251 list with its pictures (348 x 348) and samples (120 x 120).
-//   make_library <photographs folder> <Images folder>
+// Builds the bundled picture library from the free pictures in tools/pictures:
+// the background, the separator lines, and for every mode a Windows-1251 list
+// with its pictures (348 x 348) and samples (120 x 120). The plain mosaics get
+// photographs; the rotation mosaics get drawings with an obvious up and down,
+// set in a scene of sky and grass so that every tile, even one of background,
+// shows which way it is turned.
+//   make_library <pictures folder> <Images folder>
 
 #include "board.h"
+#include "own_pictures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QLinearGradient>
+#include <QRadialGradient>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <cstdio>
 
@@ -17,46 +24,136 @@ using namespace mozaika;
 
 namespace {
 
-struct Photo {
-    const char *file;
-    const char *name; // the picture's name in the lists
+// How a picture becomes a mode's square.
+enum class Setting {
+    Cover,    // a photograph or a full drawing: cut to the middle square
+    Scene,    // a drawing on nothing: set in a landscape
+    OnWater,  // a drawing with open corners: on deep water blue
 };
 
-const Photo kCat{"chelsea.png", "Кошка Челси"};
-const Photo kCoffee{"coffee.png", "Чашка кофе"};
-const Photo kAstronaut{"astronaut.png", "Астронавт"};
-const Photo kRocket{"rocket.jpg", "Запуск ракеты"};
-const Photo kDeepField{"hubble_deep_field.jpg", "Глубокий космос"};
+struct Picture {
+    const char *file; // in the pictures folder
+    const char *name; // the picture's name in the lists
+    Setting setting = Setting::Cover;
+};
+
+const Picture kCat{"chelsea.png", "Кошка Челси"};
+const Picture kCoffee{"coffee.png", "Чашка кофе"};
+const Picture kAstronaut{"astronaut.png", "Астронавт"};
+const Picture kRocket{"rocket.jpg", "Запуск ракеты"};
+
+const Picture kTiger{"drawings/color_tiger_susan_park_01.png", "Тигр", Setting::Scene};
+const Picture kKitten{"drawings/kitten_gerald_g._01.png", "Котёнок", Setting::Scene};
+const Picture kLion{"drawings/leone_architetto_frances_01.png", "Лев", Setting::Scene};
+const Picture kBeagle{"drawings/beagle_copper_ganson.png", "Собака", Setting::Scene};
+const Picture kHorse{"drawings/cavallo_architetto_franc_01.png", "Лошадь", Setting::Scene};
+const Picture kBalloon{"drawings/pallone_aerestatico_arch_01.png", "Воздушный шар", Setting::Scene};
+const Picture kHouse{"drawings/casa_in_campagna_archite_01.png", "Домик в деревне"};
+const Picture kCar{"drawings/car_ride_ganson.png", "Поездка на машине", Setting::Scene};
+const Picture kSea{"drawings/paesaggio_marino_archite_01.png", "Подводный мир", Setting::OnWater};
 
 struct Folder {
     const char *folder;
-    Photo photos[3];
+    Picture pictures[3];
 };
 
+// Photographs for the plain mosaics; for the rotation mosaics, drawings whose
+// up and down a child sees at once, the most detailed for the finest grid.
 const Folder kFolders[] = {
     {"2x2", {kCat, kCoffee, kRocket}},
-    {"3x3", {kAstronaut, kCat, kDeepField}},
-    {"4x4", {kCoffee, kRocket, kAstronaut}},
-    {"Povorot_2x2", {kDeepField, kCat, kCoffee}},
-    {"Povorot_3x3", {kRocket, kAstronaut, kCat}},
-    {"Povorot_4x4", {kCoffee, kDeepField, kRocket}},
+    {"3x3", {kAstronaut, kCat, kRocket}},
+    {"4x4", {kCoffee, kAstronaut, kCat}},
+    {"Povorot_2x2", {kKitten, kLion, kHouse}},
+    {"Povorot_3x3", {kBeagle, kHorse, kBalloon}},
+    {"Povorot_4x4", {kTiger, kCar, kSea}},
 };
 
-QImage readPhoto(const QString &path)
+// Up to this size, the menu shows the background unscaled.
+constexpr QSize kBackground{2560, 1600};
+
+QImage drawingAt(const QString &path)
 {
-    if (path.endsWith(QLatin1String(".jpg")))
-        return loadPicture(FilePath{path, path});
-    QImage image(path);
-    if (image.isNull())
+    QImage drawing(path);
+    if (drawing.isNull())
         throw GameError(QStringLiteral("Cannot open file %1").arg(path));
-    return image.convertToFormat(QImage::Format_RGB32);
+    return drawing;
 }
 
-QImage centreSquare(const QImage &image, int edge)
+// A drawing set in a landscape: a sun and clouds in a sky that lightens
+// towards the horizon, tufts of grass darkening towards the bottom, the
+// drawing standing on the grass. Every part of it, even away from the drawing,
+// looks different turned and differs from every other part.
+QImage inScene(const QImage &drawing, int edge, quint32 seed)
 {
-    const int side = std::min(image.width(), image.height());
-    return image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side)
-        .scaled(edge, edge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage scene(edge, edge, kPictureFormat);
+    QPainter p(&scene);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double e = edge;
+    const double horizon = e * 0.70;
+    QLinearGradient sky(0, 0, 0, horizon);
+    sky.setColorAt(0, QColor(92, 156, 230));
+    sky.setColorAt(1, QColor(214, 234, 252));
+    p.fillRect(QRectF(0, 0, e, horizon), sky);
+    QRadialGradient sun(QPointF(e * 0.13, e * 0.13), e * 0.13);
+    sun.setColorAt(0, QColor(255, 236, 120));
+    sun.setColorAt(0.55, QColor(255, 214, 60));
+    sun.setColorAt(1, QColor(255, 214, 60, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sun);
+    p.drawEllipse(QPointF(e * 0.13, e * 0.13), e * 0.13, e * 0.13);
+    QRandomGenerator random(seed);
+    p.setBrush(QColor(255, 255, 255, 235));
+    for (const QPointF cloud : {QPointF(0.52, 0.10), QPointF(0.84, 0.30), QPointF(0.30, 0.36)}) {
+        const double size = e * (0.05 + random.bounded(0.03));
+        for (int puff = -2; puff <= 2; ++puff)
+            p.drawEllipse(QPointF(e * cloud.x() + puff * size * 0.9, e * cloud.y() - (2 - std::abs(puff)) * size * 0.35),
+                          size, size * 0.8);
+    }
+    QLinearGradient grass(0, horizon, 0, e);
+    grass.setColorAt(0, QColor(150, 206, 110));
+    grass.setColorAt(1, QColor(62, 140, 56));
+    p.fillRect(QRectF(0, horizon, e, e - horizon), grass);
+    for (int tuft = 0; tuft < 40; ++tuft) {
+        const double x = random.bounded(e), y = horizon + 4 + random.bounded(e - horizon - 6);
+        const double h = 4 + (y - horizon) * 0.08;
+        p.setPen(QPen(QColor(40, 110, 40), 1.5));
+        p.drawLine(QPointF(x, y), QPointF(x - 2, y - h));
+        p.drawLine(QPointF(x, y), QPointF(x + 2, y - h));
+        if (tuft % 5 == 0) { // a flower
+            p.setPen(Qt::NoPen);
+            p.setBrush(tuft % 10 == 0 ? QColor(250, 240, 90) : QColor(240, 120, 160));
+            p.drawEllipse(QPointF(x, y - h), 2.5, 2.5);
+        }
+    }
+    const QSize fitted = drawing.size().scaled(edge * 86 / 100, edge * 86 / 100, Qt::KeepAspectRatio);
+    const QRect place((edge - fitted.width()) / 2, edge * 96 / 100 - fitted.height(), fitted.width(), fitted.height());
+    p.drawImage(place, drawing.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    p.end();
+    return scene;
+}
+
+QImage onColour(const QImage &drawing, int edge, QColor colour)
+{
+    QImage square(edge, edge, kPictureFormat);
+    square.fill(colour);
+    const QImage covering = drawing.scaled(edge, edge, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPainter p(&square);
+    p.drawImage(QPoint((edge - covering.width()) / 2, (edge - covering.height()) / 2), covering);
+    p.end();
+    return square;
+}
+
+QImage squareOf(const Picture &picture, const QString &path)
+{
+    switch (picture.setting) {
+    case Setting::Scene:
+        return inScene(drawingAt(path), pictures::kPictureEdge, qHash(QByteArray(picture.file)));
+    case Setting::OnWater:
+        return onColour(drawingAt(path), pictures::kPictureEdge, QColor(30, 90, 170));
+    case Setting::Cover:
+        break;
+    }
+    return pictures::coverSquare(pictures::readPicture(path), pictures::kPictureEdge);
 }
 
 void write(const QImage &image, const QString &path, const char *format, int quality = -1)
@@ -84,14 +181,38 @@ QImage line(int length, bool vertical)
     return image;
 }
 
-QImage background(const QImage &deepField)
+// The windows' background: the window blue deepening downwards, strewn with
+// faint mosaic tiles, some of them turned. Drawn, so it is sharp at any size;
+// the same every time (a fixed seed).
+QImage background()
 {
-    QImage sky = deepField.scaledToWidth(1920, Qt::SmoothTransformation).copy(0, 0, 1920, 1200);
-    QPainter p(&sky);
-    QColor veil(WindowColour);
-    veil.setAlpha(150);
-    p.fillRect(sky.rect(), veil);
-    return sky;
+    QImage image(kBackground, kPictureFormat);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient depth(0, 0, kBackground.width() * 0.3, kBackground.height());
+    depth.setColorAt(0, QColor(38, 62, 180));
+    depth.setColorAt(1, QColor(14, 24, 96));
+    p.fillRect(image.rect(), depth);
+    QRandomGenerator random(1251);
+    constexpr int kCell = 96;
+    for (int y = -kCell; y < kBackground.height() + kCell; y += kCell)
+        for (int x = -kCell; x < kBackground.width() + kCell; x += kCell) {
+            if (random.bounded(100) < 45)
+                continue;
+            const int size = 40 + int(random.bounded(44));
+            QColor tile = QColor::fromHsv(210 + int(random.bounded(30)), 120 + int(random.bounded(80)),
+                                          170 + int(random.bounded(80)));
+            tile.setAlpha(18 + int(random.bounded(28)));
+            p.save();
+            p.translate(x + kCell / 2 + int(random.bounded(24)) - 12, y + kCell / 2 + int(random.bounded(24)) - 12);
+            p.rotate(random.bounded(4) == 0 ? 45.0 * random.bounded(2) + 15.0 : 0.0);
+            p.setPen(QPen(QColor(255, 255, 255, tile.alpha() / 2), 2));
+            p.setBrush(tile);
+            p.drawRoundedRect(QRectF(-size / 2.0, -size / 2.0, size, size), 8, 8);
+            p.restore();
+        }
+    p.end();
+    return image;
 }
 
 } // namespace
@@ -100,13 +221,13 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_library <photographs folder> <Images folder>\n");
+        std::fprintf(stderr, "usage: make_library <pictures folder> <Images folder>\n");
         return 2;
     }
-    const QString photos = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
+    const QString sources = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     const QString images = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
     try {
-        write(background(readPhoto(photos + kDeepField.file)), images + "Fon/fon_vivozad.jpg", "jpg", 85);
+        write(background(), images + "Fon/fon_vivozad.jpg", "jpg", 88);
         write(line(577, false), images + "lines1.bmp", "bmp");
         write(line(754, false), images + "lines2.bmp", "bmp");
         write(line(120, true), images + "lines3.bmp", "bmp");
@@ -114,12 +235,16 @@ int main(int argc, char **argv)
         QStringEncoder cp1251("windows-1251");
         for (const Folder &folder : kFolders) {
             const QString dir = images + "Diruriz/" + folder.folder + "/";
+            // The folder holds exactly the pictures of its list.
+            QDir(dir).removeRecursively();
             QByteArray list;
-            for (const Photo &photo : folder.photos) {
-                const QString name = QString::fromUtf8(photo.name);
-                const QImage square = centreSquare(readPhoto(photos + photo.file), 348);
+            for (const Picture &picture : folder.pictures) {
+                const QString name = QString::fromUtf8(picture.name);
+                const QString path = sources + QLatin1String(picture.file);
+                const QImage square = squareOf(picture, path);
                 write(square, dir + name + ".bmp", "bmp");
-                write(square.scaled(120, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                write(square.scaled(pictures::kSampleEdge, pictures::kSampleEdge, Qt::IgnoreAspectRatio,
+                                    Qt::SmoothTransformation),
                       dir + name + paths::kSampleSuffix + ".bmp", "bmp");
                 list += cp1251.encode(name) + "\r\n";
             }

@@ -24,8 +24,17 @@ if [ "${1:-}" = "--inside" ]; then
     openbox --sm-disable >/dev/null 2>&1 &
     pids+=($!)
     until_true xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
-    "$panel" &
-    pids+=($!)
+    # A window mapped while openbox is still starting can be lost: start the
+    # panel again until it is on the screen.
+    panel_shown() { xdotool search --onlyvisible --name mozaika-test-panel >/dev/null 2>&1; }
+    for _ in 1 2 3; do
+      "$panel" &
+      pids+=($!)
+      for _ in $(seq 50); do panel_shown && break; sleep 0.1; done
+      panel_shown && break
+      kill "${pids[-1]}" 2>/dev/null || true
+    done
+    panel_shown || fail "the panel did not appear"
     # The strut goes on the panel's mapped window once openbox manages it.
     reserve() {
       local bar
