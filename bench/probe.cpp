@@ -1,21 +1,27 @@
-// Measures the running game from outside, as an X client beside it:
-//   probe startup <folder> <program>
-//       time from starting the program (in <folder>) to its first window being
-//       mapped and opaque; prints milliseconds.
-//   probe play <folder> <program> <rounds>
-//       starts the program, plays one game in each mode with synthetic input
-//       (XTEST), and times from each synthetic right-click on a tile, and each
-//       drop of a tile on a cell, to the X server's report that the slot was
-//       repainted (DAMAGE); then prints the medians and the program's peak
-//       memory (VmHWM) and leaves with the exit button.
-//   probe memory <folder> <program>
-//       peak memory of a program once its first window is opaque.
+// Measures a running program from outside, as an X client beside it:
+//   probe startup <folder> <program> [arguments...]
+//       time from starting the program (in <folder>) to its first top-level
+//       window being mapped and opaque, and its peak memory (VmHWM) once that
+//       window has settled; prints startup_ms and peak_kb.
+//   probe play <folder> <game> <rounds>
+//       starts the game, plays one game in each mode with synthetic input
+//       (XTEST), and times each mode button's click to the puzzle window being
+//       opaque, each synthetic right-click on a tile and drop of a tile on a
+//       cell to the X server's report that the slot was repainted (DAMAGE);
+//       prints the medians and the peak memory after the six games, and leaves
+//       with the exit button.
+//   probe list <folder> <game> <rounds>
+//       times a click on the 2x2 panel's picture list to the open list being
+//       drawn, again and again; prints the median.
+// The program started is always ended, on every path out of the probe
+// (success, failure, timeout, a signal), and every wait has a bound.
 // The screen must be 1024 x 768 (the panels sit at 112, 84).
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,11 +42,92 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
+// ---- the program under measure, ended whatever happens ------------------------
+
+volatile pid_t child = 0;
+
+void endChild()
+{
+    const pid_t pid = child;
+    if (pid <= 0)
+        return;
+    child = 0;
+    kill(-pid, SIGKILL); // its whole group: a wrapper's children too
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+void onSignal(int signal)
+{
+    endChild();
+    _exit(128 + signal);
+}
+
 [[noreturn]] void die(const char *what)
 {
     std::fprintf(stderr, "probe: %s\n", what);
+    endChild();
     std::exit(1);
 }
+
+pid_t start(const char *folder, char *const argv[])
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        // Its output is not ours: a program left behind would otherwise hold
+        // the pipe of whoever reads the probe.
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        if (chdir(folder) != 0)
+            _exit(127);
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    if (pid < 0)
+        die("cannot start the program");
+    child = pid;
+    return pid;
+}
+
+// The program's exit status once it ends by itself, or -1 when it does not
+// within the bound (it is then ended).
+int finish(double timeoutMs)
+{
+    const Clock::time_point t0 = Clock::now();
+    int status = 0;
+    while (msSince(t0) < timeoutMs) {
+        if (waitpid(child, &status, WNOHANG) == child) {
+            child = 0;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        }
+        usleep(10000);
+    }
+    endChild();
+    return -1;
+}
+
+long peakKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// ---- the X server -------------------------------------------------------------
 
 struct Rect {
     int x, y, w, h;
@@ -61,6 +148,7 @@ public:
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(conn, root, XCB_CW_EVENT_MASK, &mask);
         opacity = atom("_NET_WM_WINDOW_OPACITY");
+        wmPid = atom("_NET_WM_PID");
         const xcb_query_extension_reply_t *damage = xcb_get_extension_data(conn, &xcb_damage_id);
         if (!damage || !damage->present)
             die("the X server has no DAMAGE extension");
@@ -78,15 +166,18 @@ public:
         return a;
     }
 
-    // Opaque when the opacity property is absent or full.
-    bool opaque(xcb_window_t w)
+    uint32_t cardinal(xcb_window_t w, xcb_atom_t property, uint32_t absent)
     {
         xcb_get_property_reply_t *r =
-            xcb_get_property_reply(conn, xcb_get_property(conn, 0, w, opacity, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        bool full = !r || xcb_get_property_value_length(r) < 4 || *static_cast<uint32_t *>(xcb_get_property_value(r)) == 0xffffffffu;
+            xcb_get_property_reply(conn, xcb_get_property(conn, 0, w, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const uint32_t value =
+            r && xcb_get_property_value_length(r) >= 4 ? *static_cast<uint32_t *>(xcb_get_property_value(r)) : absent;
         free(r);
-        return full;
+        return value;
     }
+
+    // Opaque when the opacity property is absent or full.
+    bool opaque(xcb_window_t w) { return cardinal(w, opacity, 0xffffffffu) == 0xffffffffu; }
 
     bool viewable(xcb_window_t w)
     {
@@ -103,35 +194,53 @@ public:
         xcb_flush(conn);
     }
 
-    // Waits for the first top-level window that is mapped and opaque.
-    xcb_window_t waitOpaqueWindow(double timeoutMs, Clock::time_point t0)
+    // Handles one event: learns new top-level windows. Returns the window the
+    // event concerns, or XCB_NONE.
+    xcb_window_t take(xcb_generic_event_t *e)
     {
-        std::set<xcb_window_t> known;
+        const uint8_t type = e->response_type & 0x7f;
+        xcb_window_t concerned = XCB_NONE;
+        if (type == XCB_CREATE_NOTIFY) {
+            const auto *c = reinterpret_cast<xcb_create_notify_event_t *>(e);
+            if (c->parent == root && !c->override_redirect) {
+                known.insert(c->window);
+                watch(c->window);
+                concerned = c->window;
+            }
+        } else if (type == XCB_MAP_NOTIFY) {
+            concerned = reinterpret_cast<xcb_map_notify_event_t *>(e)->window;
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            concerned = reinterpret_cast<xcb_property_notify_event_t *>(e)->window;
+        }
+        return concerned;
+    }
+
+    // Waits for a top-level window of the program, other than `except`, to be
+    // mapped and opaque.
+    xcb_window_t waitOpaqueWindow(Clock::time_point t0, double timeoutMs, xcb_window_t except = XCB_NONE)
+    {
+        for (xcb_window_t w : known)
+            if (w != except && viewable(w) && opaque(w))
+                return w;
         while (msSince(t0) < timeoutMs) {
             xcb_generic_event_t *e = xcb_poll_for_event(conn);
             if (!e) {
                 usleep(200);
                 continue;
             }
-            const uint8_t type = e->response_type & 0x7f;
-            xcb_window_t candidate = XCB_NONE;
-            if (type == XCB_CREATE_NOTIFY) {
-                const auto *c = reinterpret_cast<xcb_create_notify_event_t *>(e);
-                if (c->parent == root && !c->override_redirect) {
-                    known.insert(c->window);
-                    watch(c->window);
-                    candidate = c->window;
-                }
-            } else if (type == XCB_MAP_NOTIFY) {
-                candidate = reinterpret_cast<xcb_map_notify_event_t *>(e)->window;
-            } else if (type == XCB_PROPERTY_NOTIFY) {
-                candidate = reinterpret_cast<xcb_property_notify_event_t *>(e)->window;
-            }
+            const xcb_window_t candidate = take(e);
             free(e);
-            if (candidate != XCB_NONE && known.count(candidate) && viewable(candidate) && opaque(candidate))
+            if (candidate != XCB_NONE && candidate != except && known.count(candidate) && viewable(candidate) &&
+                opaque(candidate))
                 return candidate;
         }
-        die("no opaque window appeared");
+        return XCB_NONE;
+    }
+
+    pid_t ownerOf(xcb_window_t w, pid_t fallback)
+    {
+        const uint32_t pid = cardinal(w, wmPid, 0);
+        return pid ? pid_t(pid) : fallback;
     }
 
     void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0)
@@ -155,18 +264,21 @@ public:
         fake(XCB_KEY_RELEASE, keycode);
     }
 
-    // Drops pending events, then waits for damage to `area` of the screen.
     void startDamage()
     {
         damage = xcb_generate_id(conn);
         xcb_damage_create(conn, damage, root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         xcb_flush(conn);
     }
+    void sync() { free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); }
+    // Drops pending events (learning new windows on the way).
     void drain()
     {
-        xcb_aux_sync();
-        while (xcb_generic_event_t *e = xcb_poll_for_event(conn))
+        sync();
+        while (xcb_generic_event_t *e = xcb_poll_for_event(conn)) {
+            take(e);
             free(e);
+        }
     }
     bool waitDamage(const Rect &area, Clock::time_point t0, double timeoutMs)
     {
@@ -177,27 +289,29 @@ public:
                 continue;
             }
             bool hit = false;
-            if ((e->response_type & 0x7f) == damageEvent) {
-                const auto *d = reinterpret_cast<xcb_damage_notify_event_t *>(e);
-                hit = area.meets(d->area);
-            }
+            if ((e->response_type & 0x7f) == damageEvent)
+                hit = area.meets(reinterpret_cast<xcb_damage_notify_event_t *>(e)->area);
+            else
+                take(e);
             free(e);
             if (hit)
                 return true;
         }
         return false;
     }
-    void xcb_aux_sync() { free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); }
-    // Lets the program settle: waits until no damage arrives for `quietMs`.
+    // Lets the program settle: waits until no event arrives for `quietMs`
+    // (at most five seconds in all).
     void settle(double quietMs = 150)
     {
-        Clock::time_point last = Clock::now();
-        while (msSince(last) < quietMs) {
+        const Clock::time_point t0 = Clock::now();
+        Clock::time_point last = t0;
+        while (msSince(last) < quietMs && msSince(t0) < 5000) {
             xcb_generic_event_t *e = xcb_poll_for_event(conn);
             if (!e) {
                 usleep(1000);
                 continue;
             }
+            take(e);
             free(e);
             last = Clock::now();
         }
@@ -205,81 +319,61 @@ public:
 
     xcb_connection_t *conn;
     xcb_window_t root;
-    xcb_atom_t opacity;
+    xcb_atom_t opacity, wmPid;
     uint8_t damageEvent;
     xcb_damage_damage_t damage = 0;
+    std::set<xcb_window_t> known;
 };
-
-pid_t start(const char *folder, const char *program)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder) != 0)
-            _exit(127);
-        execl(program, program, static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-long peakKb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-int finish(pid_t pid, double timeoutMs)
-{
-    const Clock::time_point t0 = Clock::now();
-    int status = 0;
-    while (msSince(t0) < timeoutMs) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        usleep(10000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Screen places, the panel being at (112, 84).
 constexpr int PX = 112, PY = 84;
 const int kButtonY[] = {66, 130, 194, 298, 362, 426}; // menu buttons, x 353, 78 x 50
-constexpr uint8_t kKeyDown = 116, kKeyReturn = 36;   // evdev keycodes under Xvfb
+constexpr uint8_t kKeyDown = 116, kKeyReturn = 36, kKeyEscape = 9; // evdev keycodes under Xvfb
+constexpr double kAppearMs = 20000;
 
-int play(const char *folder, const char *program, int rounds)
+// Starts the game and waits for its menu.
+xcb_window_t startGame(Display &x, const char *folder, const char *game)
 {
-    Display x;
+    char *argv[] = {const_cast<char *>(game), nullptr};
     const Clock::time_point t0 = Clock::now();
-    const pid_t pid = start(folder, program);
-    x.waitOpaqueWindow(20000, t0);
+    start(folder, argv);
+    const xcb_window_t menu = x.waitOpaqueWindow(t0, kAppearMs);
+    if (menu == XCB_NONE)
+        die("the game's menu did not appear (no opaque window)");
     x.startDamage();
     x.settle();
-    std::vector<double> turns, drops;
+    return menu;
+}
+
+void leaveGame(Display &x)
+{
+    x.click(PX + 360 + 37, PY + 504 + 12); // "Выход"
+    if (finish(10000) != 0)
+        die("the game did not end from its exit button");
+}
+
+int play(const char *folder, const char *game, int rounds)
+{
+    Display x;
+    const xcb_window_t menu = startGame(x, folder, game);
+    std::vector<double> modes, turns, drops;
     const int tiles[] = {174, 116, 87};
     for (int mode = 0; mode < 6; ++mode) {
         const int t = tiles[mode % 3];
+        x.drain();
+        const Clock::time_point t0 = Clock::now();
         x.click(PX + 353 + 39, PY + kButtonY[mode] + 25); // the mode button
+        if (x.waitOpaqueWindow(t0, kAppearMs, menu) == XCB_NONE)
+            die("the puzzle window did not appear");
+        modes.push_back(msSince(t0));
         x.settle(300);
         x.click(PX + 274 + 200, PY + 64 + 12); // open the list
         x.settle(300);
         x.key(kKeyDown);
         x.key(kKeyReturn); // deal the first picture
         x.settle(300);
-        const Rect tile{PX + 418, PY + 97, t, t};      // top-left slot of the source grid
-        const Rect cell{PX + 34 + t, PY + 97, t, t};   // second slot of the target grid
+        const Rect tile{PX + 418, PY + 97, t, t};    // top-left slot of the source grid
+        const Rect cell{PX + 34 + t, PY + 97, t, t}; // second slot of the target grid
         for (int i = 0; i < rounds; ++i) {
             if (mode >= 3) {
                 x.move(tile.x + t / 2, tile.y + t / 2);
@@ -309,32 +403,66 @@ int play(const char *folder, const char *program, int rounds)
         x.click(PX + 536 + 70, PY + 488 + 19); // back picture
         x.settle(300);
     }
-    const long peak = peakKb(pid);
-    x.click(PX + 360 + 37, PY + 504 + 12); // "Выход"
-    const int status = finish(pid, 10000);
+    const long peak = peakKb(child);
+    leaveGame(x);
+    if (drops.empty() || turns.empty())
+        die("no repaint was seen after a drop or a turn");
+    std::printf("mode_to_opaque_ms %.3f (%zu samples)\n", median(modes), modes.size());
     std::printf("turn_to_repaint_ms %.3f (%zu samples)\n", median(turns), turns.size());
     std::printf("drop_to_repaint_ms %.3f (%zu samples)\n", median(drops), drops.size());
     std::printf("peak_kb %ld\n", peak);
-    std::printf("exit_status %d\n", status);
-    return status == 0 && !drops.empty() && !turns.empty() ? 0 : 1;
+    return 0;
 }
 
-int startup(const char *folder, const char *program, bool memoryOnly)
+int list(const char *folder, const char *game, int rounds)
+{
+    Display x;
+    const xcb_window_t menu = startGame(x, folder, game);
+    x.drain();
+    const Clock::time_point t0 = Clock::now();
+    x.click(PX + 353 + 39, PY + kButtonY[0] + 25); // 2x2
+    if (x.waitOpaqueWindow(t0, kAppearMs, menu) == XCB_NONE)
+        die("the puzzle window did not appear");
+    x.settle(500);
+    // The open list drops below the box: entries 16 pixels high.
+    const Rect open{PX + 274, PY + 64 + 24, 409, 8 * 16};
+    std::vector<double> shown;
+    for (int i = 0; i < rounds; ++i) {
+        x.move(PX + 274 + 200, PY + 64 + 12);
+        x.drain();
+        const Clock::time_point t1 = Clock::now();
+        x.press(1);
+        if (x.waitDamage(open, t1, 10000))
+            shown.push_back(msSince(t1));
+        x.release(1);
+        x.settle(100);
+        x.key(kKeyEscape); // closed again, nothing dealt
+        x.settle(200);
+    }
+    x.click(PX + 536 + 70, PY + 488 + 19); // back picture
+    x.settle(300);
+    leaveGame(x);
+    if (shown.empty())
+        die("the open list was never drawn");
+    std::printf("list_to_shown_ms %.3f (%zu samples)\n", median(shown), shown.size());
+    return 0;
+}
+
+int startup(const char *folder, char *const argv[])
 {
     Display x;
     const Clock::time_point t0 = Clock::now();
-    const pid_t pid = start(folder, program);
-    x.waitOpaqueWindow(20000, t0);
+    const pid_t pid = start(folder, argv);
+    const xcb_window_t w = x.waitOpaqueWindow(t0, kAppearMs);
+    if (w == XCB_NONE)
+        die("no opaque window appeared");
     const double ms = msSince(t0);
     x.startDamage();
     x.settle(300);
-    const long peak = peakKb(pid);
-    kill(pid, SIGTERM);
-    finish(pid, 5000);
-    if (memoryOnly)
-        std::printf("peak_kb %ld\n", peak);
-    else
-        std::printf("startup_ms %.3f\n", ms);
+    const long peak = peakKb(x.ownerOf(w, pid));
+    endChild();
+    std::printf("startup_ms %.3f\n", ms);
+    std::printf("peak_kb %ld\n", peak);
     return 0;
 }
 
@@ -342,12 +470,15 @@ int startup(const char *folder, const char *program, bool memoryOnly)
 
 int main(int argc, char **argv)
 {
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        signal(s, onSignal);
     if (argc >= 4 && !std::strcmp(argv[1], "startup"))
-        return startup(argv[2], argv[3], false);
-    if (argc >= 4 && !std::strcmp(argv[1], "memory"))
-        return startup(argv[2], argv[3], true);
+        return startup(argv[2], argv + 3);
     if (argc >= 5 && !std::strcmp(argv[1], "play"))
         return play(argv[2], argv[3], std::atoi(argv[4]));
-    std::fprintf(stderr, "usage: probe startup|memory <folder> <program> | probe play <folder> <program> <rounds>\n");
+    if (argc >= 5 && !std::strcmp(argv[1], "list"))
+        return list(argv[2], argv[3], std::atoi(argv[4]));
+    std::fprintf(stderr, "usage: probe startup <folder> <program> [arguments...] | "
+                         "probe play|list <folder> <game> <rounds>\n");
     return 2;
 }

@@ -291,11 +291,24 @@ QImage asShot(const QImage &image, int orientation)
     }
 }
 
-// `shorterSide` > 0: a photograph of the player's, decoded smaller by a power of
-// two while its shorter side stays at least that long (and always small enough
-// for the ceiling); its Exif orientation goes to `orientation`.
-QImage decodeJpegWith(QByteArrayView data, int shorterSide, int *orientation)
+// What of a JPEG is wanted, beyond the whole picture at its own size.
+struct JpegRequest {
+    // A photograph of the player's: decoded smaller by a power of two while
+    // its shorter side stays at least this long (and until it fits the
+    // ceiling); its Exif orientation goes to `orientation`.
+    int shorterSide = 0;
+    int *orientation = nullptr;
+    // Decoded smaller by a power of two while it stays at least this big.
+    QSize atLeast;
+    // Only this much of the top-left corner, at full size; the rest is read
+    // (so damage anywhere is still found) but not decoded into pixels.
+    QSize topLeft;
+};
+
+QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
 {
+    const int shorterSide = request.shorterSide;
+    int *const orientation = request.orientation;
     jpeg_decompress_struct info{};
     JpegErrorManager errors{};
     jpeg_progress_mgr progress{};
@@ -304,8 +317,9 @@ QImage decodeJpegWith(QByteArrayView data, int shorterSide, int *orientation)
     errors.pub.emit_message = onJpegMessage;
     progress.progress_monitor = onJpegProgress;
 
+    // Everything with a destructor lives outside the jump.
     QImage image;
-    std::vector<JSAMPLE> cmykRow;
+    std::vector<JSAMPLE> cmykRow, scratchRow;
     if (setjmp(errors.jump)) {
         const int code = errors.pub.msg_code;
         jpeg_destroy_decompress(&info);
@@ -338,6 +352,17 @@ QImage decodeJpegWith(QByteArrayView data, int shorterSide, int *orientation)
         info.scale_num = 1;
         info.scale_denom = denominator;
         jpeg_calc_output_dimensions(&info);
+    } else if (request.atLeast.isValid()) {
+        const auto bigEnough = [&](unsigned denominator) {
+            return (info.image_width + denominator - 1) / denominator >= unsigned(request.atLeast.width()) &&
+                   (info.image_height + denominator - 1) / denominator >= unsigned(request.atLeast.height());
+        };
+        unsigned denominator = 1;
+        while (denominator < 8 && bigEnough(denominator * 2))
+            denominator *= 2;
+        info.scale_num = 1;
+        info.scale_denom = denominator;
+        jpeg_calc_output_dimensions(&info);
     } else {
         info.output_width = info.image_width;
         info.output_height = info.image_height;
@@ -353,14 +378,23 @@ QImage decodeJpegWith(QByteArrayView data, int shorterSide, int *orientation)
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_ARGB;
 #endif
     jpeg_start_decompress(&info);
-    image = QImage(int(info.output_width), int(info.output_height), kPictureFormat);
+    JDIMENSION rows = info.output_height;
+    int keptWidth = int(info.output_width);
+    if (request.topLeft.isValid()) {
+        rows = std::min(rows, JDIMENSION(std::max(1, request.topLeft.height())));
+        keptWidth = std::min(keptWidth, std::max(1, request.topLeft.width()));
+        JDIMENSION x = 0, width = JDIMENSION(keptWidth);
+        if (width < info.output_width)
+            jpeg_crop_scanline(&info, &x, &width); // to a whole number of blocks: at least as wide
+    }
+    image = QImage(int(info.output_width), int(rows), kPictureFormat);
     if (image.isNull()) {
         info.err->msg_code = JERR_OUT_OF_MEMORY;
         onJpegError(reinterpret_cast<j_common_ptr>(&info));
     }
     if (cmyk)
         cmykRow.resize(size_t(info.output_width) * 4);
-    while (info.output_scanline < info.output_height) {
+    while (info.output_scanline < rows) {
         uchar *line = image.scanLine(int(info.output_scanline));
         JSAMPROW row = cmyk ? cmykRow.data() : line;
         if (jpeg_read_scanlines(&info, &row, 1) != 1) {
@@ -378,20 +412,34 @@ QImage decodeJpegWith(QByteArrayView data, int shorterSide, int *orientation)
             }
         }
     }
+    if (info.output_scanline < info.output_height) {
+        // Skipping rows still reads their data, but libjpeg skips to the very
+        // end without reading anything: stop one row short and read that.
+        if (info.output_height - info.output_scanline > 1)
+            jpeg_skip_scanlines(&info, info.output_height - info.output_scanline - 1);
+        scratchRow.resize(size_t(info.output_width) * 4);
+        JSAMPROW row = scratchRow.data();
+        if (jpeg_read_scanlines(&info, &row, 1) != 1) {
+            info.err->msg_code = JWRN_JPEG_EOF;
+            onJpegError(reinterpret_cast<j_common_ptr>(&info));
+        }
+    }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    if (image.width() > keptWidth)
+        image = image.copy(0, 0, keptWidth, image.height());
     return image;
 }
 
 
 } // namespace
 
-QImage decodeJpeg(QByteArrayView data) { return decodeJpegWith(data, 0, nullptr); }
+QImage decodeJpeg(QByteArrayView data) { return decodeJpegWith(data, {}); }
 
 QImage decodePhotoJpeg(QByteArrayView data, int shorterSide)
 {
     int orientation = 1;
-    const QImage image = decodeJpegWith(data, std::max(1, shorterSide), &orientation);
+    const QImage image = decodeJpegWith(data, {std::max(1, shorterSide), &orientation, {}, {}});
     return asShot(image, orientation);
 }
 
@@ -423,6 +471,24 @@ QImage loadPicture(const FilePath &path, const std::function<QByteArray(const Fi
     const QString ext = extensionOf(path.built);
     checkExtension(ext);
     return decodePicture(read(path), ext);
+}
+
+QImage loadPictureFor(const FilePath &path, QSize window, bool stretched)
+{
+    const QString ext = extensionOf(path.built);
+    checkExtension(ext);
+    const QByteArray bytes = readLibraryFile(path);
+    if (ext == QLatin1String("bmp")) {
+        const QImage picture = decodeBmp(bytes);
+        return stretched ? picture.scaled(window, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         : picture.copy(QRect(QPoint(0, 0), window).intersected(picture.rect()));
+    }
+    JpegRequest request;
+    (stretched ? request.atLeast : request.topLeft) = window;
+    const QImage picture = decodeJpegWith(bytes, request);
+    if (stretched && picture.size() != window)
+        return picture.scaled(window, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture;
 }
 
 QByteArray encodeBmp(const QImage &image)

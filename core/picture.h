@@ -32,6 +32,13 @@ QImage decodePicture(QByteArrayView data, const QString &extension);
 QImage loadPicture(const FilePath &path,
                    const std::function<QByteArray(const FilePath &)> &read = readLibraryFile);
 
+// A picture file as far as a window of `window`'s size shows it: its
+// top-left corner at its own size, or (`stretched`) the whole picture scaled
+// smoothly to exactly that size. A JPEG is decoded no larger than that needs
+// (only the corner; or smaller by a power of two), but read whole, so that the
+// same damage gives the same error. Same errors as loadPicture.
+QImage loadPictureFor(const FilePath &path, QSize window, bool stretched);
+
 // The bytes of a Windows bitmap of the picture, through Qt's writer.
 QByteArray encodeBmp(const QImage &image);
 

@@ -156,7 +156,8 @@ public:
     int Tag() const { return slot_->Tag; }
 
     void setStretch(bool stretch);
-    // Loads a picture file into the control's own content (by extension).
+    // Loads a picture file into the control's own content (by extension),
+    // decoded no larger than the control shows it (its size, unscaled or stretched).
     void loadFromFile(const FilePath &path);
     // Shows a picture decoded from built-in bytes ("bmp" or "jpg").
     void loadBuiltIn(const QString &resource);

@@ -51,9 +51,11 @@ void ImageControl::setStretch(bool stretch)
 
 namespace {
 
-// Both windows show the same background: a picture file that has not changed
-// since it was last decoded is shared, not decoded again.
-QImage loadSharedPicture(const FilePath &path)
+// A picture file decoded for a control of this size, shown unscaled or
+// stretched. Both windows show the same lines, again at every visit: a file
+// that has not changed since it was decoded for the same need is not decoded
+// again.
+QImage loadSharedPicture(const FilePath &path, QSize size, bool stretched)
 {
     struct Decoded {
         qint64 size = -1;
@@ -62,10 +64,13 @@ QImage loadSharedPicture(const FilePath &path)
     };
     static QHash<QString, Decoded> decoded;
     const QFileInfo info(path.native);
-    Decoded &known = decoded[path.native];
+    const QString key = QStringLiteral("%1 %2x%3 %4").arg(path.native).arg(size.width()).arg(size.height()).arg(stretched);
+    Decoded &known = decoded[key];
     if (!info.isFile() || info.size() != known.size || info.lastModified() != known.modified) {
         known = Decoded{};
-        known.picture = loadPicture(path);
+        // No more of the picture than the control shows: a background larger
+        // than the screen is decoded only as far as it is seen.
+        known.picture = loadPictureFor(path, size, stretched);
         known.size = info.size();
         known.modified = info.lastModified();
     }
@@ -76,7 +81,7 @@ QImage loadSharedPicture(const FilePath &path)
 
 void ImageControl::loadFromFile(const FilePath &path)
 {
-    slot_->bitmap = loadSharedPicture(path);
+    slot_->bitmap = loadSharedPicture(path, size(), stretch_);
     slot_->notify();
 }
 

@@ -255,3 +255,40 @@ TEST(PictureFiles, ScratchThatCannotBeCreated)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PictureFiles, ABackgroundIsDecodedOnlyAsFarAsTheWindowShowsIt)
+{
+    TempTree tree;
+    const QImage picture = coordPicture(400, 300, 4);
+    tree.write("big.jpg", jpegBytes(picture));
+    tree.write("big.bmp", bmpBytes(picture));
+    const Library lib(tree.root());
+    for (const char *file : {"big.jpg", "big.bmp"}) {
+        SCOPED_TRACE(file);
+        const QImage whole = loadPicture(lib.fixed(QString::fromLatin1(file)));
+        // Unscaled from the top-left: exactly that corner of the whole picture.
+        EXPECT_EQ(loadPictureFor(lib.fixed(QString::fromLatin1(file)), QSize(150, 100), false),
+                  whole.copy(0, 0, 150, 100));
+        EXPECT_EQ(loadPictureFor(lib.fixed(QString::fromLatin1(file)), QSize(1000, 800), false), whole)
+            << "a window larger than the picture shows all of it";
+        // Stretched: the whole picture at exactly the window's size.
+        const QImage stretched = loadPictureFor(lib.fixed(QString::fromLatin1(file)), QSize(160, 90), true);
+        EXPECT_EQ(stretched.size(), QSize(160, 90));
+        const QImage expected = whole.scaled(160, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int worst = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 160; ++x)
+                worst = std::max({worst, std::abs(qRed(stretched.pixel(x, y)) - qRed(expected.pixel(x, y))),
+                                  std::abs(qGreen(stretched.pixel(x, y)) - qGreen(expected.pixel(x, y)))});
+        EXPECT_LT(worst, 40) << "the same picture, however it was made smaller";
+    }
+    // Damage below the part that is shown is found all the same.
+    tree.write("cut.jpg", jpegBytes(picture).chopped(2000));
+    EXPECT_EQ(errorOf([&] { loadPictureFor(lib.fixed(QStringLiteral("cut.jpg")), QSize(50, 20), false); }),
+              errorOf([&] { loadPicture(lib.fixed(QStringLiteral("cut.jpg"))); }));
+    EXPECT_NE(errorOf([&] { loadPicture(lib.fixed(QStringLiteral("cut.jpg"))); }), QStringLiteral("no error"));
+}
+
+} // namespace
