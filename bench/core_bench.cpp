@@ -1,6 +1,6 @@
 // The tile operations of each grid size beside a floor measured in the same
 // run:
-//   Deal  - decoding the same picture alone;
+//   Deal  - decoding the same picture and its sample alone;
 //   Swap  - writing and reading back the same scratch bitmap with plain file I/O;
 //   Turn  - the naive per-pixel turn through QImage::pixel/setPixel, and a plain
 //           memory copy of the tile.
@@ -69,9 +69,12 @@ void Deal(benchmark::State &state)
 void DealFloor_Decode(benchmark::State &state)
 {
     Board &board = bench().play(modeOf(state));
-    const FilePath path = board.library().picture(board.settings.PictureFolder, QStringLiteral("a"));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(loadPicture(path));
+    const FilePath picture = board.library().picture(board.settings.PictureFolder, QStringLiteral("a"));
+    const FilePath sample = board.library().sample(board.settings.PictureFolder, QStringLiteral("a"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(loadPicture(picture));
+        benchmark::DoNotOptimize(loadPicture(sample));
+    }
 }
 
 // The window hands the operations the slots themselves (no lookup by name).
@@ -176,7 +179,7 @@ void printRatios(const std::map<std::string, double> &m)
 {
     const char *const grids[] = {"2x2", "3x3", "4x4"};
     std::printf("\nRatios of medians (lower is better for 'op / floor', higher for 'floor / op'):\n");
-    std::printf("%-5s %14s %16s %22s %20s\n", "grid", "Deal/decode", "Swap/file I/O", "per-pixel turn/Turn", "Turn/memory copy");
+    std::printf("%-5s %14s %16s %22s %20s\n", "grid", "Deal/decoding", "Swap/file I/O", "per-pixel turn/Turn", "Turn/memory copy");
     for (int i = 0; i < 3; ++i) {
         const std::string arg = "grid:" + std::to_string(i);
         const auto at = [&](const char *name) {

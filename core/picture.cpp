@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstdlib>
+#include <sys/mman.h>
 #include <cstring>
 #include <cstdio>
 #include <utility>
@@ -291,6 +293,23 @@ QImage asShot(const QImage &image, int orientation)
     }
 }
 
+// A picture's pixels, those of a large one in huge pages where the system
+// offers them: a screen-sized background otherwise costs a page fault for
+// every 4 KiB on its first drawing.
+QImage largePicture(int width, int height)
+{
+    constexpr size_t kHuge = 2 * 1024 * 1024;
+    const size_t bytes = size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4;
+    if (bytes < kHuge)
+        return QImage(width, height, kPictureFormat);
+    const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void *memory = nullptr;
+    if (posix_memalign(&memory, kHuge, rounded) != 0)
+        return QImage(width, height, kPictureFormat); // null when that fails too
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar *>(memory), width, height, qsizetype(width) * 4, kPictureFormat, std::free, memory);
+}
+
 // What of a JPEG is wanted, beyond the whole picture at its own size.
 struct JpegRequest {
     // A photograph of the player's: decoded smaller by a power of two while
@@ -387,7 +406,7 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
         if (width < info.output_width)
             jpeg_crop_scanline(&info, &x, &width); // to a whole number of blocks: at least as wide
     }
-    image = QImage(int(info.output_width), int(rows), kPictureFormat);
+    image = largePicture(int(info.output_width), int(rows));
     if (image.isNull()) {
         info.err->msg_code = JERR_OUT_OF_MEMORY;
         onJpegError(reinterpret_cast<j_common_ptr>(&info));
