@@ -17,27 +17,6 @@ using namespace mozaika::test;
 
 namespace {
 
-// Every entry under a folder: its kind, size, link target and change time, to
-// prove that nothing changed.
-QMap<QString, QString> snapshot(const QString &root)
-{
-    QMap<QString, QString> entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat info {};
-        ::lstat(QFile::encodeName(path).constData(), &info);
-        entries.insert(path.mid(root.size()), QStringLiteral("%1 %2 %3 %4.%5")
-                                                  .arg(info.st_mode)
-                                                  .arg(info.st_size)
-                                                  .arg(QFileInfo(path).symLinkTarget())
-                                                  .arg(info.st_mtim.tv_sec)
-                                                  .arg(info.st_mtim.tv_nsec));
-    }
-    return entries;
-}
-
 const QStringList kBundled{QStringLiteral("Кот"), QStringLiteral("Дом")};
 
 class PlayerFolder : public ::testing::Test {
@@ -75,7 +54,7 @@ protected:
 
 TEST_F(PlayerFolder, IsMadeFromTheInstalledLibraryAndPlaysThere)
 {
-    const auto before = snapshot(library());
+    const auto before = treeSnapshot(library(), true);
     prepare();
     // Every installed file has a link at the same place; the lists are copies.
     QDirIterator it(library(), QDir::Files, QDirIterator::Subdirectories);
@@ -103,16 +82,16 @@ TEST_F(PlayerFolder, IsMadeFromTheInstalledLibraryAndPlaysThere)
     board.Swap(board.cell(1), board.tile(1));
     EXPECT_EQ(board.cell(1).Tag, 1);
     EXPECT_TRUE(QFileInfo(mine("Images/Diruriz/buf.bmp")).isFile());
-    EXPECT_EQ(snapshot(library()), before);
+    EXPECT_EQ(treeSnapshot(library(), true), before);
 }
 
 TEST_F(PlayerFolder, ASecondStartChangesNothing)
 {
     prepare();
     addOwn(QStringLiteral("Моя кошка"));
-    const auto before = snapshot(folder());
+    const auto before = treeSnapshot(folder(), true);
     prepare();
-    EXPECT_EQ(snapshot(folder()), before);
+    EXPECT_EQ(treeSnapshot(folder(), true), before);
 }
 
 TEST_F(PlayerFolder, AnUpgradeBringsTheNewLibraryAndKeepsThePlayersPictures)

@@ -17,24 +17,6 @@ using namespace mozaika::test;
 
 namespace {
 
-// Every entry under a folder with its bytes (files) or its kind.
-QMap<QString, QByteArray> contents(const QString &root)
-{
-    QMap<QString, QByteArray> all;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        QFile file(path);
-        all.insert(path.mid(root.size()),
-                   info.isSymLink() ? "link " + info.symLinkTarget().toUtf8()
-                   : info.isDir()   ? QByteArray("folder")
-                                    : (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable")));
-    }
-    return all;
-}
-
 struct Outcome {
     int status = -1;
     QString out, err;
@@ -174,13 +156,13 @@ TEST_F(PicturesCommand, RefusalsChangeNothing)
         {"unknown command", {"rename", "2x2", "a"}, 2, "unknown command"},
         {"too few arguments", {"add", "2x2", "X"}, 2, "wrong number"},
     };
-    const auto before = contents(tree.root());
+    const auto before = treeSnapshot(tree.root());
     for (const auto &[name, rest, status, words] : cases) {
         SCOPED_TRACE(name);
         const Outcome refused = run(args(rest));
         EXPECT_EQ(refused.status, status);
         EXPECT_TRUE(refused.err.contains(QString::fromUtf8(words))) << refused.err.toStdString();
-        EXPECT_EQ(contents(tree.root()), before) << "the tree byte for byte as it was";
+        EXPECT_EQ(treeSnapshot(tree.root()), before) << "the tree byte for byte as it was";
     }
     const Outcome noFolder = run({QStringLiteral("--library")});
     EXPECT_EQ(noFolder.status, 2);
@@ -193,17 +175,17 @@ TEST_F(PicturesCommand, AFailurePartWayLeavesTheLibraryAsItWas)
 {
     // Files may grow to 100 KiB only, as on a disk that fills: the sample
     // (43 KiB) would fit, the picture (355 KiB) does not.
-    const auto before = contents(tree.root());
+    const auto before = treeSnapshot(tree.root());
     const Outcome full = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")}), 100);
     EXPECT_EQ(full.status, 1);
     EXPECT_TRUE(full.err.contains(QStringLiteral("nothing was changed"))) << full.err.toStdString();
-    EXPECT_EQ(contents(tree.root()), before);
+    EXPECT_EQ(treeSnapshot(tree.root()), before);
 
     if (::geteuid() != 0) { // root writes into read-only folders anyway
         QFile::setPermissions(tree.path("Images/Diruriz/2x2"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         const Outcome locked = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")}));
         EXPECT_EQ(locked.status, 1);
-        EXPECT_EQ(contents(tree.root()), before);
+        EXPECT_EQ(treeSnapshot(tree.root()), before);
         QFile::setPermissions(tree.path("Images/Diruriz/2x2"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                    QFileDevice::ExeOwner);
     }

@@ -2,11 +2,13 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImageWriter>
 #include <QStringEncoder>
 #include <QtEndian>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <vector>
 
 void PrintTo(const QImage &image, std::ostream *os)
@@ -210,6 +212,38 @@ bool isSolid(const QImage &image, QRgb colour)
             if (image.pixel(x, y) != colour)
                 return false;
     return !image.isNull();
+}
+
+QMap<QString, QByteArray> treeSnapshot(const QString &root, bool times)
+{
+    QMap<QString, QByteArray> all;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QByteArray entry;
+        if (info.isSymLink()) {
+            entry = "link " + QFile::encodeName(info.symLinkTarget());
+        } else if (info.isDir()) {
+            entry = "folder";
+        } else {
+            QFile file(path);
+            entry = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+        }
+        if (times) {
+            struct stat status {};
+            ::lstat(QFile::encodeName(path).constData(), &status);
+            entry += QStringLiteral(" [%1 %2 %3.%4]")
+                         .arg(status.st_mode)
+                         .arg(status.st_size)
+                         .arg(status.st_mtim.tv_sec)
+                         .arg(status.st_mtim.tv_nsec)
+                         .toUtf8();
+        }
+        all.insert(path.mid(root.size()), entry);
+    }
+    return all;
 }
 
 QString errorOf(const std::function<void()> &action)

@@ -6,6 +6,7 @@
 #include "board.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -74,6 +75,11 @@ const ModeSettings &mode(const char *button);
 QImage piece(const ModeSettings &mode, int k, int seed);
 // Every pixel of a picture is `colour`.
 bool isSolid(const QImage &image, QRgb colour);
+// Every entry under a folder, by its path inside it: a file's bytes, a link's
+// target, "folder"; with `times`, each also with its kind, size and change
+// time, which proves that nothing was even rewritten.
+QMap<QString, QByteArray> treeSnapshot(const QString &root, bool times = false);
+
 // The message of the GameError an action raises, or "no error".
 QString errorOf(const std::function<void()> &action);
 
