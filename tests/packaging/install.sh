@@ -97,7 +97,7 @@ expect_failure() {
     fail "unclear message with HOME=$home: $(cat "$work/stderr")"
 }
 if [ "$(id -u)" -eq 0 ]; then
-  expect_failure /sys "cannot create /sys/.local"      # refuses new folders even to root
+  expect_failure /proc "cannot create /proc/.local"    # refuses new folders even to root
 else
   mkdir -p "$work/locked" && chmod 555 "$work/locked"
   expect_failure "$work/locked" "cannot create $work/locked/.local"

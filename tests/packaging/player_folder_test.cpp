@@ -169,8 +169,8 @@ TEST_F(PlayerFolder, WhatCannotBeMadeIsReportedInOneMessage)
     EXPECT_EQ(errorOf([&] { prepare(); }),
               QStringLiteral("Cannot prepare the game folder %1: something other than a folder is in its place").arg(folder()));
 
-    // A home that refuses new folders (read-only to root as well).
-    const QString readOnly = ::geteuid() == 0 ? QStringLiteral("/sys") : home.path("locked");
+    // A home that refuses new folders (to root as well: /proc).
+    const QString readOnly = ::geteuid() == 0 ? QStringLiteral("/proc") : home.path("locked");
     if (::geteuid() != 0) {
         home.mkdir("locked");
         ::chmod(QFile::encodeName(readOnly).constData(), 0555);
