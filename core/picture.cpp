@@ -402,7 +402,9 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
     if (request.topLeft.isValid()) {
         rows = std::min(rows, JDIMENSION(std::max(1, request.topLeft.height())));
         keptWidth = std::min(keptWidth, std::max(1, request.topLeft.width()));
-        JDIMENSION x = 0, width = JDIMENSION(keptWidth);
+        // A block more than is kept: next to a crop's edge the colour
+        // upsampling has no neighbour and would differ a little.
+        JDIMENSION x = 0, width = JDIMENSION(keptWidth) + 16;
         if (width < info.output_width)
             jpeg_crop_scanline(&info, &x, &width); // to a whole number of blocks: at least as wide
     }
@@ -445,8 +447,12 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    if (image.width() > keptWidth)
-        image = image.copy(0, 0, keptWidth, image.height());
+    if (image.width() > keptWidth) {
+        // The columns beyond are left out of view, not copied away.
+        auto *whole = new QImage(std::move(image));
+        image = QImage(whole->bits(), keptWidth, whole->height(), whole->bytesPerLine(), kPictureFormat,
+                       [](void *owner) { delete static_cast<QImage *>(owner); }, whole);
+    }
     return image;
 }
 

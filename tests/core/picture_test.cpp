@@ -263,9 +263,10 @@ TEST(PictureFiles, ABackgroundIsDecodedOnlyAsFarAsTheWindowShowsIt)
     TempTree tree;
     const QImage picture = coordPicture(400, 300, 4);
     tree.write("big.jpg", jpegBytes(picture));
+    tree.write("progressive.jpg", jpegBytes(picture, JCS_YCbCr, true));
     tree.write("big.bmp", bmpBytes(picture));
     const Library lib(tree.root());
-    for (const char *file : {"big.jpg", "big.bmp"}) {
+    for (const char *file : {"big.jpg", "progressive.jpg", "big.bmp"}) {
         SCOPED_TRACE(file);
         const QImage whole = loadPicture(lib.fixed(QString::fromLatin1(file)));
         // Unscaled from the top-left: exactly that corner of the whole picture.
