@@ -6,6 +6,7 @@
 //           memory copy of the tile.
 // After the runs a table gives each operation as a ratio to its floors.
 
+#include "allocator.h"
 #include "board.h"
 #include "support/fixture.h"
 
@@ -207,6 +208,8 @@ void printRatios(const std::map<std::string, double> &m)
 
 int main(int argc, char **argv)
 {
+    // The operations run with the game's own memory settings.
+    keepPictureMemory();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

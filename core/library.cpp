@@ -77,7 +77,9 @@ QList<QByteArray> ListParser::lines(QByteArrayView bytes)
 
 QString decodeListEntry(QByteArrayView bytes)
 {
-    QStringDecoder decoder("windows-1251");
+    // Opening a converter costs more than a line: one for the thread.
+    thread_local QStringDecoder decoder("windows-1251");
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 

@@ -1,5 +1,6 @@
 #include "Diruriz_4x4.h"
 #include "Vivozad.h"
+#include "allocator.h"
 #include "player_folder.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ int cannotStart(int argc, char **argv, const QString &message)
 
 int main(int argc, char **argv)
 {
+    mozaika::keepPictureMemory();
     // An installed game plays in the player's own folder; a game started from
     // its build or from a folder holding Images plays where it is started.
     try {
