@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cstring>
+
 namespace mozaika {
 
 namespace {
@@ -121,7 +123,15 @@ void Board::Deal(const QString &entry)
             tileK.Tag = settings.TagBase + k;
             cell(k).Tag = 0;
             const QRect square(c * t, r * t, t, t);
-            if (tileK.bitmap.size() == square.size() && whole.contains(square)) {
+            if (tileK.bitmap.size() == square.size() && tileK.bitmap.format() == kPictureFormat &&
+                whole.contains(square)) {
+                // Into the tile's own bitmap, row by row (scanLine gives it a
+                // copy of its own first if another slot shares it): no new
+                // picture for every tile of every deal.
+                for (int y = 0; y < t; ++y)
+                    std::memcpy(tileK.bitmap.scanLine(y), PictureBitmap.constScanLine(square.y() + y) + square.x() * 4,
+                                size_t(t) * 4);
+            } else if (tileK.bitmap.size() == square.size() && whole.contains(square)) {
                 tileK.bitmap = PictureBitmap.copy(square);
             } else {
                 // A picture smaller than the grid leaves the rest of a tile in
