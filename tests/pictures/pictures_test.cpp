@@ -173,8 +173,9 @@ TEST_F(PicturesCommand, RefusalsChangeNothing)
 
 TEST_F(PicturesCommand, AFailurePartWayLeavesTheLibraryAsItWas)
 {
-    // Files may grow to 100 KiB only, as on a disk that fills: the sample
-    // (43 KiB) would fit, the picture (355 KiB) does not.
+    // Files may grow to 100 blocks only (50 or 100 KiB, as the shell counts),
+    // as on a disk that fills: the sample (43 KiB) would fit, the picture
+    // (355 KiB) does not.
     const auto before = treeSnapshot(tree.root());
     const Outcome full = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")}), 100);
     EXPECT_EQ(full.status, 1);
