@@ -131,8 +131,6 @@ void Board::Deal(const QString &entry)
                 for (int y = 0; y < t; ++y)
                     std::memcpy(tileK.bitmap.scanLine(y), PictureBitmap.constScanLine(square.y() + y) + square.x() * 4,
                                 size_t(t) * 4);
-            } else if (tileK.bitmap.size() == square.size() && whole.contains(square)) {
-                tileK.bitmap = PictureBitmap.copy(square);
             } else {
                 // A picture smaller than the grid leaves the rest of a tile in
                 // the plain cell colour.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -76,6 +77,22 @@ qint64 ReadableFile::read(char *buffer, qint64 max)
         if (got < 0 && errno == EINTR)
             continue;
         return got;
+    }
+}
+
+bool ReadableFile::readRest(QByteArray &bytes, qint64 ceiling)
+{
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 room = ceiling - bytes.size();
+        const qint64 got = isOpen() ? read(buffer, std::min<qint64>(sizeof buffer, room + 1)) : -1;
+        if (got <= 0)
+            return got == 0;
+        if (got > room) {
+            bytes.append(buffer, room);
+            return false;
+        }
+        bytes.append(buffer, got);
     }
 }
 

@@ -35,6 +35,9 @@ public:
     qint64 size() const { return size_; }
     // Up to `max` bytes; 0 at the end, -1 on a read error.
     qint64 read(char *buffer, qint64 max);
+    // Appends the rest of the file to `bytes`, no more than `ceiling` bytes
+    // in all; true when the end was reached within them without an error.
+    bool readRest(QByteArray &bytes, qint64 ceiling);
 
 private:
     int fd_ = -1;

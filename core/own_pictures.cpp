@@ -52,12 +52,8 @@ QByteArray readWhole(const QString &path, qint64 ceiling, const QString &what)
     if (file.size() > ceiling)
         refuse(QStringLiteral("%1 %2: the file is too large").arg(what, path));
     QByteArray bytes;
-    char buffer[64 * 1024];
-    for (qint64 got; (got = file.read(buffer, sizeof buffer)) != 0;) {
-        if (got < 0 || bytes.size() + got > ceiling)
-            refuse(QStringLiteral("%1 %2: it cannot be read whole").arg(what, path));
-        bytes.append(buffer, got);
-    }
+    if (!file.readRest(bytes, ceiling))
+        refuse(QStringLiteral("%1 %2: it cannot be read whole").arg(what, path));
     return bytes;
 }
 
@@ -67,9 +63,8 @@ struct ModeFolder {
     {
         if (!QFileInfo(root + QStringLiteral("/Images")).isDir())
             refuse(QStringLiteral("%1 holds no picture library (no Images folder)").arg(root));
-        const Library library(root);
-        folder = QFileInfo(library.list(mode.PictureFolder).native).path();
-        list = library.list(mode.PictureFolder).native;
+        list = Library(root).list(mode.PictureFolder).native;
+        folder = QFileInfo(list).path();
         name = lastPart(mode.PictureFolder);
     }
     QString picture(const QString &entry) const { return folder + QLatin1Char('/') + entry + paths::kBitmapExt; }

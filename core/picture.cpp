@@ -3,13 +3,11 @@
 #include "error.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTransform>
 #include <QtEndian>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdlib>
 #include <sys/mman.h>

@@ -180,11 +180,9 @@ private:
 
     static QList<QByteArray> linesOf(const QString &path)
     {
-        ReadableFile file(path);
+        // What can be read of it; a list that cannot be read has no lines.
         QByteArray bytes;
-        char buffer[64 * 1024];
-        for (qint64 got; file.isOpen() && bytes.size() < kMaxListBytes && (got = file.read(buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, got);
+        ReadableFile(path).readRest(bytes, kMaxListBytes);
         return ListParser::lines(bytes);
     }
 

@@ -39,10 +39,7 @@ ComboBox::ComboBox(QWidget *parent, const QString &name, QRect geometry) : QComb
     setView(list);
     setItemDelegate(new EntryDelegate(16, this));
     view()->installEventFilter(this);
-    connect(this, &QComboBox::activated, this, [this](int) {
-        if (onChange)
-            runHandler([this] { onChange(this); });
-    });
+    connect(this, &QComboBox::activated, this, [this](int) { tellChange(); });
 }
 
 void ComboBox::addEntry(const QString &text)
@@ -136,6 +133,11 @@ void ComboBox::pick(int index)
     // player's change is told.
     hidePopup();
     setCurrentIndex(index);
+    tellChange();
+}
+
+void ComboBox::tellChange()
+{
     if (onChange)
         runHandler([this] { onChange(this); });
 }

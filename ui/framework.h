@@ -238,6 +238,7 @@ private:
     // The entry a navigation key reaches in the open list, or -1.
     int entryReachedBy(int key) const;
     void pick(int index);
+    void tellChange();
 };
 
 // The standard close button: a door glyph and a caption; it closes its window.
