@@ -6,9 +6,9 @@
 //           memory copy of the tile.
 // After the runs a table gives each operation as a ratio to its floors.
 
-#include "allocator.h"
-#include "board.h"
-#include "support/fixture.h"
+#include "core/allocator.h"
+#include "core/board.h"
+#include "tests/support/fixture.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -1,12 +1,19 @@
 #pragma once
 
+// How the game keeps its picture memory.
+
+#include <cstddef>
+
 namespace mozaika {
 
-// Keeps the memory of pictures that come and go (a deal's picture, a swap's
-// bitmaps) in the process for the next one, instead of handing it back to the
-// system and taking fresh pages again: with glibc's defaults a picture of a few
-// hundred kilobytes is mapped anew each time, and every fresh page costs a
-// page fault. Call once, first thing in main.
+// The heap serves pictures up to this size, and freed memory up to this much
+// stays in the process: a deal's picture and a swap's bitmaps come and go,
+// and fresh pages for each would cost a page fault every 4 KiB.
+constexpr std::size_t kHeapPictureBytes = 32 * 1024 * 1024;
+constexpr std::size_t kKeptFreeBytes = 64 * 1024 * 1024;
+
+// Call once, first thing in main (tests and benchmarks that measure the game
+// call it too).
 void keepPictureMemory();
 
 } // namespace mozaika

@@ -1,4 +1,10 @@
-#include "board.h"
+// The tile operations of the board.
+
+#include "core/board.h"
+
+#include "core/error.h"
+#include "core/picture.h"
+#include "core/rotate.h"
 
 #include <QPainter>
 
@@ -7,7 +13,6 @@
 namespace mozaika {
 
 namespace {
-constexpr QSize kSampleSize{120, 120};
 constexpr int kSampleBlankEdge = 450; // covers every sample picture up to 450 x 450
 } // namespace
 
@@ -63,7 +68,7 @@ Board::Board(QString root) : library_(std::move(root))
             add(numberedName(mode.CellPrefix, k), tileSize);
             add(numberedName(mode.TilePrefix, k), tileSize);
         }
-        add(mode.SampleName, kSampleSize);
+        add(mode.SampleName, QSize(kSampleEdge, kSampleEdge));
     }
 }
 

@@ -1,15 +1,12 @@
 #pragma once
 
-// The game without windows: the mode table, the picture library, the board
-// layouts and the four tile operations. A whole game can be played through a
-// Board with no display.
+// The board of every mode: its grid slots and samples, and the operations on
+// the active mode's board that blank, deal, swap and turn them. A whole game
+// plays through a Board without a display; the windows only show its slots.
 
-#include "error.h"
-#include "layout.h"
-#include "library.h"
-#include "modes.h"
-#include "picture.h"
-#include "rotate.h"
+#include "core/files.h"
+#include "core/library.h"
+#include "core/modes.h"
 
 #include <QHash>
 #include <QImage>
@@ -23,11 +20,6 @@ namespace mozaika {
 constexpr QRgb CellColour = qRgb(122, 174, 233);   // plain cell, light blue
 constexpr QRgb FrameColour = qRgb(192, 192, 192);  // border of a cleared cell, silver
 constexpr QRgb SkyBlue = qRgb(166, 202, 240);      // combo boxes and the blanked sample
-constexpr QRgb WindowColour = qRgb(31, 50, 165);
-constexpr QRgb PanelColour = qRgb(90, 126, 220);
-
-// The window framework keeps a colour as one 32-bit value 0x00BBGGRR.
-constexpr quint32 colorRef(QRgb c) { return quint32(qRed(c)) | quint32(qGreen(c)) << 8 | quint32(qBlue(c)) << 16; }
 
 // What an image control holds: a bitmap, its Tag and whether it is shown
 // transparently. Grid slots and sample images live here so that the game can be

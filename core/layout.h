@@ -1,6 +1,9 @@
 #pragma once
 
-#include "modes.h"
+// Where each mode's slots are: the two grids of a panel and the fixed
+// starting arrangement of the tiles.
+
+#include "core/modes.h"
 
 #include <QRect>
 #include <QString>
@@ -9,12 +12,10 @@
 
 namespace mozaika {
 
-// Geometry shared by all six panels, in pixels relative to the panel.
-constexpr int kPanelWidth = 800;
-constexpr int kPanelHeight = 600;
+// The frames of the two grids, the same on all six panels, in pixels relative
+// to the panel; the slots fill each frame less its one-pixel border.
 constexpr QRect kTargetFrame{33, 96, 350, 350};  // left grid, filled by the player
 constexpr QRect kSourceFrame{417, 96, 350, 350}; // right grid, receives the cut picture
-constexpr int kGridSpan = 348;                   // a frame less its one-pixel border
 
 enum class Grid { Target, Source };
 

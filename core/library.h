@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QByteArrayView>
+// The picture library on disk: the Images tree with its fixed files, each
+// mode's list and pictures, and the scratch file of the swaps; its paths as
+// the game builds them and as this file system opens them.
+
+#include "core/modes.h"
+
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
-#include <functional>
-#include <optional>
 
 namespace mozaika {
 
@@ -13,6 +15,7 @@ namespace mozaika {
 // pictures use forward slashes, everything else backslashes; both lead to the
 // same folders.
 namespace paths {
+inline const QString kImages = QStringLiteral("Images");
 inline const QString kBackground = QStringLiteral("Images\\Fon\\fon_vivozad.jpg");
 inline const QString kLines1 = QStringLiteral("Images/lines1.bmp");
 inline const QString kLines2 = QStringLiteral("Images/lines2.bmp");
@@ -30,46 +33,10 @@ struct FilePath {
     QString native;
 };
 
-// A list larger than this is not read past it: what was read so far stays and
-// the rest counts as a read error. A list of names is a few kilobytes.
-constexpr qint64 kMaxListBytes = 64ll * 1024 * 1024;
-
-// List entries are Windows-1251 text.
-QString decodeListEntry(QByteArrayView bytes);
-// The entry's bytes, or nothing when Windows-1251 cannot hold every character.
-std::optional<QByteArray> encodeListEntry(const QString &entry);
-
-// Reads "Spisok.txt" bytes a chunk at a time. Line ends are LF or CR LF; a CR
-// elsewhere is dropped; a Ctrl-Z as the first byte of a line ends the list; a
-// last line without an end still counts. Bytes are Windows-1251.
-class ListParser {
-public:
-    ListParser();
-    // Appends every line completed by this chunk to `entries`.
-    void feed(QByteArrayView chunk, QStringList &entries);
-    // Appends the last line when the file does not end in a line end.
-    void finish(QStringList &entries);
-    bool ended() const { return ended_; }
-
-    static QStringList parse(QByteArrayView bytes);
-    // The lines as they are in the file, not decoded.
-    static QList<QByteArray> lines(QByteArrayView bytes);
-
-private:
-    using LineSink = std::function<void(const QByteArray &line)>;
-    void feedLines(QByteArrayView chunk, const LineSink &sink);
-    void finishLines(const LineSink &sink);
-
-    QStringDecoder decoder_;
-    QByteArray line_;
-    bool atLineStart_ = true;
-    bool ended_ = false;
-};
-
 // The Images tree, resolved against a root folder (the working directory when
 // empty). Backslashes of the fixed folder strings become '/'; list entries are
 // used as they are, so an entry names the file of that name in the file system's
-// own encoding (UTF-8).
+// own encoding.
 class Library {
 public:
     explicit Library(QString root = QString());
@@ -81,11 +48,15 @@ public:
     FilePath picture(const QString &folder, const QString &entry) const;
     FilePath sample(const QString &folder, const QString &entry) const;
     FilePath scratch() const { return fixed(paths::kScratch); }
+    // The Images folder, and a mode's picture folder, as opened here.
+    QString images() const { return nativeOf(paths::kImages, QString()); }
+    QString folder(const QString &pictureFolder) const { return nativeOf(pictureFolder, QString()).chopped(1); }
 
     // Appends the folder's list entries to `entries` as they are read. Throws
     // GameError ("File not found", "Invalid filename", ...); entries read before a
     // failure stay appended. Only a regular file is read ("File not found" for a
-    // pipe or a device), and no more than kMaxListBytes of it.
+    // pipe or a device), and no more than list::kMaxBytes of it ("Disk read
+    // error" past that).
     void readList(const QString &folder, QStringList &entries) const;
 
 private:

@@ -1,4 +1,4 @@
-#include "modes.h"
+#include "core/modes.h"
 
 namespace mozaika {
 

@@ -1,10 +1,19 @@
 #pragma once
 
+// The six puzzle modes as data: everything a mode does differently is a value
+// of its row.
+
 #include <QString>
 #include <QtGlobal>
 #include <array>
 
 namespace mozaika {
+
+// The square of a picture that the grids show (a 350 x 350 frame less its
+// border; TileSize * (GridLast + 1) for every mode), and the square a sample is
+// shown stretched into.
+constexpr int kPictureEdge = 348;
+constexpr int kSampleEdge = 120;
 
 // Everything that differs between the six puzzle modes. The menu stores one row
 // on the puzzle window; every routine after that reads only these values.
@@ -21,6 +30,8 @@ struct ModeSettings {
     QString ComboName;
     QString PictureFolder; // relative, ends in a backslash
 
+    // The rotation mosaics, whose tiles also turn: those that deal with a Tag base.
+    bool rotates() const { return TagBase != 0; }
     bool operator==(const ModeSettings &) const = default;
 };
 

@@ -1,121 +1,122 @@
-#include "own_pictures.h"
+// Adding and removing pictures of the player's own, one writer at a time,
+// recoverable after a kill at any step.
 
-#include "error.h"
-#include "files.h"
-#include "library.h"
-#include "picture.h"
+#include "core/own_pictures.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "core/error.h"
+#include "core/files.h"
+#include "core/library.h"
+#include "core/picture.h"
+#include "core/picture_list.h"
+
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
-#include <cerrno>
 #include <optional>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mozaika::pictures {
 
 namespace {
-
-QByteArray native(const QString &path) { return QFile::encodeName(path); }
-
-bool somethingAt(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(native(path).constData(), &info) == 0;
-}
 
 // The last part of a mode's picture folder: "Images\Diruriz\2x2\" gives "2x2".
 QString lastPart(const QString &folder) { return folder.section(QLatin1Char('\\'), -2, -2); }
 
 [[noreturn]] void refuse(const QString &why) { throw GameError(why); }
 
+bool somethingAt(const QString &path) { return sys::kindAt(path) != sys::Kind::Nothing; }
+
+// Where a file being removed waits until the list no longer names it.
+QString removingName(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.path() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".removing");
+}
+constexpr int kRemovingNameExtra = 1 + 9; // "." and ".removing"
+
 QByteArray readWhole(const QString &path, qint64 ceiling, const QString &what)
 {
-    ReadableFile file(path);
+    sys::FileReader file(path);
     if (!file.isOpen()) {
         switch (file.failure()) {
-        case OpenFailure::NoFile:
-        case OpenFailure::NoFolder:
+        case sys::OpenFailure::NoFile:
+        case sys::OpenFailure::NoFolder:
             refuse(QStringLiteral("%1 %2: no such file").arg(what, path));
-        case OpenFailure::Folder:
+        case sys::OpenFailure::Folder:
             refuse(QStringLiteral("%1 %2: it is a folder").arg(what, path));
         default:
-            refuse(QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(EACCES))));
+            refuse(QStringLiteral("%1 %2: %3").arg(what, path, sys::lastError()));
         }
     }
     if (file.size() > ceiling)
         refuse(QStringLiteral("%1 %2: the file is too large").arg(what, path));
     QByteArray bytes;
-    if (!file.readRest(bytes, ceiling))
-        refuse(QStringLiteral("%1 %2: it cannot be read whole").arg(what, path));
-    return bytes;
+    switch (readRest(file, bytes, ceiling)) {
+    case ReadOutcome::Whole:
+        return bytes;
+    case ReadOutcome::TooLarge:
+        refuse(QStringLiteral("%1 %2: the file is too large").arg(what, path));
+    case ReadOutcome::Failed:
+        break;
+    }
+    refuse(QStringLiteral("%1 %2: it cannot be read whole (%3)").arg(what, path, sys::lastError()));
 }
 
-// A mode's folder in the library at `root`, and its list.
+// A mode's folder in the library at `root`, and its files.
 struct ModeFolder {
-    ModeFolder(const QString &root, const ModeSettings &mode)
+    ModeFolder(const QString &root, const ModeSettings &mode) : library(root), mode(mode)
     {
-        if (!QFileInfo(root + QStringLiteral("/Images")).isDir())
+        if (sys::kindThroughLinks(library.images()) != sys::Kind::Folder)
             refuse(QStringLiteral("%1 holds no picture library (no Images folder)").arg(root));
-        list = Library(root).list(mode.PictureFolder).native;
-        folder = QFileInfo(list).path();
+        folder = library.folder(mode.PictureFolder);
+        list = library.list(mode.PictureFolder).native;
         name = lastPart(mode.PictureFolder);
     }
-    QString picture(const QString &entry) const { return folder + QLatin1Char('/') + entry + paths::kBitmapExt; }
-    QString sample(const QString &entry) const
-    {
-        return folder + QLatin1Char('/') + entry + paths::kSampleSuffix + paths::kBitmapExt;
-    }
-    // The list's bytes; an empty list when there is none yet.
+    QString picture(const QString &entry) const { return library.picture(mode.PictureFolder, entry).native; }
+    QString sample(const QString &entry) const { return library.sample(mode.PictureFolder, entry).native; }
+    // The list's bytes; an empty list when there is none yet. A list that
+    // cannot be read whole is never rewritten: the change is refused.
     QByteArray listBytes() const
     {
-        return somethingAt(list) ? readWhole(list, kMaxListBytes, QStringLiteral("Cannot read the list")) : QByteArray();
+        if (!somethingAt(list))
+            return QByteArray();
+        return readWhole(list, list::kMaxBytes, QStringLiteral("Cannot read the list"));
     }
 
+    Library library;
+    ModeSettings mode;
     QString folder, list, name;
 };
 
-// Which line end a list uses: CR LF unless it has only LF ones.
-QByteArray lineEndOf(const QByteArray &list)
+// Publishes a file, with the steps a test may stop at.
+void publish(const QString &path, const QByteArray &bytes, const char *written, const char *published)
 {
-    return list.contains('\n') && !list.contains("\r\n") ? QByteArray("\n") : QByteArray("\r\n");
+    sys::NewFile file(path);
+    if (!file.isOpen())
+        refuse(QStringLiteral("Cannot create file %1 (%2)").arg(path, sys::lastError()));
+    if (!file.write(bytes))
+        refuse(QStringLiteral("Stream write error (%1)").arg(sys::lastError()));
+    stepReached(written);
+    if (!file.publish())
+        refuse(QStringLiteral("Cannot create file %1 (%2)").arg(path, sys::lastError()));
+    stepReached(published);
 }
 
-// The list in lines that keep their ends; a line that starts with Ctrl-Z ends
-// the list, and it and what follows are one last piece that is not an entry.
-struct Lines {
-    explicit Lines(const QByteArray &list)
-    {
-        qsizetype at = 0;
-        while (at < list.size()) {
-            if (list[at] == '\x1a') {
-                tail = list.mid(at);
-                return;
-            }
-            qsizetype end = list.indexOf('\n', at);
-            end = end < 0 ? list.size() : end + 1;
-            pieces.append(list.mid(at, end - at));
-            at = end;
-        }
-    }
-    // The entry a line holds: without its line end, and without the lone CRs
-    // the reader drops.
-    static QByteArray entryOf(QByteArray line)
-    {
-        if (line.endsWith('\n'))
-            line.chop(1);
-        line.replace('\r', QByteArray());
-        return line;
-    }
-    QList<QByteArray> pieces;
-    QByteArray tail;
-};
+void removeIfFile(const QString &path)
+{
+    if (sys::kindAt(path) == sys::Kind::File && !sys::removeFile(path))
+        refuse(QStringLiteral("Cannot remove %1: %2").arg(path, sys::lastError()));
+}
+
+// Puts a file that was stepping aside back in its place, unless something
+// took the place meanwhile.
+void putBack(const QString &path)
+{
+    if (somethingAt(removingName(path)) && !somethingAt(path) && !sys::rename(removingName(path), path))
+        refuse(QStringLiteral("Cannot put %1 back: %2").arg(path, sys::lastError()));
+}
 
 } // namespace
 
@@ -147,10 +148,13 @@ QString nameProblem(const QString &name)
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("a name cannot hold control characters");
     }
-    if (!encodeListEntry(name))
+    if (!list::encode(name))
         return QStringLiteral("the name holds characters the list's encoding (Windows-1251) cannot hold");
-    // The sample's file name is the longest: it must fit a file name.
-    if (QFile::encodeName(name + paths::kSampleSuffix + paths::kBitmapExt).size() > 255)
+    // The sample's file name is the longest, and its temporary names longer
+    // still: they must all fit a file name.
+    const QString sample = name + paths::kSampleSuffix + paths::kBitmapExt;
+    const int extra = std::max(sys::kNewFileNameExtra, kRemovingNameExtra);
+    if (!sys::fitsFileName(sample + QString(extra, QLatin1Char('x'))))
         return QStringLiteral("the name is too long for a file name");
     return QString();
 }
@@ -159,36 +163,45 @@ QImage readPicture(const QString &path)
 {
     const QString what = QStringLiteral("Cannot read the picture");
     const QByteArray bytes = readWhole(path, kMaxPictureFileBytes, what);
-    const auto damaged = [&](const QString &why) -> QImage { refuse(QStringLiteral("%1 %2: %3").arg(what, path, why)); };
+    const auto refused = [&](const QString &why) -> QImage { refuse(QStringLiteral("%1 %2: %3").arg(what, path, why)); };
+    const QString tooLarge =
+        QStringLiteral("the picture is too large (over %1 pixels on a side, or over %2 MiB to decode)")
+            .arg(kMaxPictureSide)
+            .arg(kMaxDecodingBytes / (1024 * 1024));
     try {
         if (bytes.startsWith("\xFF\xD8\xFF"))
             return decodePhotoJpeg(bytes, 2 * kPictureEdge);
         if (bytes.startsWith("BM"))
             return decodeBmp(bytes);
     } catch (const GameError &e) {
-        return damaged(QStringLiteral("the picture is damaged or too large (%1)").arg(e.message()));
+        return refused(isTooLarge(e) ? tooLarge : QStringLiteral("the picture is damaged (%1)").arg(e.message()));
     }
     if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
         QByteArray data = bytes;
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
+        allowLargestPictures();
         QImageReader reader(&buffer, "png");
         reader.setAutoTransform(true);
         const QSize size = reader.size();
-        if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
-            return damaged(QStringLiteral("the picture is damaged or larger than %1 pixels on a side").arg(kMaxPictureSide));
+        if (!size.isValid())
+            return refused(QStringLiteral("the picture is damaged (%1)").arg(reader.errorString()));
+        if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+            return refused(tooLarge);
         QImage image = reader.read();
         if (image.isNull())
-            return damaged(QStringLiteral("the picture is damaged (%1)").arg(reader.errorString()));
+            return refused(QStringLiteral("the picture is damaged (%1)").arg(reader.errorString()));
         // A drawing with transparent parts stands on white.
         QImage opaque(image.size(), kPictureFormat);
+        if (opaque.isNull())
+            return refused(tooLarge);
         opaque.fill(Qt::white);
         QPainter painter(&opaque);
         painter.drawImage(0, 0, image);
         painter.end();
         return opaque;
     }
-    return damaged(QStringLiteral("it is not a JPEG, PNG or BMP picture"));
+    return refused(QStringLiteral("it is not a JPEG, PNG or BMP picture"));
 }
 
 QImage coverSquare(const QImage &picture, int edge)
@@ -202,38 +215,104 @@ QStringList entries(const QString &root, const ModeSettings &mode)
 {
     const ModeFolder folder(root, mode); // a root without a library is said so
     QStringList names;
-    Library(root).readList(mode.PictureFolder, names);
+    folder.library.readList(mode.PictureFolder, names);
     return names;
 }
 
-QByteArray listWith(const QByteArray &list, const QByteArray &entry)
+namespace {
+
+void finishPendingChange(const QString &root)
 {
-    const Lines lines(list);
-    const QByteArray end = lineEndOf(list);
-    QByteArray out = lines.pieces.join();
-    if (!out.isEmpty() && !out.endsWith('\n'))
-        out += end;
-    return out + entry + end + lines.tail;
+    const std::optional<Intent> intent = pendingChange(root);
+    if (!intent)
+        return;
+    const ModeSettings *mode = modeOfFolder(intent->mode);
+    if (!mode || (intent->action != QLatin1String("add") && intent->action != QLatin1String("remove")))
+        refuse(QStringLiteral("Cannot finish a change left in %1: it names an unknown change; remove %1/.mozaika-change "
+                              "by hand")
+                   .arg(root));
+    const ModeFolder folder(root, *mode);
+    const QString name = list::decode(intent->entry);
+    // The list is the one step that publishes a change: as it is now, the
+    // change happened or it did not.
+    const bool listed = list::Lines(folder.listBytes()).has(intent->entry);
+    if (intent->action == QLatin1String("add")) {
+        if (!listed) // the name was free before: these files are the change's own
+            for (const QString &file : {folder.picture(name), folder.sample(name)})
+                removeIfFile(file);
+    } else {
+        for (const QString &file : {folder.picture(name), folder.sample(name)}) {
+            if (listed)
+                putBack(file);
+            else
+                removeIfFile(removingName(file));
+        }
+    }
+    forgetChange(root);
 }
 
-QByteArray listWithout(const QByteArray &list, const QByteArray &entry)
+void sweep(const QString &root)
 {
-    const Lines lines(list);
-    QByteArray out;
-    for (const QByteArray &line : lines.pieces)
-        if (Lines::entryOf(line) != entry)
-            out += line;
-    return out + lines.tail;
+    // Temporary files of killed runs, and files that were stepping aside:
+    // back when their list still names them, else gone.
+    const QString suffix = paths::kSampleSuffix + paths::kBitmapExt;
+    const auto sweepFolder = [&](const ModeFolder &folder) {
+        const QStringList names =
+            QDir(folder.folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        std::optional<list::Lines> lines;
+        for (const QString &name : names) {
+            const QString file = folder.folder + QLatin1Char('/') + name;
+            if (name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".removing"))) {
+                const QString original = name.mid(1).chopped(9);
+                QString entry = original.chopped(paths::kBitmapExt.size());
+                if (original.endsWith(suffix))
+                    entry = original.chopped(suffix.size());
+                if (!lines)
+                    lines.emplace(folder.listBytes());
+                const std::optional<QByteArray> bytes = list::encode(entry);
+                if (bytes && lines->has(*bytes))
+                    putBack(folder.folder + QLatin1Char('/') + original);
+                else
+                    removeIfFile(file);
+            }
+        }
+    };
+    removeLeftovers(root);
+    if (sys::kindThroughLinks(Library(root).images()) != sys::Kind::Folder)
+        return;
+    for (const ModeRow &row : modeTable()) {
+        const ModeFolder folder(root, row.settings);
+        if (sys::kindThroughLinks(folder.folder) == sys::Kind::Folder) {
+            removeLeftovers(folder.folder);
+            sweepFolder(folder);
+        }
+    }
 }
 
-void add(const QString &root, const ModeSettings &mode, const QString &name, const QString &picture)
+} // namespace
+
+void recover(const QString &root)
+{
+    finishPendingChange(root);
+    sweep(root);
+}
+
+Writer::Writer(const QString &root) : root_(root)
+{
+    if (sys::kindThroughLinks(Library(root).images()) != sys::Kind::Folder)
+        refuse(QStringLiteral("%1 holds no picture library (no Images folder)").arg(root));
+    lock_ = std::make_unique<LibraryLock>(root);
+    recover(root);
+}
+
+void Writer::add(const ModeSettings &mode, const QString &name, const QString &picture)
 {
     if (const QString problem = nameProblem(name); !problem.isEmpty())
         refuse(QStringLiteral("Cannot add \"%1\": %2").arg(name, problem));
-    const QByteArray entry = *encodeListEntry(name);
-    const ModeFolder folder(root, mode);
+    const QByteArray entry = *list::encode(name);
+    const ModeFolder folder(root_, mode);
     const QByteArray list = folder.listBytes();
-    if (ListParser::lines(list).contains(entry))
+    if (list::Lines(list).has(entry))
         refuse(QStringLiteral("Cannot add \"%1\": the %2 list already has it").arg(name, folder.name));
     for (const QString &file : {folder.picture(name), folder.sample(name)})
         if (somethingAt(file))
@@ -244,63 +323,63 @@ void add(const QString &root, const ModeSettings &mode, const QString &name, con
     const QByteArray pictureBytes = encodeBmp(square);
     const QByteArray sampleBytes =
         encodeBmp(square.scaled(kSampleEdge, kSampleEdge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    const QByteArray newList = listWith(list, entry);
+    const QByteArray newList = list::withEntry(list, entry);
 
-    if (!QFileInfo(folder.folder).isDir() && !QDir().mkpath(folder.folder))
-        refuse(QStringLiteral("Cannot add \"%1\": cannot create the folder %2").arg(name, folder.folder));
-    QStringList written;
+    if (sys::kindThroughLinks(folder.folder) != sys::Kind::Folder && !sys::makeFolder(folder.folder))
+        refuse(QStringLiteral("Cannot add \"%1\": cannot create the folder %2: %3")
+                   .arg(name, folder.folder, sys::lastError()));
     try {
-        replaceFile(folder.picture(name), pictureBytes, folder.picture(name));
-        written << folder.picture(name);
-        replaceFile(folder.sample(name), sampleBytes, folder.sample(name));
-        written << folder.sample(name);
-        replaceFile(folder.list, newList, folder.list);
+        announceChange(root_, {QStringLiteral("add"), folder.name, entry});
+        stepReached("add:announced");
+        publish(folder.picture(name), pictureBytes, "add:picture-written", "add:picture");
+        publish(folder.sample(name), sampleBytes, "add:sample-written", "add:sample");
+        publish(folder.list, newList, "add:list-written", "add:list");
     } catch (const GameError &e) {
-        for (const QString &file : std::as_const(written))
-            ::unlink(native(file).constData());
+        // Undone as a later run would undo it.
+        try {
+            finishPendingChange(root_);
+        } catch (const GameError &) {
+        }
         refuse(QStringLiteral("Cannot add \"%1\": %2; nothing was changed").arg(name, e.message()));
     }
+    forgetChange(root_);
 }
 
-void remove(const QString &root, const ModeSettings &mode, const QString &name, const QString &installed)
+void Writer::remove(const ModeSettings &mode, const QString &name, const QString &installed)
 {
-    const std::optional<QByteArray> entry = encodeListEntry(name);
-    const ModeFolder folder(root, mode);
+    const std::optional<QByteArray> entry = list::encode(name);
+    const ModeFolder folder(root_, mode);
     const QByteArray list = folder.listBytes();
-    if (!entry || !ListParser::lines(list).contains(*entry))
+    if (!entry || !list::Lines(list).has(*entry))
         refuse(QStringLiteral("Cannot remove \"%1\": the %2 list does not have it").arg(name, folder.name));
-    const QFileInfo pictureFile(folder.picture(name));
-    if (!installed.isEmpty() && pictureFile.isSymLink() &&
-        pictureFile.symLinkTarget().startsWith(QDir::cleanPath(installed) + QLatin1Char('/')))
-        refuse(QStringLiteral("Cannot remove \"%1\": it comes with the game").arg(name));
-
-    // The files step aside first, so that a list that cannot be written
-    // leaves everything as it was.
-    QList<std::pair<QString, QString>> aside;
-    const auto putBack = [&] {
-        for (const auto &[file, moved] : std::as_const(aside))
-            ::rename(native(moved).constData(), native(file).constData());
-    };
-    for (const QString &file : {folder.picture(name), folder.sample(name)}) {
-        if (!somethingAt(file))
-            continue;
-        const QString moved = QFileInfo(file).path() + QStringLiteral("/.") + QFileInfo(file).fileName() +
-                              QStringLiteral(".removing");
-        if (::rename(native(file).constData(), native(moved).constData()) != 0) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
-            putBack();
-            refuse(QStringLiteral("Cannot remove \"%1\": cannot remove %2: %3; nothing was changed").arg(name, file, why));
-        }
-        aside.append({file, moved});
+    if (!installed.isEmpty()) {
+        const ModeFolder theirs(QFileInfo(installed).path(), mode);
+        if (somethingAt(theirs.list) && list::Lines(theirs.listBytes()).has(*entry))
+            refuse(QStringLiteral("Cannot remove \"%1\": it comes with the game").arg(name));
     }
+
+    // The files step aside first and go only once the list no longer names
+    // them: a list that cannot be written leaves everything as it was.
     try {
-        replaceFile(folder.list, listWithout(list, *entry), folder.list);
+        announceChange(root_, {QStringLiteral("remove"), folder.name, *entry});
+        stepReached("remove:announced");
+        for (const QString &file : {folder.picture(name), folder.sample(name)}) {
+            if (somethingAt(file) && !sys::rename(file, removingName(file)))
+                refuse(QStringLiteral("cannot remove %1: %2").arg(file, sys::lastError()));
+            stepReached(file == folder.picture(name) ? "remove:picture-aside" : "remove:sample-aside");
+        }
+        publish(folder.list, list::withoutEntry(list, *entry), "remove:list-written", "remove:list");
     } catch (const GameError &e) {
-        putBack();
+        try {
+            finishPendingChange(root_);
+        } catch (const GameError &) {
+        }
         refuse(QStringLiteral("Cannot remove \"%1\": %2; nothing was changed").arg(name, e.message()));
     }
-    for (const auto &[file, moved] : std::as_const(aside))
-        ::unlink(native(moved).constData());
+    for (const QString &file : {folder.picture(name), folder.sample(name)})
+        removeIfFile(removingName(file));
+    stepReached("remove:files");
+    forgetChange(root_);
 }
 
 } // namespace mozaika::pictures

@@ -2,22 +2,21 @@
 
 // Pictures of the player's own: a photograph or drawing (JPEG, PNG or BMP)
 // made into a mode's picture and sample, and entered in the mode's list; and
-// taken out again. Each change is all or nothing: new files are written beside
-// and renamed, the list is rewritten through a temporary file, and a failure
-// part-way leaves the library as it was. `mozaika-pictures` is the command
+// taken out again. One change at a time (the library's lock), each all or
+// nothing even when the program is killed part-way: announced before its
+// first step, published by the one rename of the list, and finished or
+// undone by whoever takes the lock next. `mozaika-pictures` is the command
 // for it.
 
-#include "modes.h"
+#include "core/library_lock.h"
+#include "core/modes.h"
 
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace mozaika::pictures {
-
-// A mode's picture is this square; its sample is that square made small.
-constexpr int kPictureEdge = 348;
-constexpr int kSampleEdge = 120;
 
 // The mode whose picture folder has this name ("2x2", ..., "Povorot_4x4"),
 // or nullptr.
@@ -38,21 +37,32 @@ QImage readPicture(const QString &path);
 // and its middle square cut out.
 QImage coverSquare(const QImage &picture, int edge);
 
-// The list of a mode in the library at `root` (the folder holding Images).
+// The list of a mode in the library at `root` (the folder holding Images),
+// as it is: reading needs no lock, every file being replaced in one step.
 QStringList entries(const QString &root, const ModeSettings &mode);
 
-// Makes `picture` into the mode's picture and sample named `name`, and enters
-// the name at the end of the mode's list, in the line end the list uses.
-void add(const QString &root, const ModeSettings &mode, const QString &name, const QString &picture);
+// Finishes or undoes a change that a killed run left in the library at
+// `root`, and sweeps the temporary files such runs leave. The caller holds
+// the library's lock. Throws GameError.
+void recover(const QString &root);
 
-// Takes `name` out of the mode's list and deletes its picture and sample.
-// `installed` is the installed game's library, whose pictures (linked from the
-// player's folder) cannot be removed; empty when there is none.
-void remove(const QString &root, const ModeSettings &mode, const QString &name, const QString &installed = QString());
+// The one writer of the library at `root`: taking it takes the library's
+// lock (see LibraryLock) and recovers what killed runs left. Throws GameError.
+class Writer {
+public:
+    explicit Writer(const QString &root);
 
-// The list's bytes with one more entry, or with every line of an entry taken
-// out; other lines stay byte for byte.
-QByteArray listWith(const QByteArray &list, const QByteArray &entry);
-QByteArray listWithout(const QByteArray &list, const QByteArray &entry);
+    // Makes `picture` into the mode's picture and sample named `name`, and
+    // enters the name at the end of the mode's list.
+    void add(const ModeSettings &mode, const QString &name, const QString &picture);
+    // Takes `name` out of the mode's list and deletes its picture and sample.
+    // `installed` is the installed game's Images folder, whose pictures cannot
+    // be removed; empty when there is none.
+    void remove(const ModeSettings &mode, const QString &name, const QString &installed = QString());
+
+private:
+    QString root_;
+    std::unique_ptr<LibraryLock> lock_;
+};
 
 } // namespace mozaika::pictures

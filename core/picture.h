@@ -1,7 +1,10 @@
 #pragma once
 
-#include "files.h"
-#include "library.h"
+// Pictures in and out: Windows bitmaps through Qt's reader and writer, JPEG
+// through libjpeg, each decoded picture opaque and bounded in size.
+
+#include "core/files.h"
+#include "core/library.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -9,8 +12,13 @@
 
 namespace mozaika {
 
+class GameError;
+
 // Pictures wider or taller than this are refused before anything is allocated.
 constexpr int kMaxPictureSide = 8192;
+// No more working memory than this for one decoder (the largest picture's
+// pixels fill as much; libjpeg's coefficients of a many-scan file too).
+constexpr qint64 kMaxDecodingBytes = 256ll * 1024 * 1024;
 
 // Every decoded picture is opaque 0xffRRGGBB (QImage::Format_RGB32).
 constexpr QImage::Format kPictureFormat = QImage::Format_RGB32;
@@ -23,6 +31,11 @@ QImage decodeJpeg(QByteArrayView data);
 // shorter side stays at least `shorterSide` (and until it fits the ceiling), and
 // turned the way the camera was held (Exif orientation). Same errors.
 QImage decodePhotoJpeg(QByteArrayView data, int shorterSide);
+// Whether a decoder's error says the picture is too large for the ceilings,
+// rather than damaged.
+bool isTooLarge(const GameError &error);
+// Lets Qt's readers allocate the largest picture the ceilings allow.
+void allowLargestPictures();
 
 // Decodes picture bytes with the decoder of an extension ("bmp", "jpg").
 QImage decodePicture(QByteArrayView data, const QString &extension);
@@ -42,7 +55,7 @@ QImage loadPictureFor(const FilePath &path, QSize window, bool stretched);
 // The bytes of a Windows bitmap of the picture, through Qt's writer.
 QByteArray encodeBmp(const QImage &image);
 
-// Writes a Windows bitmap through Qt's writer (see writeLibraryFile).
+// Writes the scratch bitmap through Qt's writer (see writeLibraryFile).
 void saveBitmap(const QImage &image, const FilePath &path);
 
 } // namespace mozaika

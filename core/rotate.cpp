@@ -1,10 +1,13 @@
-#include "rotate.h"
+// The quarter turn of a tile, a block of pixels at a time.
 
-#include "rotate_blocks.h"
+#include "core/rotate.h"
+
+#include "core/rotate_blocks.h"
+#include "system/system.h"
 
 #include <QTransform>
 
-#if defined(MOZAIKA_ROTATE_AVX2)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -14,7 +17,7 @@ namespace {
 
 using namespace rotation;
 
-#if defined(MOZAIKA_ROTATE_AVX2)
+#if defined(__SSE2__)
 // A 4 x 4 block with SSE2 (every x86-64 has it): source rows going up from
 // `s`, each turned into a destination column with a transpose.
 struct Block4 {
@@ -37,9 +40,11 @@ struct Block4 {
 void rotate32(const Pixel *src, Stride ss, int w, int h, Pixel *dst, Stride ds)
 {
 #if defined(MOZAIKA_ROTATE_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = sys::hasAvx2();
     if (avx2 && w >= 8 && h >= 8)
         return rotateAvx2(src, ss, w, h, dst, ds);
+#endif
+#if defined(__SSE2__)
     if (w >= 4 && h >= 4)
         return rotateBlocks<4>(src, ss, w, h, dst, ds, Block4{});
 #endif

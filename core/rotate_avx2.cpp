@@ -1,6 +1,6 @@
 // Compiled with -mavx2 and called only where the processor has AVX2.
 
-#include "rotate_blocks.h"
+#include "core/rotate_blocks.h"
 
 #include <immintrin.h>
 

@@ -8,14 +8,14 @@
 //   - a dealt piece stays on exactly one slot until the next deal;
 //   - no failure changes a slot.
 
-#include "board.h"
-#include "support/fixture.h"
+#include "core/allocator.h"
+#include "core/board.h"
+#include "tests/support/fixture.h"
 
 #include <QDir>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <map>
 #include <optional>
 
@@ -386,10 +386,8 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // Keep freed pictures in the heap: mapping fresh pages for every picture
-    // costs more than the game. (A no-op under AddressSanitizer.)
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    // The game's own memory settings (a no-op under AddressSanitizer).
+    keepPictureMemory();
     makeLibrary();
     return 0;
 }

@@ -1,41 +1,45 @@
-// Any bytes as a picture list: the reader never crashes, reading the bytes in
-// pieces gives the same entries as reading them whole, and the undecoded lines
-// are the same lines.
+// Any bytes as a picture list: the reader never crashes, the lines keep every
+// byte, a read cut short loses only its last line, and the rewrites keep what
+// they do not change.
 
-#include "library.h"
+#include "core/picture_list.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-using mozaika::ListParser;
+using namespace mozaika;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QStringList whole = ListParser::parse(bytes);
+    const QStringList whole = list::entriesOf(bytes);
 
-    QStringList pieces;
-    ListParser parser;
-    const qsizetype step = size ? data[0] % 7 + 1 : 1;
-    for (qsizetype at = 0; at < bytes.size(); at += step)
-        parser.feed(bytes.sliced(at, std::min(step, bytes.size() - at)), pieces);
-    parser.finish(pieces);
-    if (pieces != whole)
+    // The lines with their ends, and the tail, are the bytes themselves, and
+    // each line holds its entry.
+    const list::Lines lines(bytes);
+    if (lines.lines().join() + lines.tail() != bytes)
         std::abort();
-
-    // The undecoded lines are the same lines.
-    const QList<QByteArray> lines = ListParser::lines(bytes);
-    if (lines.size() != whole.size())
+    if (lines.lines().size() != whole.size())
         std::abort();
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (mozaika::decodeListEntry(lines[i]) != whole[i])
+    for (qsizetype i = 0; i < whole.size(); ++i)
+        if (list::decode(list::Lines::entryOf(lines.lines()[i])) != whole[i] ||
+            whole[i].contains(QLatin1Char('\n')) || whole[i].contains(QLatin1Char('\r')))
             std::abort();
 
-    const qsizetype lineEnds = bytes.count('\n');
-    if (whole.size() > lineEnds + 1)
+    // A read that stopped anywhere gives the entries of the lines it finished.
+    const qsizetype cut = size ? data[0] % (size + 1) : 0;
+    const QStringList part = list::entriesOf(bytes.first(cut), false);
+    if (part != whole.mid(0, part.size()))
         std::abort();
-    for (const QString &entry : whole)
-        if (entry.contains(QLatin1Char('\n')) || entry.contains(QLatin1Char('\r')))
-            std::abort();
+
+    // An entry in and out again leaves the list's entries as they were.
+    const QByteArray entry("\xC9\xEE\xE6", 3);
+    const QByteArray added = list::withEntry(bytes, entry);
+    if (list::entriesOf(added) != whole + QStringList{list::decode(entry)} && !whole.contains(list::decode(entry)))
+        std::abort();
+    if (!lines.tail().isEmpty() && !added.endsWith(lines.tail()))
+        std::abort();
+    if (list::entriesOf(list::withoutEntry(added, entry)) != list::entriesOf(list::withoutEntry(bytes, entry)))
+        std::abort();
     return 0;
 }

@@ -3,7 +3,7 @@
 // space, and a few scripted games.
 //   make_seeds <output folder>   (makes list/, picture/ and board/ in it)
 
-#include "support/fixture.h"
+#include "tests/support/fixture.h"
 
 #include <QDir>
 #include <QFile>

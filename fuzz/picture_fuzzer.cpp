@@ -2,8 +2,8 @@
 // RGB32 within the size ceiling, and anything else is the decoder's own
 // error message, never a crash, hang or other exception.
 
-#include "error.h"
-#include "picture.h"
+#include "core/error.h"
+#include "core/picture.h"
 
 #include <QRegularExpression>
 #include <cstdint>

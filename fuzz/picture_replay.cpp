@@ -5,8 +5,8 @@
 // made of uninitialised memory is reported.
 //   picture_replay <file or folder>...
 
-#include "error.h"
-#include "picture.h"
+#include "core/error.h"
+#include "core/picture.h"
 
 #include <QDirIterator>
 #include <QFile>

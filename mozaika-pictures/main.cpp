@@ -6,15 +6,14 @@
 // Without --library: the installed game's folder of the player's own.
 // Exit status: 0 done, 1 refused (nothing changed), 2 wrong usage.
 
-#include "error.h"
-#include "own_pictures.h"
-#include "player_folder.h"
+#include "core/error.h"
+#include "core/library.h"
+#include "core/own_pictures.h"
+#include "startup/player_folder.h"
+#include "system/system.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
-#include <csignal>
 #include <cstdio>
 
 using namespace mozaika;
@@ -30,7 +29,7 @@ const char kUsage[] =
     "one, or lists a mode's pictures. MODE is one of 2x2, 3x3, 4x4, Povorot_2x2,\n"
     "Povorot_3x3, Povorot_4x4. DIR is the folder that holds the game's Images\n"
     "folder; without it, the installed game's folder of your own\n"
-    "(~/.local/share/mozaika).\n";
+    "(~/.local/share/mozaika on Linux, %LOCALAPPDATA%\\mozaika on Windows).\n";
 
 int usage(const char *problem = nullptr)
 {
@@ -41,6 +40,7 @@ int usage(const char *problem = nullptr)
 }
 
 void say(const QString &line) { std::printf("%s\n", line.toUtf8().constData()); }
+void warn(const QString &line) { std::fprintf(stderr, "mozaika-pictures: %s\n", line.toUtf8().constData()); }
 
 const ModeSettings &modeNamed(const QString &name)
 {
@@ -56,7 +56,8 @@ int main(int argc, char **argv)
 {
     // A limit on file sizes (a full disk, ulimit -f) makes a write fail, which
     // is then undone, instead of killing the command half-way.
-    std::signal(SIGXFSZ, SIG_IGN);
+    sys::failWritesPastFileSizeLimit();
+    sys::useUtf8Console();
     QCoreApplication app(argc, argv);
     // Qt's image readers talk about colour profiles and such; a player needs
     // only our own words.
@@ -96,18 +97,22 @@ int main(int argc, char **argv)
             // as the game itself does when it starts.
             installed = install::installedLibrary();
             library = install::playerFolder();
-            if (!installed.isEmpty())
-                install::preparePlayerFolder(installed, library);
-            else if (!QFileInfo(library + QStringLiteral("/Images")).isDir())
+            if (!installed.isEmpty()) {
+                for (const QString &warning : install::preparePlayerFolder(installed, library))
+                    warn(warning);
+            } else if (sys::kindThroughLinks(Library(library).images()) != sys::Kind::Folder) {
                 throw GameError(QStringLiteral("The game is not installed here and %1 holds no picture library; "
                                                "give the folder holding Images with --library")
                                     .arg(library));
+            }
         }
         if (command == QLatin1String("add")) {
-            pictures::add(library, modeNamed(args.at(0)), args.at(1), args.at(2));
+            const ModeSettings &mode = modeNamed(args.at(0));
+            pictures::Writer(library).add(mode, args.at(1), args.at(2));
             say(QStringLiteral("Added \"%1\" to %2.").arg(args.at(1), args.at(0)));
         } else if (command == QLatin1String("remove")) {
-            pictures::remove(library, modeNamed(args.at(0)), args.at(1), installed);
+            const ModeSettings &mode = modeNamed(args.at(0));
+            pictures::Writer(library).remove(mode, args.at(1), installed);
             say(QStringLiteral("Removed \"%1\" from %2.").arg(args.at(1), args.at(0)));
         } else if (args.size() == 1) {
             for (const QString &entry : pictures::entries(library, modeNamed(args.at(0))))
@@ -118,10 +123,10 @@ int main(int argc, char **argv)
                     say(mode + QStringLiteral(": ") + entry);
         }
     } catch (const GameError &e) {
-        std::fprintf(stderr, "mozaika-pictures: %s\n", e.message().toUtf8().constData());
+        warn(e.message());
         return 1;
     } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "mozaika-pictures: out of memory\n");
+        warn(QStringLiteral("out of memory"));
         return 1;
     }
     return 0;

@@ -2,7 +2,8 @@
 // title and the back button, in glossy blue letters.
 //   make_artwork <assets folder>
 
-#include "board.h"
+#include "core/board.h"
+#include "ui/appearance.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <cstdio>
 
 using namespace mozaika;
+using mozaika::ui::PanelColour;
 
 namespace {
 

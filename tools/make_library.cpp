@@ -6,8 +6,9 @@
 // shows which way it is turned.
 //   make_library <pictures folder> <Images folder>
 
-#include "board.h"
-#include "own_pictures.h"
+#include "core/board.h"
+#include "ui/appearance.h"
+#include "core/own_pictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <cstdio>
 
 using namespace mozaika;
+using mozaika::ui::PanelColour;
 
 namespace {
 

@@ -3,8 +3,8 @@
 // turn, and the error box.
 //   QT_QPA_PLATFORM=offscreen screenshots <folder holding Images> <output folder>
 
-#include "Diruriz_4x4.h"
-#include "Vivozad.h"
+#include "ui/Diruriz_4x4.h"
+#include "ui/Vivozad.h"
 
 #include <QApplication>
 #include <QTest>
@@ -44,7 +44,7 @@ int main(int argc, char **argv)
         Board &board = puzzle.board();
         runHandler([&] {
             board.Swap(board.cell(1), board.tile(2));
-            if (board.settings.TagBase != 0)
+            if (board.settings.rotates())
                 board.Turn(board.cell(1));
         });
         QTest::qWait(20);

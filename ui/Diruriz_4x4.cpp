@@ -1,4 +1,9 @@
-#include "Diruriz_4x4.h"
+// The puzzle window: six mode panels built from one template, and one set of
+// handlers that serves them all.
+
+#include "ui/Diruriz_4x4.h"
+
+#include "core/layout.h"
 
 #include <QAbstractItemView>
 #include <QScopeGuard>
@@ -85,7 +90,7 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row, int index)
     combo->onChange = [this](ComboBox *sender) { ComboBox4Change(sender); };
     combo->onKeyPress = [this](ComboBox *sender, QChar &key) { ComboBox4KeyPress(sender, key); };
 
-    const bool rotation = m.TagBase != 0;
+    const bool rotation = m.rotates();
     const std::vector<SlotPlace> places = slotPlaces(m);
     for (Grid grid : {Grid::Target, Grid::Source}) {
         new Bevel(panel, named(grid == Grid::Target ? names.targetFrame : names.sourceFrame),
@@ -115,6 +120,29 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row, int index)
     back->setHandCursor();
     back->onClick = [this](ImageControl *sender) { Image2Click(sender); };
     addLine(4);
+}
+
+void TFm_Diruriz_4x4::enterMode(const ModeSettings &row)
+{
+    ModeSettings &s = settings();
+    s.PictureFolder = row.PictureFolder;
+    s.ComboName = row.ComboName;
+    s.LinesPrefix = row.LinesPrefix;
+    s.PanelName = row.PanelName;
+    s.SampleName = row.SampleName;
+    s.TilePrefix = row.TilePrefix;
+    s.CellPrefix = row.CellPrefix;
+    s.TagBase = row.TagBase;
+    for (const ModeRow &other : modeTable())
+        component<Panel>(other.settings.PanelName)->setVisible(other.settings.PanelName == row.PanelName);
+    s.GridLast = row.GridLast;
+    s.TileSize = row.TileSize;
+    s.CellCount = row.CellCount;
+    component<ComboBox>(s.ComboName)->setCurrentIndex(-1);
+    board_.BlankSample();
+    setAlphaBlendValue(0);
+    show(); // runs the show sequence before returning
+    timer_->start();
 }
 
 void TFm_Diruriz_4x4::FormCreate()

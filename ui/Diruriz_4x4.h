@@ -3,7 +3,7 @@
 // The puzzle window: six mode panels built from one template, the picture list,
 // dealing, drag and drop of tiles, right-button turns and the way back.
 
-#include "framework.h"
+#include "ui/framework.h"
 
 namespace mozaika::ui {
 
@@ -17,6 +17,11 @@ public:
 
     Board &board() { return board_; }
     ModeSettings &settings() { return board_.settings; }
+
+    // What a menu button does: stores its mode's row, shows that mode's panel
+    // alone, clears the list's selection and the sample, and brings the
+    // window up, transparent until its timer ticks.
+    void enterMode(const ModeSettings &row);
 
     // Handlers; one set serves all six panels, reading only the mode's settings.
     void FormCreate();

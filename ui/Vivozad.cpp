@@ -1,6 +1,8 @@
-#include "Vivozad.h"
+// The menu window: six mode buttons and the exit button on a centred panel.
 
-#include "Diruriz_4x4.h"
+#include "ui/Vivozad.h"
+
+#include "ui/Diruriz_4x4.h"
 
 #include <QCloseEvent>
 #include <QScopeGuard>
@@ -87,29 +89,6 @@ void TFm_Vivozad::Im_povorot_2x2Click(ImageControl *) { chooseMode(QStringLitera
 void TFm_Vivozad::Im_povorot_3x3Click(ImageControl *) { chooseMode(QStringLiteral("Im_povorot_3x3")); }
 void TFm_Vivozad::Im_povorot_4x4Click(ImageControl *) { chooseMode(QStringLiteral("Im_povorot_4x4")); }
 
-void TFm_Vivozad::chooseMode(const QString &button)
-{
-    TFm_Diruriz_4x4 &f = *puzzle;
-    const ModeSettings &row = findMode(button)->settings;
-    ModeSettings &s = f.settings();
-    s.PictureFolder = row.PictureFolder;
-    s.ComboName = row.ComboName;
-    s.LinesPrefix = row.LinesPrefix;
-    s.PanelName = row.PanelName;
-    s.SampleName = row.SampleName;
-    s.TilePrefix = row.TilePrefix;
-    s.CellPrefix = row.CellPrefix;
-    s.TagBase = row.TagBase;
-    for (const ModeRow &other : modeTable())
-        f.component<Panel>(other.settings.PanelName)->setVisible(other.settings.PanelName == row.PanelName);
-    s.GridLast = row.GridLast;
-    s.TileSize = row.TileSize;
-    s.CellCount = row.CellCount;
-    f.component<ComboBox>(s.ComboName)->setCurrentIndex(-1);
-    f.board().BlankSample();
-    f.setAlphaBlendValue(0);
-    f.show(); // runs the puzzle window's show sequence before returning
-    f.component<Timer>(QStringLiteral("Timer1"))->start();
-}
+void TFm_Vivozad::chooseMode(const QString &button) { puzzle->enterMode(findMode(button)->settings); }
 
 } // namespace mozaika::ui

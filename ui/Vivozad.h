@@ -2,7 +2,7 @@
 
 // The menu window: six mode buttons and the exit button on a centred panel.
 
-#include "framework.h"
+#include "ui/framework.h"
 
 namespace mozaika::ui {
 

@@ -1,6 +1,6 @@
 // The drop-down list of pictures: entries only, change and key-press events.
 
-#include "framework.h"
+#include "ui/framework.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
-#include "framework.h"
-#include "platform.h"
+#include "ui/framework.h"
+#include "ui/window_system.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -73,7 +73,7 @@ void showErrorBox(const QString &message)
     const auto box = makeErrorBox(message, parent);
     // Without a window manager nothing gives a new window the keyboard, and
     // nothing gives it back when the box goes.
-    if (platform::canActivateWindows())
+    if (windowSystem::canActivateWindows())
         QTimer::singleShot(0, box.get(), [shown = box.get()] { shown->activateWindow(); });
     box->exec();
     if (Form *front = Form::front())
@@ -175,7 +175,7 @@ Form::~Form() { shownForms().removeAll(this); }
 void Form::setAlphaBlendValue(int value)
 {
     alpha_ = std::clamp(value, 0, 255);
-    if (platform::hasWindowOpacity())
+    if (windowSystem::hasWindowOpacity())
         setWindowOpacity(alpha_ / 255.0);
 }
 
@@ -192,9 +192,9 @@ Form *Form::front() { return shownForms().isEmpty() ? nullptr : shownForms().bac
 
 void Form::bringToFront()
 {
-    if (platform::canRaiseWindows())
+    if (windowSystem::canRaiseWindows())
         raise();
-    if (platform::canActivateWindows())
+    if (windowSystem::canActivateWindows())
         activateWindow();
 }
 

@@ -8,7 +8,9 @@
 // key-press events, the standard close button, one-shot timers, and the
 // standard error box. Controls are found by name, ignoring letter case.
 
-#include "board.h"
+#include "core/board.h"
+#include "core/error.h"
+#include "ui/appearance.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

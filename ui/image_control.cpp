@@ -2,8 +2,10 @@
 // the colour of its bottom-left pixel, with click and mouse-down events and the
 // automatic drag and drop of the grid slots.
 
-#include "framework.h"
-#include "platform.h"
+#include "ui/framework.h"
+
+#include "core/picture.h"
+#include "ui/window_system.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -199,7 +201,7 @@ void ImageControl::beginDrag(const QPointF &globalPos)
     // The pressed control gets the pointer's events until the release anyway;
     // the grab only keeps them where the platform can do it. Escape is watched
     // for the whole application instead of grabbing the keyboard.
-    if (platform::hasPointerGrab())
+    if (windowSystem::hasPointerGrab())
         grabMouse();
     qApp->installEventFilter(this);
     QGuiApplication::setOverrideCursor(QCursor(Qt::ForbiddenCursor));
@@ -216,7 +218,7 @@ void ImageControl::endDrag(const QPointF &globalPos, bool drop)
     ImageControl *target = drop ? dropTargetAt(globalPos) : nullptr;
     dragging_ = false;
     qApp->removeEventFilter(this);
-    if (platform::hasPointerGrab())
+    if (windowSystem::hasPointerGrab())
         releaseMouse();
     QGuiApplication::restoreOverrideCursor();
     if (target && target->onDragDrop)

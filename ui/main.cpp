@@ -1,7 +1,11 @@
-#include "Diruriz_4x4.h"
-#include "Vivozad.h"
-#include "allocator.h"
-#include "player_folder.h"
+// The game's entry: the player's folder of an installed game, then the two
+// windows and the event loop.
+
+#include "core/allocator.h"
+#include "startup/player_folder.h"
+#include "system/system.h"
+#include "ui/Diruriz_4x4.h"
+#include "ui/Vivozad.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -15,7 +19,7 @@ bool hasDisplay()
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
         return false;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return mozaika::sys::hasGraphicalSession();
 }
 
 // The installed game could not get its folder ready: say so on stderr, in the
@@ -39,7 +43,10 @@ int main(int argc, char **argv)
     // An installed game plays in the player's own folder; a game started from
     // its build or from a folder holding Images plays where it is started.
     try {
-        mozaika::install::enterPlayerFolder();
+        QStringList warnings;
+        mozaika::install::enterPlayerFolder(warnings);
+        for (const QString &warning : std::as_const(warnings))
+            std::fprintf(stderr, "mozaika: %s\n", qPrintable(warning));
     } catch (const mozaika::GameError &e) {
         return cannotStart(argc, argv, e.message());
     }

@@ -3,8 +3,9 @@
 // file, and a list without end. Each gives its message, loses nothing and
 // never waits.
 
-#include "board.h"
-#include "support/fixture.h"
+#include "core/board.h"
+#include "core/picture_list.h"
+#include "tests/support/fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,7 +207,7 @@ TEST_F(SpecialFiles, AListWithoutEndKeepsWhatWasReadAndFailsOnce)
     tree.write(list, cp1251(QStringLiteral("Кот\r\nДом\r\nРак")));
     // Past the ceiling, without writing gigabytes: a sparse file.
     QFile file(tree.path(list));
-    ASSERT_TRUE(file.resize(kMaxListBytes + 1024 * 1024));
+    ASSERT_TRUE(file.resize(list::kMaxBytes + 1024 * 1024));
     QStringList entries;
     // Reading 64 MiB takes a while under the sanitizers; a list that never
     // ends would take for ever.
@@ -215,7 +216,7 @@ TEST_F(SpecialFiles, AListWithoutEndKeepsWhatWasReadAndFailsOnce)
         << "the unfinished line at the ceiling goes";
 
     // A list of exactly the ceiling is read whole.
-    ASSERT_TRUE(file.resize(kMaxListBytes));
+    ASSERT_TRUE(file.resize(list::kMaxBytes));
     entries.clear();
     EXPECT_EQ(withoutWaiting([&] { board.listPictures(entries); }, QString(), 60), QStringLiteral("no error"));
     EXPECT_EQ(entries.size(), 3);

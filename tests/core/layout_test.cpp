@@ -1,5 +1,5 @@
-#include "board.h"
-#include "support/fixture.h"
+#include "core/board.h"
+#include "tests/support/fixture.h"
 
 #include <gtest/gtest.h>
 

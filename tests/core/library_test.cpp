@@ -1,5 +1,6 @@
-#include "board.h"
-#include "support/fixture.h"
+#include "core/board.h"
+#include "core/picture_list.h"
+#include "tests/support/fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,10 @@ TEST(Library, EntriesKeepEveryCharacterOfTheirName)
 TEST(Library, SampleSuffixIsTheWindows1251Word)
 {
     EXPECT_EQ(cp1251(paths::kSampleSuffix), QByteArray("\x5F\xEE\xE1\xF0\xE0\xE7\xE5\xF6"));
-    EXPECT_EQ(ListParser::parse(QByteArray("\x5F\xEE\xE1\xF0\xE0\xE7\xE5\xF6")), QStringList{paths::kSampleSuffix});
+    EXPECT_EQ(list::entriesOf(QByteArray("\x5F\xEE\xE1\xF0\xE0\xE7\xE5\xF6")), QStringList{paths::kSampleSuffix});
 }
 
-TEST(ListParser, LineEndRules)
+TEST(PictureList, LineEndRules)
 {
     struct Case { const char *name; QByteArray bytes; QStringList entries; };
     const Case cases[] = {
@@ -59,17 +60,53 @@ TEST(ListParser, LineEndRules)
         {"Ctrl-Z inside a line is a character", "A\x1a" "B\n", {"A\x1a" "B"}},
         {"Ctrl-Z after CR LF", "A\r\n\x1a\r\n", {"A"}},
         {"Windows-1251 letters", QByteArray("\xCA\xEE\xF2\n\xC4\xEE\xEC"), {"Кот", "Дом"}},
+        {"every letter of the code page", QByteArray("\xC0\xDF\xE0\xFF\xA8\xB8\xB9"), {"АЯаяЁё№"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ListParser::parse(c.bytes), c.entries);
-        // The same bytes fed one at a time give the same entries.
-        QStringList piecewise;
-        ListParser parser;
-        for (char byte : c.bytes)
-            parser.feed(QByteArrayView(&byte, 1), piecewise);
-        parser.finish(piecewise);
-        EXPECT_EQ(piecewise, c.entries);
+        EXPECT_EQ(list::entriesOf(c.bytes), c.entries);
+        // A read that stopped short loses the line it stopped in, and only that.
+        QStringList cut = c.entries;
+        if (!c.bytes.endsWith('\n') && !c.bytes.contains("\n\x1a") && !c.bytes.startsWith('\x1a') && !cut.isEmpty())
+            cut.removeLast();
+        EXPECT_EQ(list::entriesOf(c.bytes, false), cut);
+    }
+}
+
+TEST(PictureList, RewritesKeepEveryByteTheyDoNotChange)
+{
+    const std::tuple<const char *, QByteArray, QByteArray> adding[] = {
+        {"CR LF", "A\r\nB\r\n", "A\r\nB\r\nX\r\n"},
+        {"LF", "A\nB\n", "A\nB\nX\n"},
+        {"last line without an end", "A\r\nB", "A\r\nB\r\nX\r\n"},
+        {"one line without an end", "A", "A\r\nX\r\n"},
+        {"empty", "", "X\r\n"},
+        {"Ctrl-Z ends the list; what follows stays", QByteArray("A\n\x1a" "B\n\xff\x00", 7),
+         QByteArray("A\nX\n\x1a" "B\n\xff\x00", 9)},
+        {"mixed ends stay as they are", "A\r\nB\n", "A\r\nB\nX\r\n"},
+    };
+    for (const auto &[name, bytes, after] : adding)
+        EXPECT_EQ(list::withEntry(bytes, "X"), after) << name;
+    const std::tuple<const char *, QByteArray, QByteArray> removing[] = {
+        {"every line of it", "X\r\nA\r\nX\r\n", "A\r\n"},
+        {"a lone CR is not part of it", "A\r\nX\r\r\nB", "A\r\nB"},
+        {"the last line", "A\nX", "A\n"},
+        {"not after a Ctrl-Z", "X\n\x1aX\n", "\x1aX\n"},
+    };
+    for (const auto &[name, bytes, after] : removing)
+        EXPECT_EQ(list::withoutEntry(bytes, "X"), after) << name;
+
+    // Merging: the installed list, then the player's own lines as they are.
+    const auto own = [](const QByteArray &entry) { return entry.startsWith("my"); };
+    const std::tuple<const char *, QByteArray, QByteArray, QByteArray> merging[] = {
+        {"first start", "A\r\nB\r\n", "", "A\r\nB\r\n"},
+        {"the player's lines keep their ends", "A\r\n", "A\r\nmy1\nB\r\nmy2", "A\r\nmy1\nmy2"},
+        {"an unended installed list", "A", "my1\r\n", "A\r\nmy1\r\n"},
+        {"the player's Ctrl-Z and what follows", "A\n", "A\nmy1\n\x1amy2\n", "A\nmy1\n\x1amy2\n"},
+    };
+    for (const auto &[name, installed, players, after] : merging) {
+        EXPECT_EQ(list::merged(installed, players, own), after) << name;
+        EXPECT_EQ(list::merged(installed, after, own), after) << name << ": merging again changes nothing";
     }
 }
 

@@ -1,5 +1,5 @@
-#include "rotate.h"
-#include "support/fixture.h"
+#include "core/rotate.h"
+#include "tests/support/fixture.h"
 
 #include <gtest/gtest.h>
 

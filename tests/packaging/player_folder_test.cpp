@@ -2,9 +2,9 @@
 // library, brought up to date after an upgrade, repaired when broken, and a
 // clear message when it cannot be made.
 
-#include "board.h"
-#include "player_folder.h"
-#include "support/fixture.h"
+#include "core/board.h"
+#include "startup/player_folder.h"
+#include "tests/support/fixture.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>

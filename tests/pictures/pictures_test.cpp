@@ -2,8 +2,8 @@
 // become, the size and crop of the pictures it makes, and every refusal
 // leaving the tree byte for byte as it was.
 
-#include "own_pictures.h"
-#include "support/fixture.h"
+#include "core/own_pictures.h"
+#include "tests/support/fixture.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -79,6 +79,8 @@ protected:
         tree.write("photo/stripes.bmp", bmpBytes(stripes()));
         tree.write("photo/notes.txt", "not a picture");
         tree.write("photo/broken.jpg", jpegBytes(stripes()).left(300));
+        // The library's lock file, made by the first writer, stays.
+        pictures::Writer{tree.root()};
     }
     QStringList args(QStringList rest) const { return QStringList{QStringLiteral("--library"), tree.root()} + rest; }
     QString photo(const char *name) const { return tree.path(QStringLiteral("photo/") + QLatin1String(name)); }
@@ -190,28 +192,6 @@ TEST_F(PicturesCommand, AFailurePartWayLeavesTheLibraryAsItWas)
         QFile::setPermissions(tree.path("Images/Diruriz/2x2"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                    QFileDevice::ExeOwner);
     }
-}
-
-TEST(ListBytes, EntriesGoInAndOutLeavingTheOtherLinesAlone)
-{
-    const std::tuple<const char *, QByteArray, QByteArray> adding[] = {
-        {"CR LF", "A\r\nB\r\n", "A\r\nB\r\nX\r\n"},
-        {"LF", "A\nB\n", "A\nB\nX\n"},
-        {"last line without an end", "A\r\nB", "A\r\nB\r\nX\r\n"},
-        {"one line without an end", "A", "A\r\nX\r\n"},
-        {"empty", "", "X\r\n"},
-        {"Ctrl-Z ends the list", "A\n\x1a" "B\n", "A\nX\n\x1a" "B\n"},
-    };
-    for (const auto &[name, list, after] : adding)
-        EXPECT_EQ(pictures::listWith(list, "X"), after) << name;
-    const std::tuple<const char *, QByteArray, QByteArray> removing[] = {
-        {"every line of it", "X\r\nA\r\nX\r\n", "A\r\n"},
-        {"a lone CR is not part of it", "A\r\nX\r\r\nB", "A\r\nB"},
-        {"the last line", "A\nX", "A\n"},
-        {"not after a Ctrl-Z", "X\n\x1aX\n", "\x1aX\n"},
-    };
-    for (const auto &[name, list, after] : removing)
-        EXPECT_EQ(pictures::listWithout(list, "X"), after) << name;
 }
 
 TEST(PhotoJpeg, IsTurnedAsTheCameraWasHeldAndShrunkWhenHuge)

@@ -3,7 +3,11 @@
 // Small fixture trees for the tests: generated pictures with known pixels,
 // lists in Windows-1251 and the folders of the Images tree.
 
-#include "board.h"
+#include "core/board.h"
+#include "core/error.h"
+#include "core/layout.h"
+#include "core/picture.h"
+#include "core/rotate.h"
 
 #include <QByteArray>
 #include <QMap>

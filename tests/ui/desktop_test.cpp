@@ -2,7 +2,7 @@
 // front, the windows cover the screen, the picture list's keys deal as picks
 // do, and each window shows its background and lines as the game draws them.
 
-#include "harness.h"
+#include "tests/ui/harness.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -11,6 +11,8 @@
 
 using namespace mozaika;
 using namespace mozaika::test;
+using mozaika::ui::PanelColour;
+using mozaika::ui::WindowColour;
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Every failure is reported once through the error reporter; the handler's
 // remaining steps are skipped and the window stays usable.
 
-#include "harness.h"
+#include "core/picture_list.h"
+#include "tests/ui/harness.h"
 
 #include <QDir>
 
@@ -55,8 +56,8 @@ TEST_F(Failures, ListThatFailsPartWayKeepsTheEntriesReadBefore)
     // A list past the ceiling fails where a read error would: after its first
     // entries. A sparse file, so that nothing of that size is written.
     tree.write("Images/Diruriz/2x2/Spisok.txt", cp1251(QStringLiteral("Кот\r\nДом\r\n")));
-    QFile list(tree.path("Images/Diruriz/2x2/Spisok.txt"));
-    ASSERT_TRUE(list.resize(kMaxListBytes + 4096));
+    QFile listFile(tree.path("Images/Diruriz/2x2/Spisok.txt"));
+    ASSERT_TRUE(listFile.resize(list::kMaxBytes + 4096));
     createWindows();
     QWidget *panel = puzzlePart<QWidget>(QStringLiteral("Panel2"));
     const QPoint placed = panel->pos();

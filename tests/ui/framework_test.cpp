@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "tests/ui/harness.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

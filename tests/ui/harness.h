@@ -3,9 +3,9 @@
 // Both windows over a fixture library, driven through the window system the
 // way a real mouse and keyboard drive them.
 
-#include "Diruriz_4x4.h"
-#include "Vivozad.h"
-#include "support/fixture.h"
+#include "ui/Diruriz_4x4.h"
+#include "ui/Vivozad.h"
+#include "tests/support/fixture.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,9 +1,11 @@
-#include "harness.h"
+#include "tests/ui/harness.h"
 
 #include <QApplication>
 
 using namespace mozaika;
 using namespace mozaika::test;
+using mozaika::ui::PanelColour;
+using mozaika::ui::WindowColour;
 
 namespace {
 

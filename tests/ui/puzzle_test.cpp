@@ -1,5 +1,5 @@
-#include "harness.h"
-#include "own_pictures.h"
+#include "tests/ui/harness.h"
+#include "core/own_pictures.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -7,6 +7,8 @@
 
 using namespace mozaika;
 using namespace mozaika::test;
+using mozaika::ui::PanelColour;
+using mozaika::ui::WindowColour;
 
 namespace {
 
@@ -387,7 +389,7 @@ namespace {
 TEST_F(Puzzle, APictureOfThePlayersOwnIsDealtAfterTheBundledOnes)
 {
     tree.write("photo.jpg", jpegBytes(coordPicture(500, 400, 7)));
-    pictures::add(tree.root(), mode("Im_povorot_3x3"), QStringLiteral("Моя кошка"), tree.path("photo.jpg"));
+    pictures::Writer(tree.root()).add(mode("Im_povorot_3x3"), QStringLiteral("Моя кошка"), tree.path("photo.jpg"));
     enter("Im_povorot_3x3");
     ASSERT_EQ(combo()->count(), 4);
     EXPECT_EQ(combo()->entry(3), QStringLiteral("Моя кошка"));

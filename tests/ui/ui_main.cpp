@@ -1,6 +1,6 @@
 // UI tests run the real widgets under Qt's offscreen platform on a 1024 x 768 screen.
 
-#include "framework.h"
+#include "ui/framework.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // on the way fails it, as does a game that did not happen.
 //   wayland_check <folder holding Images>
 
-#include "Diruriz_4x4.h"
-#include "Vivozad.h"
+#include "ui/Diruriz_4x4.h"
+#include "ui/Vivozad.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "platform.h"
+#include "ui/window_system.h"
 
 #include <QGuiApplication>
 
-namespace mozaika::ui::platform {
+namespace mozaika::ui::windowSystem {
 
 namespace {
 
@@ -22,4 +22,4 @@ bool hasPointerGrab() { return platformIs({"xcb", "windows", "cocoa"}); }
 bool canActivateWindows() { return platformIs({"xcb", "windows", "cocoa", "offscreen"}); }
 bool canRaiseWindows() { return platformIs({"xcb", "windows", "cocoa"}); }
 
-} // namespace mozaika::ui::platform
+} // namespace mozaika::ui::windowSystem

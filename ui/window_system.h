@@ -5,7 +5,7 @@
 // own window, and Qt prints a warning each time it is asked to; the game asks
 // only where the answer is yes.
 
-namespace mozaika::ui::platform {
+namespace mozaika::ui::windowSystem {
 
 bool hasWindowOpacity();
 bool hasPointerGrab();
@@ -14,4 +14,4 @@ bool hasPointerGrab();
 bool canActivateWindows();
 bool canRaiseWindows();
 
-} // namespace mozaika::ui::platform
+} // namespace mozaika::ui::windowSystem

@@ -1,0 +1,36 @@
+#pragma once
+
+// Shared by the picture decoders (bmp.cpp, jpeg.cpp, picture.cpp); the rest of
+// the tree uses core/picture.h.
+
+#include "core/picture.h"
+
+#include <QSize>
+
+namespace mozaika {
+
+inline bool sideAllowed(qint64 side) { return side >= 1 && side <= kMaxPictureSide; }
+
+// The picture in kPictureFormat.
+QImage asPicture(QImage image);
+
+// What of a JPEG is wanted, beyond the whole picture at its own size.
+struct JpegRequest {
+    // A photograph of the player's: decoded smaller by a power of two while
+    // its shorter side stays at least this long (and until it fits the
+    // ceiling); its Exif orientation goes to `orientation`.
+    int shorterSide = 0;
+    int *orientation = nullptr;
+    // Decoded smaller by a power of two while it stays at least this big.
+    QSize atLeast;
+    // Only this much of the top-left corner, at full size; the rest is read
+    // (so damage anywhere is still found) but not decoded into pixels.
+    QSize topLeft;
+};
+
+QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request);
+
+// The picture as the camera saw it, from how it was held (Exif orientation 1 to 8).
+QImage asShot(const QImage &image, int orientation);
+
+} // namespace mozaika

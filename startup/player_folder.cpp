@@ -1,0 +1,392 @@
+// Preparing the installed game's folder of the player's own.
+
+#include "startup/player_folder.h"
+
+#include "core/error.h"
+#include "core/files.h"
+#include "core/library.h"
+#include "core/library_lock.h"
+#include "core/own_pictures.h"
+#include "core/picture.h"
+#include "core/picture_list.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+namespace mozaika::install {
+
+namespace {
+
+using sys::Kind;
+
+// Copies made where links cannot be, with the stamps of the installed file and
+// of the copy when it was made: a file that no longer has its copy's stamp is
+// the player's.
+class CopyRecord {
+public:
+    explicit CopyRecord(const QString &folder) : path_(folder + QStringLiteral("/.mozaika-copies"))
+    {
+        sys::FileReader file(path_);
+        QByteArray bytes;
+        if (!file.isOpen() || readRest(file, bytes, list::kMaxBytes) != ReadOutcome::Whole)
+            return; // none yet, or lost: the copies count as the player's
+        for (const QByteArray &line : bytes.split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() == 5)
+                copies_.insert(QString::fromUtf8(fields[4]),
+                               {{fields[0].toLongLong(), fields[1].toLongLong()},
+                                {fields[2].toLongLong(), fields[3].toLongLong()}});
+        }
+    }
+
+    struct Copy {
+        sys::Stamp installed, copy;
+    };
+    const Copy *find(const QString &relative) const
+    {
+        const auto it = copies_.constFind(relative);
+        return it == copies_.constEnd() ? nullptr : &*it;
+    }
+    void set(const QString &relative, const Copy &copy)
+    {
+        copies_.insert(relative, copy);
+        changed_ = true;
+    }
+    void drop(const QString &relative) { changed_ = copies_.remove(relative) > 0 || changed_; }
+
+    void save() const
+    {
+        if (!changed_)
+            return;
+        QByteArray bytes;
+        for (auto it = copies_.constBegin(); it != copies_.constEnd(); ++it)
+            bytes += QByteArray::number(it->installed.size) + '\t' + QByteArray::number(it->installed.modified) +
+                     '\t' + QByteArray::number(it->copy.size) + '\t' + QByteArray::number(it->copy.modified) + '\t' +
+                     it.key().toUtf8() + '\n';
+        replaceFile(path_, bytes, path_);
+    }
+
+private:
+    QString path_;
+    QHash<QString, Copy> copies_;
+    bool changed_ = false;
+};
+
+class Preparer {
+public:
+    Preparer(const QString &library, const QString &folder, Mirror mirror)
+        : library_(QDir::cleanPath(library)), folder_(folder), mirror_(mirror),
+          scratchFolder_(QFileInfo(Library().scratch().native).path())
+    {
+    }
+
+    QStringList run()
+    {
+        if (sys::kindThroughLinks(library_) != Kind::Folder)
+            throw GameError(QStringLiteral("Cannot prepare the game folder %1: the installed picture library %2 is "
+                                           "missing")
+                                .arg(folder_, library_));
+        makeFolderItself();
+        const LibraryLock lock(folder_);
+        CopyRecord copies(folder_);
+        copies_ = &copies;
+        sync(paths::kImages);
+        copies.save();
+        pictures::recover(folder_);
+        return warnings_;
+    }
+
+private:
+    [[noreturn]] void fail(const QString &what, const QString &relative) const
+    {
+        throw GameError(QStringLiteral("Cannot prepare the game folder %1: %2 %3: %4")
+                            .arg(folder_, what, relative, sys::lastError()));
+    }
+
+    QString mine(const QString &relative) const { return folder_ + QLatin1Char('/') + relative; }
+    // The installed counterpart of a path under Images.
+    QString theirs(const QString &relative) const { return library_ + relative.mid(paths::kImages.size()); }
+    bool pointsIntoLibrary(const QString &target) const { return target.startsWith(library_ + QLatin1Char('/')); }
+
+    bool isOurLink(const QString &relative) const
+    {
+        return sys::kindAt(mine(relative)) == Kind::Link && sys::linkTarget(mine(relative)) == theirs(relative);
+    }
+    bool isOurCopy(const QString &relative) const
+    {
+        const CopyRecord::Copy *copy = copies_->find(relative);
+        return copy && sys::kindAt(mine(relative)) == Kind::File && sys::stampOf(mine(relative)) == copy->copy;
+    }
+    // A picture this preparing put there, rather than the player.
+    bool isOurs(const QString &relative) const { return isOurLink(relative) || isOurCopy(relative); }
+
+    void makeFolderItself()
+    {
+        if (sys::kindThroughLinks(folder_) == Kind::Folder)
+            return;
+        if (sys::kindAt(folder_) != Kind::Nothing)
+            throw GameError(QStringLiteral("Cannot prepare the game folder %1: something other than a folder is "
+                                           "in its place")
+                                .arg(folder_));
+        // Like mkdir -p, saying which part could not be made and why; a part
+        // that another start made a moment ago is fine.
+        const QStringList parts = QDir::fromNativeSeparators(folder_).split(QLatin1Char('/'));
+        QString path;
+        for (const QString &part : parts) {
+            path += part.isEmpty() && path.isEmpty() ? QStringLiteral("/") : part + QLatin1Char('/');
+            if (part.isEmpty() || part.endsWith(QLatin1Char(':')) || sys::kindThroughLinks(path) == Kind::Folder)
+                continue;
+            if (!sys::makeFolder(path.chopped(1)))
+                throw GameError(QStringLiteral("Cannot prepare the game folder %1: cannot create %2: %3")
+                                    .arg(folder_, path.chopped(1), sys::lastError()));
+        }
+    }
+
+    // A folder the player broke is rebuilt; whatever stood there is kept
+    // beside it, as "<name>.bak".
+    void moveAside(const QString &relative)
+    {
+        for (int n = 0; n < 100; ++n) {
+            const QString aside = mine(relative) + QStringLiteral(".bak") + (n ? QString::number(n) : QString());
+            if (sys::kindAt(aside) != Kind::Nothing)
+                continue;
+            if (!sys::rename(mine(relative), aside))
+                fail(QStringLiteral("cannot move aside"), relative);
+            return;
+        }
+        fail(QStringLiteral("cannot move aside"), relative);
+    }
+
+    void makeFolder(const QString &relative)
+    {
+        switch (sys::kindAt(mine(relative))) {
+        case Kind::Folder:
+            return;
+        case Kind::Link:
+            if (sys::kindThroughLinks(mine(relative)) == Kind::Folder)
+                return; // the player's own link to a folder
+            if (!sys::removeFile(mine(relative)))
+                fail(QStringLiteral("cannot remove the broken link"), relative);
+            break;
+        case Kind::File:
+        case Kind::Other:
+            moveAside(relative);
+            break;
+        case Kind::Nothing:
+            break;
+        }
+        if (!sys::makeFolder(mine(relative)))
+            fail(QStringLiteral("cannot create"), relative);
+    }
+
+    // A link to the installed file, or a copy of it.
+    void place(const QString &relative)
+    {
+        if (mirror_ != Mirror::Copies && linksWork_) {
+            const QString fresh = sys::newFileName(mine(relative));
+            if (sys::makeLink(theirs(relative), fresh)) {
+                // Made beside and renamed over: a broken link is replaced in one step.
+                if (!sys::rename(fresh, mine(relative))) {
+                    sys::removeFile(fresh);
+                    fail(QStringLiteral("cannot create"), relative);
+                }
+                copies_->drop(relative);
+                return;
+            }
+            if (mirror_ == Mirror::Links)
+                fail(QStringLiteral("cannot create"), relative);
+            linksWork_ = false; // copies from now on
+        }
+        sys::FileReader file(theirs(relative));
+        QByteArray bytes;
+        if (!file.isOpen() || readRest(file, bytes, kMaxPictureFileBytes) != ReadOutcome::Whole)
+            fail(QStringLiteral("cannot read the installed"), relative);
+        try {
+            replaceFile(mine(relative), bytes, relative);
+        } catch (const GameError &) {
+            fail(QStringLiteral("cannot create"), relative);
+        }
+        copies_->set(relative, {sys::stampOf(theirs(relative)), sys::stampOf(mine(relative))});
+    }
+
+    // The installed file made visible, unless the player put something of
+    // their own at its place.
+    void mirror(const QString &relative)
+    {
+        switch (sys::kindAt(mine(relative))) {
+        case Kind::Nothing:
+            return place(relative);
+        case Kind::Link: {
+            if (isOurLink(relative))
+                return;
+            const QString target = sys::linkTarget(mine(relative));
+            if (!pointsIntoLibrary(target) && sys::kindThroughLinks(mine(relative)) != Kind::Nothing)
+                return; // the player's own link
+            return place(relative);
+        }
+        case Kind::File:
+            // A copy of ours is refreshed when the installed file changed.
+            if (isOurCopy(relative) && copies_->find(relative)->installed != sys::stampOf(theirs(relative)))
+                place(relative);
+            return;
+        case Kind::Folder:
+        case Kind::Other:
+            return; // the player's own
+        }
+    }
+
+    // The installed list, then the player's own lines: those that are not
+    // installed ones and whose picture is not one this preparing made (an
+    // entry the library had before and has no more). A list that cannot be
+    // read is never rewritten.
+    void mergeList(const QString &relative)
+    {
+        QByteArray installed;
+        sys::FileReader theirsFile(theirs(relative));
+        if (!theirsFile.isOpen() || readRest(theirsFile, installed, list::kMaxBytes) != ReadOutcome::Whole) {
+            warnings_ << QStringLiteral("The installed list %1 cannot be read; %2 is left as it is")
+                             .arg(theirs(relative), mine(relative));
+            return;
+        }
+        QByteArray current;
+        bool currentIsFile = false;
+        switch (sys::kindAt(mine(relative))) {
+        case Kind::Folder:
+            moveAside(relative);
+            break;
+        case Kind::Nothing:
+            break;
+        case Kind::Link:
+            if (sys::kindThroughLinks(mine(relative)) == Kind::Nothing)
+                break; // a broken link: no list
+            [[fallthrough]];
+        case Kind::File:
+        case Kind::Other: {
+            sys::FileReader file(mine(relative));
+            const bool read = file.isOpen() && readRest(file, current, list::kMaxBytes) == ReadOutcome::Whole;
+            if (!read) {
+                warnings_ << QStringLiteral("The list %1 cannot be read (%2); it is left as it is")
+                                 .arg(mine(relative),
+                                      file.isOpen() ? QStringLiteral("too large or a read error") : sys::lastError());
+                return;
+            }
+            currentIsFile = sys::kindAt(mine(relative)) == Kind::File;
+            break;
+        }
+        }
+        const list::Lines installedLines(installed);
+        const QString folder = relative.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/');
+        const QByteArray wanted = list::merged(installed, current, [&](const QByteArray &entry) {
+            return !installedLines.has(entry) && !isOurs(folder + list::decode(entry) + paths::kBitmapExt);
+        });
+        if (currentIsFile && wanted == current)
+            return;
+        try {
+            replaceFile(mine(relative), wanted, relative);
+        } catch (const GameError &) {
+            fail(QStringLiteral("cannot write"), relative);
+        }
+    }
+
+    // Pictures this preparing made of installed files the library no longer has.
+    void dropStale(const QString &relative)
+    {
+        const QStringList names =
+            QDir(mine(relative)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QString &name : names) {
+            const QString path = relative + QLatin1Char('/') + name;
+            bool stale = false;
+            if (sys::kindAt(mine(path)) == Kind::Link) {
+                const QString target = sys::linkTarget(mine(path));
+                stale = pointsIntoLibrary(target) && sys::kindThroughLinks(target) == Kind::Nothing;
+            } else if (isOurCopy(path)) {
+                stale = sys::kindThroughLinks(theirs(path)) == Kind::Nothing;
+            }
+            if (!stale)
+                continue;
+            if (!sys::removeFile(mine(path)))
+                fail(QStringLiteral("cannot remove"), path);
+            copies_->drop(path);
+        }
+    }
+
+    void sync(const QString &relative)
+    {
+        makeFolder(relative);
+        // The game writes its scratch file without the lock: a temporary file
+        // there may be one a game is writing right now.
+        const bool scratchHere = QDir(mine(relative)) == QDir(mine(scratchFolder_));
+        removeLeftovers(mine(relative), scratchHere ? 600 : 0);
+        const QFileInfoList entries = QDir(theirs(relative))
+                                          .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &entry : entries) {
+            const QString path = relative + QLatin1Char('/') + entry.fileName();
+            if (entry.isDir())
+                sync(path);
+            else if (entry.fileName() == paths::kListName)
+                mergeList(path);
+            else if (QDir::cleanPath(path) != QDir::cleanPath(Library().scratch().native))
+                mirror(path);
+        }
+        dropStale(relative);
+    }
+
+    QString library_;
+    QString folder_;
+    Mirror mirror_;
+    QString scratchFolder_;
+    bool linksWork_ = true;
+    CopyRecord *copies_ = nullptr;
+    QStringList warnings_;
+};
+
+QString programFolder()
+{
+    const QString program = sys::programFile();
+    return program.isEmpty() ? QString() : QFileInfo(program).absolutePath();
+}
+
+} // namespace
+
+QString installedLibrary()
+{
+    const QString programs = programFolder();
+    if (programs.isEmpty())
+        return QString();
+    const QString data = QDir::cleanPath(programs + QLatin1Char('/') + QLatin1String(MOZAIKA_DATA_FROM_PROGRAM));
+    if (sys::kindThroughLinks(data + QLatin1Char('/') + QLatin1String(MOZAIKA_INSTALL_MARK)) == Kind::Nothing)
+        return QString();
+    const QString library = data + QLatin1Char('/') + paths::kImages;
+    if (sys::kindThroughLinks(library) != Kind::Folder)
+        throw GameError(QStringLiteral("The installed picture library %1 is missing; reinstall the game").arg(library));
+    return library;
+}
+
+QString playerFolder()
+{
+    QString problem;
+    const QString data = sys::userDataFolder(problem);
+    if (data.isEmpty())
+        throw GameError(QStringLiteral("Cannot prepare the game folder: %1").arg(problem));
+    return data + QStringLiteral("/mozaika");
+}
+
+QStringList preparePlayerFolder(const QString &library, const QString &folder, Mirror mirror)
+{
+    return Preparer(library, folder, mirror).run();
+}
+
+QString enterPlayerFolder(QStringList &warnings)
+{
+    const QString library = installedLibrary();
+    if (library.isEmpty())
+        return QString();
+    const QString folder = playerFolder();
+    warnings = preparePlayerFolder(library, folder);
+    if (!QDir::setCurrent(folder))
+        throw GameError(QStringLiteral("Cannot prepare the game folder %1: cannot enter it").arg(folder));
+    return folder;
+}
+
+} // namespace mozaika::install

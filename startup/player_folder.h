@@ -1,0 +1,47 @@
+#pragma once
+
+// The installed game's folder of the player's own, prepared by both programs
+// as they start. The game reads its picture library from the Images tree in
+// its working directory and writes its scratch file there, and an installed
+// library is read-only; so an installed game plays in a folder of the
+// player's ($XDG_DATA_HOME/mozaika or ~/.local/share/mozaika on Linux,
+// %LOCALAPPDATA%\mozaika on Windows): an Images tree of real, writable
+// folders in which every installed picture is visible (a link to it, or a
+// copy where the system makes no links), and whose lists are the installed
+// lists followed by the player's own entries. Started from a build tree, a
+// portable copy or any folder of its own, the game plays where it is started.
+
+#include <QString>
+#include <QStringList>
+
+namespace mozaika::install {
+
+// The installed Images tree beside the program, or an empty string when the
+// program is not an installed one.
+QString installedLibrary();
+
+// The player's folder. Throws GameError when there is nowhere to put it.
+QString playerFolder();
+
+// How the installed pictures are made visible in the player's folder: links
+// where the system makes them, else copies (refreshed when the installed file
+// changes); tests choose.
+enum class Mirror { Auto, Links, Copies };
+
+// Builds the player's folder from the installed library, or brings it up to
+// date, holding the folder's lock: missing folders and pictures are made,
+// folders the player broke (a file where a folder belongs) are rebuilt with
+// the file moved aside, pictures no longer installed go, each list becomes
+// the installed list followed by the player's own lines, and a change that a
+// killed mozaika-pictures left is finished or undone. Nothing of the player's
+// is deleted: a list that cannot be read is left as it is, and said so in the
+// warnings returned. Throws GameError with one clear message when the folder
+// cannot be made.
+QStringList preparePlayerFolder(const QString &library, const QString &folder, Mirror mirror = Mirror::Auto);
+
+// For an installed program: prepares the player's folder and makes it the
+// working directory. Returns the folder, or an empty string when the program
+// is not installed (nothing is done then). Throws GameError.
+QString enterPlayerFolder(QStringList &warnings);
+
+} // namespace mozaika::install

@@ -1,0 +1,42 @@
+// The parts of the system interface that read the same on every system.
+
+#include "system/common.h"
+
+#include <QRandomGenerator>
+
+namespace mozaika::sys {
+
+namespace {
+thread_local QString lastFailure;
+constexpr QLatin1String kLeftoverEnd(".tmp");
+} // namespace
+
+QString lastError() { return lastFailure; }
+
+void failedBecause(const QString &why) { lastFailure = why; }
+
+QString newFileName(const QString &place)
+{
+    const qsizetype slash = place.lastIndexOf(QLatin1Char('/'));
+    // 64 random bits, made unique by an exclusive create.
+    const QString unique = QString::number(QRandomGenerator::system()->generate64(), 36);
+    return place.left(slash + 1) + QLatin1Char('.') + place.mid(slash + 1) + QLatin1Char('.') + unique +
+           kLeftoverEnd;
+}
+
+bool isLeftover(const QString &fileName)
+{
+    if (!fileName.startsWith(QLatin1Char('.')) || !fileName.endsWith(kLeftoverEnd))
+        return false;
+    // ".<place>.<unique>.tmp": the unique part is base 36.
+    const QString stem = fileName.chopped(kLeftoverEnd.size());
+    const qsizetype dot = stem.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 1 || stem.size() - dot - 1 < 1 || stem.size() - dot - 1 > 13)
+        return false;
+    for (const QChar c : stem.mid(dot + 1))
+        if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
+            return false;
+    return true;
+}
+
+} // namespace mozaika::sys

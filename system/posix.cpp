@@ -1,0 +1,369 @@
+// The system interface on Linux and other Unix systems.
+
+#include "system/common.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace mozaika::sys {
+
+namespace {
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+// Records errno's reason and returns false, for one-line failures.
+bool failed(int error = errno)
+{
+    failedBecause(QString::fromLocal8Bit(std::strerror(error)));
+    return false;
+}
+
+OpenFailure missing(const QString &path)
+{
+    return QFileInfo(path).absoluteDir().exists() ? OpenFailure::NoFile : OpenFailure::NoFolder;
+}
+
+// A file's bytes reach the disk; and so does its new name, through its folder.
+bool syncFolderOf(const QString &path)
+{
+    const int fd = ::open(native(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+// ---- reading ---------------------------------------------------------------
+
+FileReader::FileReader(const QString &path)
+{
+    if (path.contains(QChar(0))) {
+        failure_ = OpenFailure::NoFile;
+        return;
+    }
+    const QByteArray name = native(path);
+    // Look before opening: opening a pipe waits for a writer, and opening a
+    // device may do something.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        failure_ = errno == EACCES ? OpenFailure::Denied : missing(path);
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        failure_ = OpenFailure::Folder;
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        failure_ = OpenFailure::NoFile;
+        return;
+    }
+    // Without blocking, and checked again: it may have been swapped meanwhile.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failure_ = errno == ENOENT ? missing(path) : OpenFailure::Denied;
+        failed();
+        return;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        failure_ = OpenFailure::NoFile;
+        return;
+    }
+    handle_ = fd;
+    size_ = info.st_size;
+}
+
+FileReader::~FileReader()
+{
+    if (isOpen())
+        ::close(int(handle_));
+}
+
+qint64 FileReader::read(char *buffer, qint64 max)
+{
+    if (!isOpen())
+        return -1;
+    for (;;) {
+        const ssize_t got = ::read(int(handle_), buffer, size_t(max));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            failed();
+        return got;
+    }
+}
+
+// ---- writing ---------------------------------------------------------------
+
+NewFile::NewFile(const QString &place) : place_(place)
+{
+    if (place.contains(QChar(0))) {
+        failed(EINVAL);
+        return;
+    }
+    // O_EXCL never follows a link: nothing but this new file is written.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        path_ = newFileName(place);
+        const int fd = ::open(native(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            handle_ = fd;
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    failed();
+    path_.clear();
+}
+
+NewFile::~NewFile()
+{
+    if (isOpen())
+        ::close(int(handle_));
+    if (!path_.isEmpty())
+        ::unlink(native(path_).constData());
+}
+
+bool NewFile::write(const QByteArray &bytes)
+{
+    if (!isOpen())
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(int(handle_), bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return failed(put < 0 ? errno : ENOSPC);
+        done += put;
+    }
+    return true;
+}
+
+bool NewFile::publish(bool toDisk)
+{
+    if (!isOpen())
+        return false;
+    const int fd = int(handle_);
+    handle_ = kClosed;
+    const bool synced = !toDisk || ::fsync(fd) == 0 || failed();
+    if (::close(fd) != 0 && synced)
+        return failed();
+    if (!synced)
+        return false;
+    if (::rename(native(path_).constData(), native(place_).constData()) != 0)
+        return failed();
+    path_.clear();
+    // The new name on the disk too; a folder that cannot be synced (some
+    // file systems) still has the file.
+    if (toDisk)
+        syncFolderOf(place_);
+    return true;
+}
+
+// ---- files and folders -----------------------------------------------------
+
+namespace {
+
+Kind kindOf(const struct stat &info)
+{
+    if (S_ISDIR(info.st_mode))
+        return Kind::Folder;
+    if (S_ISLNK(info.st_mode))
+        return Kind::Link;
+    if (S_ISREG(info.st_mode))
+        return Kind::File;
+    return Kind::Other;
+}
+
+} // namespace
+
+Kind kindAt(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(native(path).constData(), &info) == 0 ? kindOf(info) : Kind::Nothing;
+}
+
+Kind kindThroughLinks(const QString &path)
+{
+    struct stat info {};
+    return ::stat(native(path).constData(), &info) == 0 ? kindOf(info) : Kind::Nothing;
+}
+
+bool makeFolder(const QString &path)
+{
+    if (::mkdir(native(path).constData(), 0777) == 0)
+        return true;
+    const int error = errno;
+    return (error == EEXIST && kindThroughLinks(path) == Kind::Folder) || failed(error);
+}
+
+bool rename(const QString &from, const QString &to)
+{
+    return ::rename(native(from).constData(), native(to).constData()) == 0 || failed();
+}
+
+bool removeFile(const QString &path) { return ::unlink(native(path).constData()) == 0 || failed(); }
+
+bool makeLink(const QString &target, const QString &link)
+{
+    return ::symlink(native(target).constData(), native(link).constData()) == 0 || failed();
+}
+
+QString linkTarget(const QString &path)
+{
+    QByteArray buffer(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(native(path).constData(), buffer.data(), size_t(buffer.size()));
+    return length < 0 ? QString() : QFile::decodeName(buffer.left(length));
+}
+
+Stamp stampOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(native(path).constData(), &info) != 0)
+        return {};
+    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+bool fitsFileName(const QString &name) { return native(name).size() <= NAME_MAX; }
+
+// ---- one writer at a time --------------------------------------------------
+
+FileLock::FileLock(const QString &path)
+{
+    const int fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        failed();
+        return;
+    }
+    handle_ = fd;
+}
+
+FileLock::~FileLock()
+{
+    if (isOpen())
+        ::close(int(handle_)); // lets the lock go
+}
+
+bool FileLock::tryLock()
+{
+    // flock: a lock belongs to the open file, so two in one process exclude
+    // each other as two processes do.
+    if (!locked_ && isOpen())
+        locked_ = ::flock(int(handle_), LOCK_EX | LOCK_NB) == 0 || failed();
+    return locked_;
+}
+
+// ---- the program -----------------------------------------------------------
+
+QString programFile() { return linkTarget(QStringLiteral("/proc/self/exe")); }
+
+QString userDataFolder(QString &problem)
+{
+    // A relative XDG_DATA_HOME is to be ignored, as the XDG specification says.
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome))
+        return QDir::cleanPath(dataHome);
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty() || !QDir::isAbsolutePath(home)) {
+        problem = QStringLiteral("there is no home folder (HOME is not set)");
+        return QString();
+    }
+    if (kindThroughLinks(home) != Kind::Folder) {
+        problem = QStringLiteral("the home folder %1 does not exist").arg(home);
+        return QString();
+    }
+    return QDir::cleanPath(home) + QStringLiteral("/.local/share");
+}
+
+bool hasGraphicalSession()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void useUtf8Console() {}
+
+void failWritesPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+
+// ---- text ------------------------------------------------------------------
+
+QString fromWindows1251(QByteArrayView bytes)
+{
+    // Opening a converter costs more than a line: one for the thread.
+    thread_local QStringDecoder decoder("windows-1251");
+    decoder.resetState();
+    return decoder.decode(bytes);
+}
+
+std::optional<QByteArray> toWindows1251(const QString &text)
+{
+    QStringEncoder encoder("windows-1251");
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError() || !encoder.isValid())
+        return std::nullopt;
+    return bytes;
+}
+
+// ---- tuning ----------------------------------------------------------------
+
+void keepFreedMemory(std::size_t mapThreshold, std::size_t trimThreshold)
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, int(mapThreshold));
+    mallopt(M_TRIM_THRESHOLD, int(trimThreshold));
+#else
+    (void)mapThreshold;
+    (void)trimThreshold;
+#endif
+}
+
+void *allocateLarge(std::size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr std::size_t kHuge = 2 * 1024 * 1024;
+    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void *memory = nullptr;
+    if (posix_memalign(&memory, kHuge, rounded) != 0)
+        return nullptr;
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return memory;
+#else
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
+void freeLarge(void *memory) { std::free(memory); }
+
+bool hasAvx2()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+} // namespace mozaika::sys

@@ -1,0 +1,183 @@
+#pragma once
+
+// What the operating system does differently, in one small interface with one
+// body per system (posix.cpp, win32.cpp); nothing else in the tree calls the
+// system. Paths are QStrings with '/' or the system's own separators; on
+// Windows they reach the system as UTF-16, so Cyrillic names work whatever
+// the ANSI code page.
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace mozaika::sys {
+
+// Why the last call of this interface that failed did so, in the system's own
+// words ("Permission denied"); for the messages the player reads.
+QString lastError();
+
+// ---- reading ---------------------------------------------------------------
+
+// Why a file could not be opened for reading.
+enum class OpenFailure {
+    None,
+    NoFolder, // the folder it should be in does not exist
+    NoFile,   // no such file, or something that is not a file (pipe, device, socket)
+    Folder,   // a folder stands at its place
+    Denied,   // it exists but cannot be read
+};
+
+// A regular file open for reading. Opening never waits: a named pipe, a device
+// or a socket is refused as missing, so is anything that is not a disk file.
+class FileReader {
+public:
+    explicit FileReader(const QString &path);
+    ~FileReader();
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+
+    bool isOpen() const { return handle_ != kClosed; }
+    OpenFailure failure() const { return failure_; }
+    qint64 size() const { return size_; }
+    // Up to `max` bytes; 0 at the end, -1 on a read error.
+    qint64 read(char *buffer, qint64 max);
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle_ = kClosed;
+    qint64 size_ = 0;
+    OpenFailure failure_ = OpenFailure::None;
+};
+
+// ---- writing ---------------------------------------------------------------
+
+// A new file written beside its place and then put there in one step. The
+// new file has a name of its own that nobody else uses (see isLeftover);
+// publishing flushes it to the disk and renames it over the place, replacing
+// whatever stands there (a link or junction is replaced, never followed), so
+// that a reader sees the old file or the new one and a power cut cannot
+// publish an empty one. Unless published, the new file goes with this object.
+class NewFile {
+public:
+    explicit NewFile(const QString &place);
+    ~NewFile();
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    bool isOpen() const { return handle_ != kClosed; }
+    // Writes all the bytes, or fails (a full disk, a file size limit).
+    bool write(const QByteArray &bytes);
+    // Closes and renames over the place; flushed to the disk first unless
+    // `toDisk` is false (a scratch file that is read back at once).
+    bool publish(bool toDisk = true);
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    QString place_;
+    QString path_;
+    std::intptr_t handle_ = kClosed;
+};
+
+// A name beside `place` that nobody else uses and that isLeftover knows,
+// for a temporary file or link made some other way.
+QString newFileName(const QString &place);
+// A temporary file of a NewFile that was never published (its writer was
+// killed): "." + the place's name + "." + a unique part + ".tmp".
+bool isLeftover(const QString &fileName);
+// How much longer a NewFile's name can be than its place's name.
+constexpr int kNewFileNameExtra = 1 + 1 + 13 + 4;
+
+// ---- files and folders -----------------------------------------------------
+
+// What stands at a path, without following a link there (a Windows junction
+// counts as a link).
+enum class Kind { Nothing, Folder, Link, File, Other };
+Kind kindAt(const QString &path);
+// The same through links: what a program opening the path would find.
+Kind kindThroughLinks(const QString &path);
+
+// Makes a folder; true when there is one at the path afterwards, also when
+// another process made it a moment before.
+bool makeFolder(const QString &path);
+// Renames a file, link or folder, replacing a file or link at the new name.
+bool rename(const QString &from, const QString &to);
+// Removes a file or a link (never what it points to).
+bool removeFile(const QString &path);
+
+// Symbolic links, where the system lets a program make them without special
+// rights; false elsewhere, and then nothing is made.
+bool makeLink(const QString &target, const QString &link);
+// Where a link points, or an empty string.
+QString linkTarget(const QString &path);
+// A file's size and last change, to tell whether it changed; -1 and 0 when
+// there is none.
+struct Stamp {
+    qint64 size = -1;
+    qint64 modified = 0;
+    bool operator==(const Stamp &) const = default;
+};
+Stamp stampOf(const QString &path);
+// Whether a name fits in one part of a path on this system.
+bool fitsFileName(const QString &name);
+
+// ---- one writer at a time --------------------------------------------------
+
+// An exclusive lock on a file (made when missing), held until destroyed. Two
+// locks on one file exclude each other also within one process.
+class FileLock {
+public:
+    explicit FileLock(const QString &path);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    // False when the lock file cannot be opened (see lastError).
+    bool isOpen() const { return handle_ != kClosed; }
+    // Takes the lock if nobody holds it; never waits.
+    bool tryLock();
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle_ = kClosed;
+    bool locked_ = false;
+};
+
+// ---- the program -----------------------------------------------------------
+
+// The running program's own file, with links resolved; empty when unknown.
+QString programFile();
+// Where programs keep their players' data: $XDG_DATA_HOME or ~/.local/share
+// on Unix, %LOCALAPPDATA% on Windows. Empty when there is none, with the
+// reason in `problem`.
+QString userDataFolder(QString &problem);
+// A screen the player can answer an error box on: on Windows always, on Unix
+// an X or Wayland display.
+bool hasGraphicalSession();
+// Text written to a console reaches it as UTF-8.
+void useUtf8Console();
+// A file size limit (ulimit -f) makes a write fail instead of killing the
+// program, so that a change part-way is undone.
+void failWritesPastFileSizeLimit();
+
+// ---- text ------------------------------------------------------------------
+
+// Windows-1251, the single-byte code page of the picture lists.
+QString fromWindows1251(QByteArrayView bytes);
+// The bytes, or nothing when Windows-1251 cannot hold every character.
+std::optional<QByteArray> toWindows1251(const QString &text);
+
+// ---- tuning that only some systems have --------------------------------------
+
+// Keeps freed picture memory in the process (glibc's allocator) instead of
+// mapping fresh pages for every picture; nothing elsewhere.
+void keepFreedMemory(std::size_t mapThreshold, std::size_t trimThreshold);
+// Memory for a large picture, in huge pages where the system offers them;
+// nullptr where it does not (allocate normally then). Freed with freeLarge.
+void *allocateLarge(std::size_t bytes);
+void freeLarge(void *memory);
+// The processor runs AVX2 instructions (and the system saves their state).
+bool hasAvx2();
+
+} // namespace mozaika::sys

@@ -1,0 +1,451 @@
+// The system interface on Windows: wide (UTF-16) calls only, on absolute
+// paths in the "\\?\" form, which also keeps device names (CON, NUL, COM1)
+// from meaning devices.
+
+#include "system/common.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <string>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <winioctl.h>
+
+namespace mozaika::sys {
+
+namespace {
+
+std::wstring wide(const QString &path)
+{
+    QString absolute = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (absolute.startsWith(QLatin1String("\\\\?\\")))
+        return absolute.toStdWString();
+    if (absolute.startsWith(QLatin1String("\\\\")))
+        absolute = QLatin1String("\\\\?\\UNC\\") + absolute.mid(2);
+    else
+        absolute = QLatin1String("\\\\?\\") + absolute;
+    return absolute.toStdWString();
+}
+
+QString fromWide(const wchar_t *text, qsizetype length = -1)
+{
+    QString path = length < 0 ? QString::fromWCharArray(text) : QString::fromWCharArray(text, length);
+    if (path.startsWith(QLatin1String("\\\\?\\UNC\\")))
+        path = QLatin1String("\\\\") + path.mid(8);
+    else if (path.startsWith(QLatin1String("\\\\?\\")) || path.startsWith(QLatin1String("\\??\\")))
+        path = path.mid(4);
+    return QDir::fromNativeSeparators(path);
+}
+
+// Records the system's reason for the last error and returns false.
+bool failed(DWORD error = GetLastError())
+{
+    wchar_t *text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    QString why = length ? QString::fromWCharArray(text, length).trimmed() : QStringLiteral("error %1").arg(error);
+    if (text)
+        LocalFree(text);
+    failedBecause(why);
+    SetLastError(error);
+    return false;
+}
+
+HANDLE handleOf(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+// A reparse point that is a link: a symbolic link or a junction (others, like
+// cloud placeholders, are what they hold).
+bool isLinkTag(const std::wstring &path)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+// Renames over a file; a junction (a folder link) at the new name is taken
+// away first. Antivirus and indexers hold new files for a moment: try again
+// a few times.
+bool renameOver(const std::wstring &from, const std::wstring &to)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(to.c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) && isLinkTag(to) && RemoveDirectoryW(to.c_str()))
+            continue;
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt >= 10)
+            return failed(error);
+        Sleep(10);
+    }
+}
+
+OpenFailure openFailureOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_PATH_NOT_FOUND:
+        return OpenFailure::NoFolder;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return OpenFailure::Denied;
+    default:
+        return OpenFailure::NoFile;
+    }
+}
+
+} // namespace
+
+// ---- reading ---------------------------------------------------------------
+
+FileReader::FileReader(const QString &path)
+{
+    if (path.contains(QChar(0))) {
+        failure_ = OpenFailure::NoFile;
+        return;
+    }
+    const std::wstring name = wide(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        failure_ = openFailureOf(GetLastError());
+        return;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        failure_ = OpenFailure::Folder;
+        return;
+    }
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        failure_ = openFailureOf(GetLastError());
+        failed();
+        return;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
+        CloseHandle(file);
+        failure_ = OpenFailure::NoFile;
+        return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    size_ = size.QuadPart;
+}
+
+FileReader::~FileReader()
+{
+    if (isOpen())
+        CloseHandle(handleOf(handle_));
+}
+
+qint64 FileReader::read(char *buffer, qint64 max)
+{
+    if (!isOpen())
+        return -1;
+    DWORD got = 0;
+    const DWORD wanted = DWORD(std::min<qint64>(max, 1 << 30));
+    if (!ReadFile(handleOf(handle_), buffer, wanted, &got, nullptr)) {
+        failed();
+        return -1;
+    }
+    return got;
+}
+
+// ---- writing ---------------------------------------------------------------
+
+NewFile::NewFile(const QString &place) : place_(place)
+{
+    if (place.contains(QChar(0))) {
+        failed(ERROR_INVALID_NAME);
+        return;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        path_ = newFileName(QDir::fromNativeSeparators(place));
+        // CREATE_NEW never opens what is there, a link included.
+        const HANDLE file = CreateFileW(wide(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            handle_ = reinterpret_cast<std::intptr_t>(file);
+            return;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    failed();
+    path_.clear();
+}
+
+NewFile::~NewFile()
+{
+    if (isOpen())
+        CloseHandle(handleOf(handle_));
+    if (!path_.isEmpty())
+        DeleteFileW(wide(path_).c_str());
+}
+
+bool NewFile::write(const QByteArray &bytes)
+{
+    if (!isOpen())
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        DWORD put = 0;
+        const DWORD chunk = DWORD(std::min<qsizetype>(bytes.size() - done, 1 << 30));
+        if (!WriteFile(handleOf(handle_), bytes.constData() + done, chunk, &put, nullptr))
+            return failed();
+        if (put == 0)
+            return failed(ERROR_DISK_FULL);
+        done += put;
+    }
+    return true;
+}
+
+bool NewFile::publish(bool toDisk)
+{
+    if (!isOpen())
+        return false;
+    const HANDLE file = handleOf(handle_);
+    handle_ = kClosed;
+    const bool flushed = !toDisk || FlushFileBuffers(file) || failed();
+    if (!CloseHandle(file) && flushed)
+        return failed();
+    if (!flushed || !renameOver(wide(path_), wide(place_)))
+        return false;
+    path_.clear();
+    return true;
+}
+
+// ---- files and folders -----------------------------------------------------
+
+Kind kindAt(const QString &path)
+{
+    const std::wstring name = wide(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return Kind::Nothing;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(name))
+        return Kind::Link;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? Kind::Folder : Kind::File;
+}
+
+Kind kindThroughLinks(const QString &path)
+{
+    // Opening follows links; no access is asked for, so nothing is read.
+    const HANDLE file = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Kind::Nothing;
+    BY_HANDLE_FILE_INFORMATION info{};
+    Kind kind = Kind::Other;
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info))
+        kind = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? Kind::Folder : Kind::File;
+    CloseHandle(file);
+    return kind;
+}
+
+bool makeFolder(const QString &path)
+{
+    if (CreateDirectoryW(wide(path).c_str(), nullptr))
+        return true;
+    const DWORD error = GetLastError();
+    return (error == ERROR_ALREADY_EXISTS && kindThroughLinks(path) == Kind::Folder) || failed(error);
+}
+
+bool rename(const QString &from, const QString &to) { return renameOver(wide(from), wide(to)); }
+
+bool removeFile(const QString &path)
+{
+    const std::wstring name = wide(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    // A link to a folder is removed as a folder, without touching what it holds.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return RemoveDirectoryW(name.c_str()) || failed();
+    return DeleteFileW(name.c_str()) || failed();
+}
+
+bool makeLink(const QString &target, const QString &link)
+{
+    // Without administrator rights only where Developer Mode allows it.
+    constexpr DWORD kUnprivileged = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    const std::wstring to = QDir::toNativeSeparators(target).toStdWString();
+    if (!CreateSymbolicLinkW(wide(link).c_str(), to.c_str(), kUnprivileged))
+        return failed();
+    // Some systems say yes and make something else: only a real link counts.
+    if (kindAt(link) != Kind::Link || linkTarget(link) != QDir::fromNativeSeparators(target)) {
+        removeFile(link);
+        return failed(ERROR_NOT_SUPPORTED);
+    }
+    return true;
+}
+
+namespace {
+
+// The documented layout of a symbolic link's or junction's reparse data.
+struct ReparseData {
+    ULONG tag;
+    USHORT dataLength;
+    USHORT reserved;
+    USHORT substituteOffset;
+    USHORT substituteLength;
+    USHORT printOffset;
+    USHORT printLength;
+};
+
+} // namespace
+
+QString linkTarget(const QString &path)
+{
+    const HANDLE file = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return QString();
+    alignas(ULONG) char buffer[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+    DWORD got = 0;
+    const bool read = DeviceIoControl(file, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer, sizeof buffer, &got, nullptr);
+    CloseHandle(file);
+    if (!read || got < sizeof(ReparseData))
+        return QString();
+    const auto *data = reinterpret_cast<const ReparseData *>(buffer);
+    // Symbolic links carry a flags word before their names; junctions do not.
+    qsizetype names = sizeof(ReparseData);
+    if (data->tag == IO_REPARSE_TAG_SYMLINK)
+        names += sizeof(ULONG);
+    else if (data->tag != IO_REPARSE_TAG_MOUNT_POINT)
+        return QString();
+    const qsizetype at = data->printLength ? names + data->printOffset : names + data->substituteOffset;
+    const qsizetype length = data->printLength ? data->printLength : data->substituteLength;
+    if (at + length > qsizetype(got))
+        return QString();
+    return fromWide(reinterpret_cast<const wchar_t *>(buffer + at), length / qsizetype(sizeof(wchar_t)));
+}
+
+Stamp stampOf(const QString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
+        return {};
+    return {qint64(data.nFileSizeHigh) << 32 | data.nFileSizeLow,
+            qint64(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime};
+}
+
+bool fitsFileName(const QString &name) { return name.size() <= 255; }
+
+// ---- one writer at a time --------------------------------------------------
+
+FileLock::FileLock(const QString &path)
+{
+    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        failed();
+        return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+FileLock::~FileLock()
+{
+    if (isOpen())
+        CloseHandle(handleOf(handle_)); // lets the lock go
+}
+
+bool FileLock::tryLock()
+{
+    // A byte-range lock belongs to its handle: two in one process exclude
+    // each other as two processes do.
+    if (!locked_ && isOpen()) {
+        OVERLAPPED at{};
+        locked_ = LockFileEx(handleOf(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) ||
+                  failed();
+    }
+    return locked_;
+}
+
+// ---- the program -----------------------------------------------------------
+
+QString programFile()
+{
+    std::wstring buffer(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+    if (length == 0 || length >= buffer.size())
+        return QString();
+    return fromWide(buffer.c_str(), length);
+}
+
+QString userDataFolder(QString &problem)
+{
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    if (local.isEmpty() || !QDir::isAbsolutePath(local)) {
+        problem = QStringLiteral("there is no folder for programs' data (LOCALAPPDATA is not set)");
+        return QString();
+    }
+    if (kindThroughLinks(local) != Kind::Folder) {
+        problem = QStringLiteral("the folder for programs' data %1 does not exist").arg(local);
+        return QString();
+    }
+    return QDir::cleanPath(QDir::fromNativeSeparators(local));
+}
+
+bool hasGraphicalSession() { return true; }
+
+void useUtf8Console() { SetConsoleOutputCP(CP_UTF8); }
+
+void failWritesPastFileSizeLimit() {}
+
+// ---- text ------------------------------------------------------------------
+
+namespace {
+constexpr UINT kCyrillic = 1251;
+} // namespace
+
+QString fromWindows1251(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    const int size = int(bytes.size());
+    const int length = MultiByteToWideChar(kCyrillic, 0, bytes.data(), size, nullptr, 0);
+    std::wstring text(size_t(std::max(length, 0)), L'\0');
+    MultiByteToWideChar(kCyrillic, 0, bytes.data(), size, text.data(), length);
+    return QString::fromStdWString(text);
+}
+
+std::optional<QByteArray> toWindows1251(const QString &text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    const std::wstring from = text.toStdWString();
+    BOOL lossy = FALSE;
+    const int length = WideCharToMultiByte(kCyrillic, WC_NO_BEST_FIT_CHARS, from.c_str(), int(from.size()), nullptr,
+                                           0, nullptr, &lossy);
+    if (length <= 0 || lossy)
+        return std::nullopt;
+    QByteArray bytes(length, '\0');
+    WideCharToMultiByte(kCyrillic, WC_NO_BEST_FIT_CHARS, from.c_str(), int(from.size()), bytes.data(), length,
+                        nullptr, &lossy);
+    if (lossy)
+        return std::nullopt;
+    return bytes;
+}
+
+// ---- tuning ----------------------------------------------------------------
+
+void keepFreedMemory(std::size_t, std::size_t) {}
+
+void *allocateLarge(std::size_t) { return nullptr; }
+
+void freeLarge(void *) {}
+
+bool hasAvx2() { return false; }
+
+} // namespace mozaika::sys
