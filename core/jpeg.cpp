@@ -24,6 +24,16 @@ namespace {
 
 [[noreturn]] void jpegError(int code) { throw GameError(QStringLiteral("JPEG error #%1").arg(code)); }
 
+// libjpeg reports errors through a callback that must not return: it jumps
+// back to the decoder. MinGW's setjmp asks Windows's longjmp to unwind the
+// frames in between as an exception would, which GCC's frames do not survive;
+// without a frame to unwind to, it restores the registers only, as elsewhere.
+#if defined(__MINGW32__)
+#define MOZAIKA_SETJMP(buffer) _setjmp(buffer, nullptr)
+#else
+#define MOZAIKA_SETJMP(buffer) setjmp(buffer)
+#endif
+
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
@@ -211,7 +221,7 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
     // Everything with a destructor lives outside the jump.
     QImage image;
     std::vector<JSAMPLE> cmykRow, scratchRow;
-    if (setjmp(errors.jump)) {
+    if (MOZAIKA_SETJMP(errors.jump)) {
         const int code = errors.pub.msg_code;
         jpeg_destroy_decompress(&info);
         jpegError(code);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <cstdlib>
 
@@ -36,6 +37,8 @@ LibraryLock::LibraryLock(const QString &root) : lock_(std::make_unique<sys::File
         QThread::msleep(kStepMs);
     }
 }
+
+bool LibraryLock::canLock(const QString &root) { return sys::FileLock(lockFile(root)).isOpen(); }
 
 std::optional<Intent> pendingChange(const QString &root)
 {
@@ -68,12 +71,25 @@ void forgetChange(const QString &root)
         throw GameError(QStringLiteral("Cannot remove %1: %2").arg(recordFile(root), sys::lastError()));
 }
 
+namespace {
+
+// The temporary names of version 1.0, which had no ending of their own: a
+// picture's, the scratch file's or a list's name and 32 random bits.
+bool isOldLeftover(const QString &name)
+{
+    static const QRegularExpression old(QStringLiteral("^\\.(.+\\.bmp|Spisok\\.txt)\\.[0-9a-z]{1,7}$"));
+    return old.match(name).hasMatch();
+}
+
+} // namespace
+
 void removeLeftovers(const QString &folder, int minimumAgeSeconds)
 {
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-minimumAgeSeconds);
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &file : files)
-        if (sys::isLeftover(file.fileName()) && (minimumAgeSeconds == 0 || file.lastModified().toUTC() < before) &&
+        if ((sys::isLeftover(file.fileName()) || isOldLeftover(file.fileName())) &&
+            (minimumAgeSeconds == 0 || file.lastModified().toUTC() < before) &&
             !sys::removeFile(file.filePath()))
             throw GameError(QStringLiteral("Cannot remove %1: %2").arg(file.filePath(), sys::lastError()));
 }

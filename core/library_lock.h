@@ -24,6 +24,9 @@ constexpr int kLockWaitMs = 10000;
 class LibraryLock {
 public:
     explicit LibraryLock(const QString &root);
+    // Whether this program may lock the library at all (it may not where it
+    // cannot write).
+    static bool canLock(const QString &root);
 
 private:
     std::unique_ptr<sys::FileLock> lock_;

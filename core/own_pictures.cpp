@@ -305,6 +305,13 @@ Writer::Writer(const QString &root) : root_(root)
     recover(root);
 }
 
+std::unique_ptr<Writer> Writer::ifWritable(const QString &root)
+{
+    if (sys::kindThroughLinks(Library(root).images()) == sys::Kind::Folder && !LibraryLock::canLock(root))
+        return nullptr;
+    return std::make_unique<Writer>(root);
+}
+
 void Writer::add(const ModeSettings &mode, const QString &name, const QString &picture)
 {
     if (const QString problem = nameProblem(name); !problem.isEmpty())

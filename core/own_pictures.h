@@ -51,6 +51,10 @@ void recover(const QString &root);
 class Writer {
 public:
     explicit Writer(const QString &root);
+    // A writer where the library can be written (so that reading it finds
+    // what killed runs left recovered), none where it cannot (a read-only
+    // library is read as it is). Throws GameError as the constructor does.
+    static std::unique_ptr<Writer> ifWritable(const QString &root);
 
     // Makes `picture` into the mode's picture and sample named `name`, and
     // enters the name at the end of the mode's list.

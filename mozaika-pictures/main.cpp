@@ -114,13 +114,16 @@ int main(int argc, char **argv)
             const ModeSettings &mode = modeNamed(args.at(0));
             pictures::Writer(library).remove(mode, args.at(1), installed);
             say(QStringLiteral("Removed \"%1\" from %2.").arg(args.at(1), args.at(0)));
-        } else if (args.size() == 1) {
-            for (const QString &entry : pictures::entries(library, modeNamed(args.at(0))))
-                say(entry);
         } else {
-            for (const QString &mode : pictures::folderNames())
+            // What a killed change left is recovered first, where the
+            // library can be written.
+            const QStringList modes = args.size() == 1 ? QStringList{args.at(0)} : pictures::folderNames();
+            for (const QString &mode : modes)
+                modeNamed(mode);
+            const auto writer = pictures::Writer::ifWritable(library);
+            for (const QString &mode : modes)
                 for (const QString &entry : pictures::entries(library, modeNamed(mode)))
-                    say(mode + QStringLiteral(": ") + entry);
+                    say(args.size() == 1 ? entry : mode + QStringLiteral(": ") + entry);
         }
     } catch (const GameError &e) {
         warn(e.message());

@@ -7,13 +7,15 @@
 namespace mozaika::sys {
 
 namespace {
-thread_local QString lastFailure;
+// A plain number: MinGW's threads do not survive thread_local objects that
+// have destructors.
+thread_local long lastFailure = 0;
 constexpr QLatin1String kLeftoverEnd(".tmp");
 } // namespace
 
-QString lastError() { return lastFailure; }
+QString lastError() { return describeError(lastFailure); }
 
-void failedBecause(const QString &why) { lastFailure = why; }
+void failedWith(long error) { lastFailure = error; }
 
 QString newFileName(const QString &place)
 {

@@ -6,7 +6,10 @@
 
 namespace mozaika::sys {
 
-// Remembers why the call that is failing failed, for lastError().
-void failedBecause(const QString &why);
+// Remembers why the call that is failing failed (errno, or Windows's error
+// code), for lastError().
+void failedWith(long error);
+// The system's words for an error code.
+QString describeError(long error);
 
 } // namespace mozaika::sys

@@ -33,9 +33,15 @@ QByteArray native(const QString &path) { return QFile::encodeName(path); }
 // Records errno's reason and returns false, for one-line failures.
 bool failed(int error = errno)
 {
-    failedBecause(QString::fromLocal8Bit(std::strerror(error)));
+    failedWith(error);
     return false;
 }
+
+} // namespace
+
+QString describeError(long error) { return QString::fromLocal8Bit(std::strerror(int(error))); }
+
+namespace {
 
 OpenFailure missing(const QString &path)
 {
@@ -309,17 +315,21 @@ void failWritesPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 // ---- text ------------------------------------------------------------------
 
+namespace {
+constexpr char kCyrillic[] = "windows-1251";
+} // namespace
+
 QString fromWindows1251(QByteArrayView bytes)
 {
     // Opening a converter costs more than a line: one for the thread.
-    thread_local QStringDecoder decoder("windows-1251");
+    thread_local QStringDecoder decoder(kCyrillic);
     decoder.resetState();
     return decoder.decode(bytes);
 }
 
 std::optional<QByteArray> toWindows1251(const QString &text)
 {
-    QStringEncoder encoder("windows-1251");
+    QStringEncoder encoder(kCyrillic);
     QByteArray bytes = encoder.encode(text);
     if (encoder.hasError() || !encoder.isValid())
         return std::nullopt;

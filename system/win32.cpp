@@ -44,14 +44,7 @@ QString fromWide(const wchar_t *text, qsizetype length = -1)
 // Records the system's reason for the last error and returns false.
 bool failed(DWORD error = GetLastError())
 {
-    wchar_t *text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    QString why = length ? QString::fromWCharArray(text, length).trimmed() : QStringLiteral("error %1").arg(error);
-    if (text)
-        LocalFree(text);
-    failedBecause(why);
+    failedWith(long(error));
     SetLastError(error);
     return false;
 }
@@ -104,6 +97,19 @@ OpenFailure openFailureOf(DWORD error)
 }
 
 } // namespace
+
+QString describeError(long error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, DWORD(error), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    const QString why =
+        length ? QString::fromWCharArray(text, length).trimmed() : QStringLiteral("error %1").arg(error);
+    if (text)
+        LocalFree(text);
+    return why;
+}
 
 // ---- reading ---------------------------------------------------------------
 
@@ -338,7 +344,9 @@ Stamp stampOf(const QString &path)
             qint64(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime};
 }
 
-bool fitsFileName(const QString &name) { return name.size() <= 255; }
+// NTFS counts UTF-16 units; a name that also fits in 255 bytes of UTF-8 fits
+// the shares and Wine folders that keep names as UTF-8 too.
+bool fitsFileName(const QString &name) { return name.size() <= 255 && name.toUtf8().size() <= 255; }
 
 // ---- one writer at a time --------------------------------------------------
 

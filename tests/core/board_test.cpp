@@ -277,6 +277,7 @@ TEST_F(Plain3x3, SwapThatCannotWriteTheScratchChangesNothing)
     EXPECT_EQ(board.tile(7).Tag, 7);
 }
 
+#ifdef Q_OS_LINUX
 TEST_F(Plain3x3, ScratchFolderOnAReadOnlyFileSystem)
 {
     // /proc takes no new files, whoever asks (root included).
@@ -289,6 +290,7 @@ TEST_F(Plain3x3, ScratchFolderOnAReadOnlyFileSystem)
     EXPECT_EQ(board.tile(7).bitmap, tile);
     EXPECT_EQ(board.tile(7).Tag, 7);
 }
+#endif
 
 TEST_F(Plain3x3, SwapThatCannotReadTheScratchBackChangesNothing)
 {

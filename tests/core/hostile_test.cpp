@@ -6,17 +6,15 @@
 #include "core/board.h"
 #include "core/picture_list.h"
 #include "tests/support/fixture.h"
+#include "tests/support/hostile.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <future>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace mozaika;
 using namespace mozaika::test;
@@ -108,9 +106,7 @@ QString withoutWaiting(const std::function<void()> &action, const QString &pipe 
     });
     if (finished.wait_for(std::chrono::seconds(bound)) != std::future_status::ready) {
         ADD_FAILURE() << "still waiting after " << bound << " seconds";
-        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
+        releasePipe(pipe);
     }
     worker.join();
     return message;
@@ -128,15 +124,19 @@ protected:
     QString pipeAt(const QString &relative) const
     {
         const QString path = tree.path(relative);
-        QFile::remove(path);
-        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        EXPECT_TRUE(makePipe(path));
         return path;
     }
     void linkAt(const QString &relative, const QString &target) const
     {
-        const QString path = tree.path(relative);
-        QFile::remove(path);
-        ASSERT_TRUE(QFile::link(target, path));
+        ASSERT_TRUE(test::linkAt(tree.path(relative), target));
+    }
+    // Links where the system makes them (Wine makes none).
+    bool linksWork() const
+    {
+        const bool made = test::linkAt(tree.path("probe"), tree.path("notes.txt"));
+        sys::removeFile(tree.path("probe"));
+        return made;
     }
     TempTree tree;
     Board board{tree.root()};
@@ -165,10 +165,15 @@ TEST_F(SpecialFiles, PipesAndDevicesAreRefusedAsIfMissing)
     for (const auto &[name, relative, action, message] : cases) {
         SCOPED_TRACE(name);
         const QByteArray before = tree.read(relative);
-        const QString pipe = pipeAt(relative);
-        EXPECT_EQ(withoutWaiting(action, pipe), message) << "a named pipe";
-        linkAt(relative, QStringLiteral("/dev/zero"));
-        EXPECT_EQ(withoutWaiting(action), message) << "a device";
+        if (hasPipes()) {
+            const QString pipe = pipeAt(relative);
+            EXPECT_EQ(withoutWaiting(action, pipe), message) << "a named pipe";
+        }
+        if (!device().isEmpty()) {
+            linkAt(relative, device());
+            EXPECT_EQ(withoutWaiting(action), message) << "a device";
+        }
+        sys::removeFile(tree.path(relative));
         tree.write(relative, before);
     }
 }
@@ -177,6 +182,8 @@ TEST_F(SpecialFiles, ASwapReplacesALinkedScratchFileAndWritesNothingElse)
 {
     // The scratch file's place holds a link: to a picture of the library, to
     // a file of the player's, to nothing at all.
+    if (!linksWork())
+        GTEST_SKIP() << "this system makes no links";
     const QString picture = tree.path("Images/Diruriz/3x3/Дом.bmp");
     const QString players = tree.path("notes.txt");
     tree.write("notes.txt", "my notes");

@@ -1,28 +1,43 @@
-// The player's own game folder of an installed game: made from the installed
-// library, brought up to date after an upgrade, repaired when broken, and a
-// clear message when it cannot be made.
+// The player's own game folder of an installed game, with links to the
+// installed pictures and with copies of them: made from the installed library,
+// brought up to date after an upgrade, repaired when broken, never losing the
+// player's lists or pictures, safe with two starts at once, and a clear
+// message when it cannot be made.
 
 #include "core/board.h"
+#include "core/picture_list.h"
 #include "startup/player_folder.h"
+#include "system/system.h"
 #include "tests/support/fixture.h"
+#include "tests/support/hostile.h"
 
 #include <QDirIterator>
+#include <QProcess>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace mozaika;
 using namespace mozaika::test;
+using install::Mirror;
 
 namespace {
 
 const QStringList kBundled{QStringLiteral("Кот"), QStringLiteral("Дом")};
 
-class PlayerFolder : public ::testing::Test {
+// Whether this system makes links (Wine makes none).
+bool linksWork()
+{
+    TempTree tree;
+    tree.write("file", "x");
+    return sys::makeLink(tree.path("file"), tree.path("link"));
+}
+
+class PlayerFolder : public ::testing::TestWithParam<Mirror> {
 protected:
     void SetUp() override
     {
+        if (GetParam() == Mirror::Links && !linksWork())
+            GTEST_SKIP() << "this system makes no links; the copies are tested instead";
         addDecorations(installed);
         for (const ModeRow &row : modeTable())
             addPictures(installed, row.settings, kBundled);
@@ -30,48 +45,58 @@ protected:
     QString library() const { return installed.path("Images"); }
     QString folder() const { return home.path(".local/share/mozaika"); }
     QString mine(const QString &relative) const { return folder() + QLatin1Char('/') + relative; }
-    void prepare() const { install::preparePlayerFolder(library(), folder()); }
+    QString theirs(const QString &relative) const { return installed.path(relative); }
+    QStringList prepare() const { return install::preparePlayerFolder(library(), folder(), GetParam()); }
     QStringList listOf(const char *mode) const
     {
         QStringList entries;
         Library(folder()).readList(findMode(QString::fromLatin1(mode))->settings.PictureFolder, entries);
         return entries;
     }
+    // The installed file as the player's folder shows it: a link to it, or a
+    // copy of it.
+    void expectMirrored(const QString &relative) const
+    {
+        SCOPED_TRACE(relative.toStdString());
+        if (GetParam() == Mirror::Links) {
+            EXPECT_EQ(sys::kindAt(mine(relative)), sys::Kind::Link);
+            EXPECT_EQ(sys::linkTarget(mine(relative)), theirs(relative));
+        } else {
+            EXPECT_EQ(sys::kindAt(mine(relative)), sys::Kind::File);
+            EXPECT_EQ(home.read(".local/share/mozaika/" + relative), installed.read(relative));
+        }
+    }
     // A picture of the player's own, as mozaika-pictures adds it.
-    void addOwn(const QString &name) const
+    void addOwn(const QString &name, const QByteArray &lineEnd = "\r\n") const
     {
         home.write(".local/share/mozaika/Images/Diruriz/2x2/" + name + ".bmp", bmpBytes(coordPicture(348, 348, 9)));
         home.write(".local/share/mozaika/Images/Diruriz/2x2/" + name + "_образец.bmp",
                    bmpBytes(solidPicture(QSize(8, 8), qRgb(9, 9, 9))));
         QFile list(mine("Images/Diruriz/2x2/Spisok.txt"));
         ASSERT_TRUE(list.open(QIODevice::Append));
-        list.write(cp1251(name) + "\r\n");
+        list.write(cp1251(name) + lineEnd);
     }
 
     TempTree installed;
     TempTree home;
 };
 
-TEST_F(PlayerFolder, IsMadeFromTheInstalledLibraryAndPlaysThere)
+TEST_P(PlayerFolder, IsMadeFromTheInstalledLibraryAndPlaysThere)
 {
     const auto before = treeSnapshot(library(), true);
-    prepare();
-    // Every installed file has a link at the same place; the lists are copies.
+    EXPECT_EQ(prepare(), QStringList());
+    // Every installed picture is shown at the same place; the lists are copies.
     QDirIterator it(library(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString relative = QStringLiteral("Images") + it.next().mid(library().size());
-        const QFileInfo info(mine(relative));
-        SCOPED_TRACE(relative.toStdString());
-        if (info.fileName() == paths::kListName) {
-            EXPECT_FALSE(info.isSymLink());
-            EXPECT_EQ(installed.read(relative.mid(0)), home.read(".local/share/mozaika/" + relative));
+        if (it.fileName() == paths::kListName) {
+            EXPECT_EQ(sys::kindAt(mine(relative)), sys::Kind::File);
+            EXPECT_EQ(installed.read(relative), home.read(".local/share/mozaika/" + relative));
         } else {
-            EXPECT_TRUE(info.isSymLink());
-            EXPECT_EQ(info.symLinkTarget(), it.filePath());
+            expectMirrored(relative);
         }
     }
-    EXPECT_FALSE(QFileInfo(mine("Images/Diruriz")).isSymLink());
-    EXPECT_TRUE(QFileInfo(mine("Images/Diruriz")).isDir());
+    EXPECT_EQ(sys::kindAt(mine("Images/Diruriz")), sys::Kind::Folder);
 
     // A game in the folder: the scratch file is written there, and nothing of
     // the installed library changes.
@@ -81,11 +106,11 @@ TEST_F(PlayerFolder, IsMadeFromTheInstalledLibraryAndPlaysThere)
     board.Deal(QStringLiteral("Дом"));
     board.Swap(board.cell(1), board.tile(1));
     EXPECT_EQ(board.cell(1).Tag, 1);
-    EXPECT_TRUE(QFileInfo(mine("Images/Diruriz/buf.bmp")).isFile());
+    EXPECT_EQ(sys::kindAt(mine("Images/Diruriz/buf.bmp")), sys::Kind::File);
     EXPECT_EQ(treeSnapshot(library(), true), before);
 }
 
-TEST_F(PlayerFolder, ASecondStartChangesNothing)
+TEST_P(PlayerFolder, ASecondStartChangesNothing)
 {
     prepare();
     addOwn(QStringLiteral("Моя кошка"));
@@ -94,66 +119,79 @@ TEST_F(PlayerFolder, ASecondStartChangesNothing)
     EXPECT_EQ(treeSnapshot(folder(), true), before);
 }
 
-TEST_F(PlayerFolder, AnUpgradeBringsTheNewLibraryAndKeepsThePlayersPictures)
+TEST_P(PlayerFolder, AnUpgradeBringsTheNewLibraryAndKeepsThePlayersPictures)
 {
     prepare();
     addOwn(QStringLiteral("Моя кошка"));
-    // The new version drops "Дом" and adds "Ракета".
-    QFile::remove(installed.path("Images/Diruriz/2x2/Дом.bmp"));
-    QFile::remove(installed.path("Images/Diruriz/2x2/Дом_образец.bmp"));
+    // The new version drops "Дом", adds "Ракета" and redraws "Кот".
+    QFile::remove(theirs("Images/Diruriz/2x2/Дом.bmp"));
+    QFile::remove(theirs("Images/Diruriz/2x2/Дом_образец.bmp"));
     addPictures(installed, mode("Im_2x2"), {QStringLiteral("Кот"), QStringLiteral("Ракета")});
+    installed.write("Images/Diruriz/2x2/Кот.bmp", bmpBytes(coordPicture(348, 348, 33)));
     prepare();
     EXPECT_EQ(listOf("Im_2x2"), (QStringList{QStringLiteral("Кот"), QStringLiteral("Ракета"), QStringLiteral("Моя кошка")}))
         << "the installed list, then the player's own";
-    EXPECT_TRUE(QFileInfo(mine("Images/Diruriz/2x2/Ракета.bmp")).isSymLink());
-    EXPECT_FALSE(QFileInfo::exists(mine("Images/Diruriz/2x2/Дом.bmp")));
-    EXPECT_FALSE(QFileInfo(mine("Images/Diruriz/2x2/Дом.bmp")).isSymLink()) << "the stale link is gone";
-    EXPECT_TRUE(QFileInfo(mine("Images/Diruriz/2x2/Моя кошка.bmp")).isFile());
-    EXPECT_FALSE(QFileInfo(mine("Images/Diruriz/2x2/Моя кошка.bmp")).isSymLink());
+    expectMirrored(QStringLiteral("Images/Diruriz/2x2/Ракета.bmp"));
+    expectMirrored(QStringLiteral("Images/Diruriz/2x2/Кот.bmp"));
+    EXPECT_EQ(sys::kindAt(mine("Images/Diruriz/2x2/Дом.bmp")), sys::Kind::Nothing) << "the stale picture is gone";
+    EXPECT_EQ(sys::kindAt(mine("Images/Diruriz/2x2/Моя кошка.bmp")), sys::Kind::File);
     EXPECT_EQ(listOf("Im_3x3"), kBundled) << "other modes as installed";
 }
 
-TEST_F(PlayerFolder, AFolderThePlayerBrokeIsRepaired)
+TEST_P(PlayerFolder, APictureOfThePlayersInAnInstalledPlaceIsKept)
+{
+    prepare();
+    // The player put a picture of their own where an installed one was.
+    sys::removeFile(mine("Images/Diruriz/3x3/Кот.bmp"));
+    home.write(".local/share/mozaika/Images/Diruriz/3x3/Кот.bmp", "the player's");
+    installed.write("Images/Diruriz/3x3/Кот.bmp", bmpBytes(coordPicture(348, 348, 44)));
+    prepare();
+    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/3x3/Кот.bmp"), QByteArray("the player's"));
+    QFile::remove(theirs("Images/Diruriz/3x3/Кот.bmp"));
+    prepare();
+    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/3x3/Кот.bmp"), QByteArray("the player's"))
+        << "not even when the installed one goes";
+}
+
+TEST_P(PlayerFolder, AFolderThePlayerBrokeIsRepaired)
 {
     struct Case {
         const char *name;
-        std::function<void()> breakIt;
-        QString asideName; // where the thing in the way is kept, if anywhere
+        std::function<bool()> breakIt; // false where the system cannot break it so
+        QString asideName;             // where the thing in the way is kept, if anywhere
     };
     const Case cases[] = {
         {"a file where the Diruriz folder belongs",
          [&] {
              QDir(mine("Images/Diruriz")).removeRecursively();
              home.write(".local/share/mozaika/Images/Diruriz", "not a folder");
+             return true;
          },
          QStringLiteral("Images/Diruriz.bak")},
-        {"the whole Images tree deleted", [&] { QDir(mine("Images")).removeRecursively(); }, QString()},
-        {"the background deleted", [&] { QFile::remove(mine("Images/Fon/fon_vivozad.jpg")); }, QString()},
-        {"a list deleted", [&] { QFile::remove(mine("Images/Diruriz/2x2/Spisok.txt")); }, QString()},
+        {"the whole Images tree deleted", [&] { return QDir(mine("Images")).removeRecursively(); }, QString()},
+        {"the background deleted", [&] { return sys::removeFile(mine("Images/Fon/fon_vivozad.jpg")); }, QString()},
+        {"a list deleted", [&] { return QFile::remove(mine("Images/Diruriz/2x2/Spisok.txt")); }, QString()},
         {"a mode folder replaced by a broken link",
          [&] {
              QDir(mine("Images/Diruriz/Povorot_4x4")).removeRecursively();
-             QFile::link(home.path("nowhere"), mine("Images/Diruriz/Povorot_4x4"));
+             return linkAt(mine("Images/Diruriz/Povorot_4x4"), home.path("nowhere"));
          },
          QString()},
-        {"a picture link pointing elsewhere",
-         [&] {
-             QFile::remove(mine("Images/Diruriz/3x3/Кот.bmp"));
-             QFile::link(library() + QStringLiteral("/Diruriz/3x3/Дом.bmp"), mine("Images/Diruriz/3x3/Кот.bmp"));
-         },
+        {"a picture link pointing elsewhere in the library",
+         [&] { return linkAt(mine("Images/Diruriz/3x3/Кот.bmp"), library() + QStringLiteral("/Diruriz/3x3/Дом.bmp")); },
          QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         prepare();
-        c.breakIt();
+        if (!c.breakIt())
+            continue; // no links here
         ASSERT_NO_THROW(prepare());
         for (const ModeRow &row : modeTable())
             EXPECT_EQ(listOf(row.button.toLatin1().constData()), kBundled) << row.button.toStdString();
-        EXPECT_EQ(QFileInfo(mine("Images/Diruriz/3x3/Кот.bmp")).symLinkTarget(),
-                  library() + QStringLiteral("/Diruriz/3x3/Кот.bmp"));
-        EXPECT_TRUE(QFileInfo(mine("Images/Fon/fon_vivozad.jpg")).isFile());
-        EXPECT_TRUE(QFileInfo(mine("Images/Diruriz")).isDir());
+        expectMirrored(QStringLiteral("Images/Diruriz/3x3/Кот.bmp"));
+        expectMirrored(QStringLiteral("Images/Fon/fon_vivozad.jpg"));
+        EXPECT_EQ(sys::kindAt(mine("Images/Diruriz")), sys::Kind::Folder);
         if (!c.asideName.isEmpty()) {
             EXPECT_EQ(home.read(".local/share/mozaika/" + c.asideName), QByteArray("not a folder"))
                 << "nothing of the player's is lost";
@@ -162,33 +200,169 @@ TEST_F(PlayerFolder, AFolderThePlayerBrokeIsRepaired)
     }
 }
 
-TEST_F(PlayerFolder, WhatCannotBeMadeIsReportedInOneMessage)
+TEST_P(PlayerFolder, ThePlayersListKeepsEveryByteOfItsOwn)
+{
+    prepare();
+    // The player's lines with their own ends, and a Ctrl-Z line with what
+    // follows it.
+    addOwn(QStringLiteral("Моя кошка"), "\n");
+    addOwn(QStringLiteral("Мой дом"), "\r\n");
+    const QByteArray tail("\x1a" "Заметки\r\n", 10);
+    QFile list(mine("Images/Diruriz/2x2/Spisok.txt"));
+    ASSERT_TRUE(list.open(QIODevice::Append));
+    list.write(tail);
+    list.close();
+    const QByteArray before = home.read(".local/share/mozaika/Images/Diruriz/2x2/Spisok.txt");
+    prepare();
+    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Spisok.txt"), before);
+    // After an upgrade, the new installed list and the same own lines.
+    addPictures(installed, mode("Im_2x2"), {QStringLiteral("Кот"), QStringLiteral("Дом"), QStringLiteral("Ракета")});
+    prepare();
+    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Spisok.txt"),
+              cp1251(QStringLiteral("Кот\r\nДом\r\nРакета\r\nМоя кошка\nМой дом\r\n")) + tail);
+}
+
+TEST_P(PlayerFolder, AListThatCannotBeReadWhollyIsLeftAsItIs)
+{
+    prepare();
+    addOwn(QStringLiteral("Моя кошка"));
+    // Past the reading ceiling, without writing that much: a sparse file.
+    QFile list(mine("Images/Diruriz/2x2/Spisok.txt"));
+    ASSERT_TRUE(list.resize(list::kMaxBytes + 10));
+    const auto before = treeSnapshot(mine("Images/Diruriz/2x2"), true);
+    const QStringList warnings = prepare();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().contains(QStringLiteral("left as it is"))) << warnings.first().toStdString();
+    EXPECT_EQ(treeSnapshot(mine("Images/Diruriz/2x2"), true), before);
+    EXPECT_EQ(listOf("Im_3x3"), kBundled) << "the other lists are prepared";
+}
+
+TEST_P(PlayerFolder, TwoStartsAtOnceBothSucceed)
+{
+    const QStringList arguments{library(), folder(),
+                                GetParam() == Mirror::Links ? QStringLiteral("links") : QStringLiteral("copies")};
+    for (int round = 0; round < 6; ++round) {
+        QDir(folder()).removeRecursively();
+        if (round % 2) {
+            prepare(); // an upgrade rather than a first start
+            installed.write("Images/Diruriz/2x2/Новая.bmp", bmpBytes(coordPicture(348, 348, round)));
+        }
+        QProcess first, second;
+        first.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), arguments);
+        second.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), arguments);
+        for (QProcess *start : {&first, &second}) {
+            ASSERT_TRUE(start->waitForFinished(60000));
+            EXPECT_EQ(start->exitCode(), 0) << start->readAllStandardError().toStdString();
+        }
+        EXPECT_EQ(listOf("Im_povorot_4x4"), kBundled);
+    }
+}
+
+TEST_P(PlayerFolder, WhatKilledRunsLeftIsSwept)
+{
+    prepare();
+    home.write(".local/share/mozaika/Images/Diruriz/3x3/.Кот.bmp.1a2b3c4d5e.tmp", "a killed copy");
+    home.write(".local/share/mozaika/Images/.lines1.bmp.zz.tmp", "a killed copy");
+    home.write(".local/share/mozaika/Images/Diruriz/.buf.bmp.9q.tmp", "a swap under way");
+    home.write(".local/share/mozaika/Images/Diruriz/.buf.bmp.8q.tmp", "a swap killed long ago");
+    QFile old(mine("Images/Diruriz/.buf.bmp.8q.tmp"));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    old.close();
+    prepare();
+    EXPECT_FALSE(home.exists(".local/share/mozaika/Images/Diruriz/3x3/.Кот.bmp.1a2b3c4d5e.tmp"));
+    EXPECT_FALSE(home.exists(".local/share/mozaika/Images/.lines1.bmp.zz.tmp"));
+    EXPECT_TRUE(home.exists(".local/share/mozaika/Images/Diruriz/.buf.bmp.9q.tmp")) << "a game may be writing it";
+    EXPECT_FALSE(home.exists(".local/share/mozaika/Images/Diruriz/.buf.bmp.8q.tmp"));
+}
+
+TEST_P(PlayerFolder, WhatCannotBeMadeIsReportedInOneMessage)
 {
     // A file where the game folder itself should be.
     home.write(".local/share/mozaika", "a file");
     EXPECT_EQ(errorOf([&] { prepare(); }),
               QStringLiteral("Cannot prepare the game folder %1: something other than a folder is in its place").arg(folder()));
 
-    // A home that refuses new folders (to root as well: /proc).
-    const QString readOnly = ::geteuid() == 0 ? QStringLiteral("/proc") : home.path("locked");
-    if (::geteuid() != 0) {
-        home.mkdir("locked");
-        ::chmod(QFile::encodeName(readOnly).constData(), 0555);
-    }
-    const QString inside = readOnly + QStringLiteral("/.local/share/mozaika");
-    const QString message = errorOf([&] { install::preparePlayerFolder(library(), inside); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot prepare the game folder %1: cannot create %2/.local: ")
-                                       .arg(inside, readOnly)))
+    // A home where no folder can be made: a file stands where a folder on
+    // the way should be, and is named.
+    home.write("notes", "a file");
+    const QString inside = home.path("notes/.local/share/mozaika");
+    const QString message = errorOf([&] { install::preparePlayerFolder(library(), inside, GetParam()); });
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("Cannot prepare the game folder %1: cannot create %2: ").arg(inside, home.path("notes"))))
         << message.toStdString();
 
     // The installed library gone.
-    EXPECT_EQ(errorOf([&] { install::preparePlayerFolder(installed.path("gone"), home.path("other")); }),
+    EXPECT_EQ(errorOf([&] { install::preparePlayerFolder(installed.path("gone"), home.path("other"), GetParam()); }),
               QStringLiteral("Cannot prepare the game folder %1: the installed picture library %2 is missing")
                   .arg(home.path("other"), installed.path("gone")));
 }
 
-TEST(PlayerFolderPlace, FollowsTheXdgDataHomeOrTheHomeFolder)
+INSTANTIATE_TEST_SUITE_P(BothWays, PlayerFolder, ::testing::Values(Mirror::Links, Mirror::Copies),
+                         [](const ::testing::TestParamInfo<Mirror> &info) {
+                             return info.param == Mirror::Links ? "Links" : "Copies";
+                         });
+
+// A link of the player's own into the installed library is the player's.
+class PlayerFolderWithLinks : public PlayerFolder {};
+
+TEST_P(PlayerFolderWithLinks, ThePlayersOwnLinkIntoTheLibraryKeepsItsEntry)
 {
+    prepare();
+    // "Котик" is the player's name for the installed "Кот".
+    ASSERT_TRUE(linkAt(mine("Images/Diruriz/2x2/Котик.bmp"), theirs("Images/Diruriz/2x2/Кот.bmp")));
+    ASSERT_TRUE(linkAt(mine("Images/Diruriz/2x2/Котик_образец.bmp"), theirs("Images/Diruriz/2x2/Кот_образец.bmp")));
+    QFile list(mine("Images/Diruriz/2x2/Spisok.txt"));
+    ASSERT_TRUE(list.open(QIODevice::Append));
+    list.write(cp1251(QStringLiteral("Котик\r\n")));
+    list.close();
+    prepare();
+    EXPECT_EQ(listOf("Im_2x2"), kBundled + QStringList{QStringLiteral("Котик")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PlayerFolderWithLinks, ::testing::Values(Mirror::Links));
+
+#ifndef Q_OS_WIN
+// A list the player's own user may not read, prepared by the player: it is
+// left as it is and said so, and the game reports it when the mode opens.
+TEST(PlayerFolderOfAPlayer, AListThePlayerMayNotReadIsLeftAsItIs)
+{
+    TempTree installed, home;
+    addDecorations(installed);
+    for (const ModeRow &row : modeTable())
+        addPictures(installed, row.settings, kBundled);
+    const QString folder = home.path("mozaika");
+    install::preparePlayerFolder(installed.path("Images"), folder);
+    home.write("mozaika/Images/Diruriz/2x2/Spisok.txt", cp1251(QStringLiteral("Кот\r\nДом\r\nМоя кошка\r\n")));
+    giveToPlayer(home.root());
+    giveToPlayer(installed.root());
+    makeUnreadable(home.path("mozaika/Images/Diruriz/2x2/Spisok.txt"));
+    const auto before = treeSnapshot(home.root(), true);
+    QProcess prepare;
+    const QStringList line = asPlayer(QStringLiteral(MOZAIKA_PREPARE_COMMAND), {installed.path("Images"), folder});
+    prepare.start(line.first(), line.mid(1));
+    ASSERT_TRUE(prepare.waitForFinished(60000));
+    EXPECT_EQ(prepare.exitCode(), 0);
+    const QString said = QString::fromUtf8(prepare.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("Spisok.txt cannot be read")) && said.contains(QStringLiteral("left as it is")))
+        << said.toStdString();
+    EXPECT_EQ(treeSnapshot(home.root(), true), before) << "nothing of the player's is replaced";
+    makeReadable(home.path("mozaika/Images/Diruriz/2x2/Spisok.txt"));
+    EXPECT_EQ(home.read("mozaika/Images/Diruriz/2x2/Spisok.txt"), cp1251(QStringLiteral("Кот\r\nДом\r\nМоя кошка\r\n")));
+}
+#endif
+
+TEST(PlayerFolderPlace, FollowsTheSystemsFolderForPlayersData)
+{
+#ifdef Q_OS_WIN
+    const QByteArray local = qgetenv("LOCALAPPDATA");
+    TempTree tree;
+    qputenv("LOCALAPPDATA", QFile::encodeName(tree.root()));
+    EXPECT_EQ(install::playerFolder(), tree.path("mozaika"));
+    qunsetenv("LOCALAPPDATA");
+    EXPECT_TRUE(errorOf([] { install::playerFolder(); }).contains(QStringLiteral("LOCALAPPDATA is not set")));
+    qputenv("LOCALAPPDATA", local);
+#else
     const QByteArray home = qgetenv("HOME"), dataHome = qgetenv("XDG_DATA_HOME");
     TempTree tree;
     qputenv("XDG_DATA_HOME", QFile::encodeName(tree.path("data")));
@@ -206,6 +380,7 @@ TEST(PlayerFolderPlace, FollowsTheXdgDataHomeOrTheHomeFolder)
     qputenv("HOME", home);
     if (!dataHome.isNull())
         qputenv("XDG_DATA_HOME", dataHome);
+#endif
     // A program of a build tree is no installed game.
     EXPECT_EQ(install::installedLibrary(), QString());
 }

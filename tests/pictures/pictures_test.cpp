@@ -4,13 +4,15 @@
 
 #include "core/own_pictures.h"
 #include "tests/support/fixture.h"
+#include "tests/support/hostile.h"
+#include "core/picture_list.h"
+#include "system/system.h"
 
 #include <QBuffer>
 #include <QDirIterator>
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 using namespace mozaika;
 using namespace mozaika::test;
@@ -22,25 +24,50 @@ struct Outcome {
     QString out, err;
 };
 
-// The command, with a bound on its time and, if asked, on the size of the
-// files it may write (as a full disk would stop it).
-Outcome run(const QStringList &arguments, qint64 fileSizeLimitKb = 0)
+// How the command is run: with a limit on the size of the files it may write
+// (as a full disk would stop it), a step to stop at as if killed there, as a
+// player without privileges.
+struct Way {
+    qint64 fileSizeLimitKb = 0;
+    QByteArray stopAt;
+    bool asPlayer = false;
+};
+
+void start(QProcess &process, const QStringList &arguments, const Way &way = {})
 {
-    QProcess process;
-    if (fileSizeLimitKb > 0)
-        process.start(QStringLiteral("/bin/sh"),
-                      QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(fileSizeLimitKb),
-                                  QStringLiteral(MOZAIKA_PICTURES_COMMAND)} +
-                          arguments);
-    else
-        process.start(QStringLiteral(MOZAIKA_PICTURES_COMMAND), arguments);
+    const QString command = QStringLiteral(MOZAIKA_PICTURES_COMMAND);
+    QStringList line = way.asPlayer ? test::asPlayer(command, arguments) : QStringList{command} + arguments;
+    if (way.fileSizeLimitKb > 0)
+        line = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                           QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(way.fileSizeLimitKb)} +
+               line;
+    if (!way.stopAt.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MOZAIKA_STOP_AT"), QString::fromLatin1(way.stopAt));
+        process.setProcessEnvironment(environment);
+    }
+    process.start(line.first(), line.mid(1));
+}
+
+// Its outcome, with a bound on its time.
+Outcome finish(QProcess &process)
+{
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
-        ADD_FAILURE() << "the command did not finish";
+        ADD_FAILURE() << "the command did not finish: " << process.errorString().toStdString();
     }
+    // Windows ends the lines it writes with CR LF.
+    const auto text = [](const QByteArray &bytes) { return QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            text(process.readAllStandardOutput()), text(process.readAllStandardError())};
+}
+
+Outcome run(const QStringList &arguments, const Way &way = {})
+{
+    QProcess process;
+    start(process, arguments, way);
+    return finish(process);
 }
 
 // Stripes of red, green and blue, 600 x 300: covering 348 x 348 keeps the
@@ -175,23 +202,205 @@ TEST_F(PicturesCommand, RefusalsChangeNothing)
 
 TEST_F(PicturesCommand, AFailurePartWayLeavesTheLibraryAsItWas)
 {
+    const auto before = treeSnapshot(tree.root());
+    const QStringList adding{QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")};
+#ifndef Q_OS_WIN
     // Files may grow to 100 blocks only (50 or 100 KiB, as the shell counts),
     // as on a disk that fills: the sample (43 KiB) would fit, the picture
     // (355 KiB) does not.
-    const auto before = treeSnapshot(tree.root());
-    const Outcome full = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")}), 100);
+    const Outcome full = run(args(adding), {100});
     EXPECT_EQ(full.status, 1);
     EXPECT_TRUE(full.err.contains(QStringLiteral("nothing was changed"))) << full.err.toStdString();
     EXPECT_EQ(treeSnapshot(tree.root()), before);
 
-    if (::geteuid() != 0) { // root writes into read-only folders anyway
-        QFile::setPermissions(tree.path("Images/Diruriz/2x2"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        const Outcome locked = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")}));
-        EXPECT_EQ(locked.status, 1);
-        EXPECT_EQ(treeSnapshot(tree.root()), before);
-        QFile::setPermissions(tree.path("Images/Diruriz/2x2"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                   QFileDevice::ExeOwner);
+    // A mode folder the player may not write to.
+    giveToPlayer(tree.root());
+    QFile::setPermissions(tree.path("Images/Diruriz/2x2"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const Outcome locked = run(args(adding), {0, {}, true});
+    EXPECT_EQ(locked.status, 1) << locked.err.toStdString();
+    EXPECT_TRUE(locked.err.contains(QStringLiteral("nothing was changed"))) << locked.err.toStdString();
+    EXPECT_EQ(treeSnapshot(tree.root()), before);
+    QFile::setPermissions(tree.path("Images/Diruriz/2x2"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
+    // A mode folder that cannot be made: a file stands in its place.
+    tree.write("Images/Diruriz/Povorot_4x4", "a file where the folder belongs");
+    const auto withFile = treeSnapshot(tree.root());
+    const Outcome noFolder =
+        run(args({QStringLiteral("add"), QStringLiteral("Povorot_4x4"), QStringLiteral("X"), photo("stripes.png")}));
+    EXPECT_EQ(noFolder.status, 1);
+    EXPECT_EQ(treeSnapshot(tree.root()), withFile);
+}
+
+TEST_F(PicturesCommand, AListThatCannotBeReadIsNeverRewritten)
+{
+    const QString list = QStringLiteral("Images/Diruriz/2x2/Spisok.txt");
+    struct Case {
+        const char *name;
+        std::function<void()> spoil;
+        bool asPlayer;
+        const char *words;
+    };
+    const Case cases[] = {
+#ifndef Q_OS_WIN
+        {"nobody may read it",
+         [&] {
+             giveToPlayer(tree.root());
+             makeUnreadable(tree.path(list));
+         },
+         true, "Cannot read the list"},
+#endif
+        // Past the reading ceiling, without writing that much: a sparse file.
+        {"larger than the reading ceiling", [&] { QFile(tree.path(list)).resize(list::kMaxBytes + 1); }, false,
+         "too large"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = tree.read(list);
+        c.spoil();
+        const auto before = treeSnapshot(tree.root(), true);
+        for (const QStringList &change :
+             {QStringList{QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")},
+              QStringList{QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Кот")}}) {
+            const Outcome refused = run(args(change), {0, {}, c.asPlayer});
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_TRUE(refused.err.contains(QString::fromUtf8(c.words))) << refused.err.toStdString();
+            EXPECT_EQ(treeSnapshot(tree.root(), true), before) << "not a byte changed, not even rewritten";
+        }
+        makeReadable(tree.path(list));
+        sys::removeFile(tree.path(list));
+        tree.write(list, bytes);
     }
+}
+
+TEST_F(PicturesCommand, TwoCommandsAtOnceBothHappenOneAfterTheOther)
+{
+    const QString png = photo("stripes.png");
+    QStringList names;
+    for (int round = 0; round < 8; ++round) {
+        const QString a = QStringLiteral("A%1").arg(round), b = QStringLiteral("B%1").arg(round);
+        QProcess first, second;
+        start(first, args({QStringLiteral("add"), QStringLiteral("3x3"), a, png}));
+        start(second, args({QStringLiteral("add"), QStringLiteral("3x3"), b, png}));
+        const Outcome one = finish(first), other = finish(second);
+        EXPECT_EQ(one.status, 0) << one.err.toStdString();
+        EXPECT_EQ(other.status, 0) << other.err.toStdString();
+        names << a << b;
+    }
+    QStringList listed = pictures::entries(tree.root(), mode("Im_3x3")).mid(2);
+    listed.sort();
+    names.sort();
+    EXPECT_EQ(listed, names) << "no entry is lost";
+
+    // The same name twice at once: one adds it, the other says it is there.
+    QProcess first, second;
+    start(first, args({QStringLiteral("add"), QStringLiteral("3x3"), QStringLiteral("Same"), png}));
+    start(second, args({QStringLiteral("add"), QStringLiteral("3x3"), QStringLiteral("Same"), photo("stripes.jpg")}));
+    const Outcome one = finish(first), other = finish(second);
+    EXPECT_EQ(one.status + other.status, 1) << one.err.toStdString() << other.err.toStdString();
+    EXPECT_TRUE((one.status ? one : other).err.contains(QStringLiteral("already has it")));
+}
+
+TEST_F(PicturesCommand, AKillAtAnyStepLeavesTheLibraryAsBeforeOrAfter)
+{
+    const QStringList adding{QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Моя кошка"), photo("stripes.png")};
+    const QStringList removing{QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Моя кошка")};
+    const QStringList listing{QStringLiteral("list"), QStringLiteral("2x2")};
+    const auto without = treeSnapshot(tree.root());
+    ASSERT_EQ(run(args(adding)).status, 0);
+    const auto with = treeSnapshot(tree.root());
+    ASSERT_EQ(run(args(removing)).status, 0);
+    ASSERT_EQ(treeSnapshot(tree.root()), without);
+
+    const char *const addSteps[] = {"add:announced", "add:picture-written", "add:picture", "add:sample-written",
+                                    "add:sample",    "add:list-written",    "add:list"};
+    const char *const removeSteps[] = {"remove:announced", "remove:picture-aside", "remove:sample-aside",
+                                       "remove:list-written", "remove:list", "remove:files"};
+    const auto killedAt = [&](const QStringList &change, const char *step) {
+        SCOPED_TRACE(step);
+        const Outcome killed = run(args(change), {0, step});
+        EXPECT_EQ(killed.status, 9) << "stopped at " << step << ": " << killed.err.toStdString();
+        // The next run finds the library as before or as after, and sweeps
+        // what the killed one left.
+        const Outcome listed = run(args(listing));
+        EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+        const auto now = treeSnapshot(tree.root());
+        EXPECT_TRUE(now == with || now == without) << "half a change is left";
+        return now == with;
+    };
+    for (const char *step : addSteps) {
+        if (killedAt(adding, step)) {
+            EXPECT_EQ(run(args(adding)).err.contains(QStringLiteral("already has it")), true);
+            ASSERT_EQ(run(args(removing)).status, 0);
+        }
+        ASSERT_EQ(treeSnapshot(tree.root()), without);
+    }
+    for (const char *step : removeSteps) {
+        ASSERT_EQ(run(args(adding)).status, 0);
+        if (killedAt(removing, step))
+            ASSERT_EQ(run(args(removing)).status, 0) << "the name can be removed again";
+        ASSERT_EQ(treeSnapshot(tree.root()), without);
+    }
+}
+
+TEST_F(PicturesCommand, WhatEarlierVersionsLeftIsSwept)
+{
+    // 1.0 named its temporary files without an ending, and a removal killed
+    // part-way left its files stepping aside.
+    tree.write("Images/Diruriz/2x2/.Spisok.txt.1x9ab", "half a list");
+    tree.write("Images/Diruriz/2x2/.Моя кошка.bmp.zz01", "half a picture");
+    tree.write("Images/Diruriz/3x3/.Dog.bmp.removing", bmpBytes(coordPicture(348, 348)));
+    tree.write("Images/Diruriz/2x2/.Кот_образец.bmp.removing", bmpBytes(coordPicture(8, 8)));
+    tree.write("Images/Diruriz/2x2/.notes", "the player's own hidden file");
+    ASSERT_EQ(run(args({QStringLiteral("list"), QStringLiteral("2x2")})).status, 0);
+    EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/.Spisok.txt.1x9ab"));
+    EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/.Моя кошка.bmp.zz01"));
+    EXPECT_FALSE(tree.exists("Images/Diruriz/3x3/.Dog.bmp.removing")) << "not in the list: it goes";
+    EXPECT_EQ(decodeBmp(tree.read("Images/Diruriz/2x2/Кот_образец.bmp")), coordPicture(8, 8))
+        << "still in the list: it comes back";
+    EXPECT_TRUE(tree.exists("Images/Diruriz/2x2/.notes"));
+}
+
+TEST_F(PicturesCommand, APictureTooLargeToDecodeIsRefusedAsTooLarge)
+{
+    // A small progressive file that says it is 32000 x 32000: libjpeg would
+    // keep two gigabytes of coefficients for it, however small it is decoded.
+    QByteArray bomb = jpegBytes(coordPicture(64, 64), JCS_GRAYSCALE, true);
+    const qsizetype sof = bomb.indexOf(QByteArray("\xFF\xC2", 2));
+    ASSERT_GT(sof, 0);
+    bomb[sof + 5] = bomb[sof + 7] = char(0x7D); // 0x7D00 = 32000
+    bomb[sof + 6] = bomb[sof + 8] = char(0x00);
+    tree.write("photo/bomb.jpg", bomb);
+    tree.write("photo/wide.png", pngBytes(solidPicture(QSize(kMaxPictureSide + 1, 2), qRgb(1, 2, 3))));
+    const auto before = treeSnapshot(tree.root());
+    for (const char *file : {"bomb.jpg", "wide.png"}) {
+        const Outcome refused = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo(file)}));
+        EXPECT_EQ(refused.status, 1) << file;
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("too large"))) << refused.err.toStdString();
+        EXPECT_EQ(treeSnapshot(tree.root()), before);
+    }
+
+    // Large pictures within the ceilings are read: a PNG of 36 megapixels.
+    tree.write("photo/large.png", pngBytes(solidPicture(QSize(6000, 6000), qRgb(0, 200, 0))));
+    const Outcome large =
+        run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Large"), photo("large.png")}));
+    EXPECT_EQ(large.status, 0) << large.err.toStdString();
+}
+
+TEST_F(PicturesCommand, TheLongestNameThatIsTakenCanBeAddedAndRemoved)
+{
+    QString name(100, QLatin1Char('x'));
+    while (pictures::nameProblem(name + QLatin1Char('x')).isEmpty())
+        name += QLatin1Char('x');
+    const Outcome added =
+        run(args({QStringLiteral("add"), QStringLiteral("4x4"), name, photo("stripes.png")}));
+    ASSERT_EQ(added.status, 0) << added.err.toStdString();
+    const Outcome removed = run(args({QStringLiteral("remove"), QStringLiteral("4x4"), name}));
+    EXPECT_EQ(removed.status, 0) << removed.err.toStdString();
+    const Outcome tooLong =
+        run(args({QStringLiteral("add"), QStringLiteral("4x4"), name + QLatin1Char('x'), photo("stripes.png")}));
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_TRUE(tooLong.err.contains(QStringLiteral("too long"))) << tooLong.err.toStdString();
 }
 
 TEST(PhotoJpeg, IsTurnedAsTheCameraWasHeldAndShrunkWhenHuge)

@@ -1,5 +1,7 @@
 #include "tests/support/fixture.h"
 
+#include "system/system.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
@@ -8,7 +10,6 @@
 #include <QStringEncoder>
 #include <QtEndian>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <vector>
 
 void PrintTo(const QImage &image, std::ostream *os)
@@ -157,8 +158,10 @@ QByteArray jpegBytes(const QImage &source, J_COLOR_SPACE space, bool progressive
 
 QByteArray cp1251(const QString &text)
 {
-    QStringEncoder encoder("windows-1251");
-    return encoder.encode(text);
+    const std::optional<QByteArray> bytes = sys::toWindows1251(text);
+    if (!bytes)
+        throw std::runtime_error("not Windows-1251: " + text.toStdString());
+    return *bytes;
 }
 
 QString folderOf(const ModeSettings &mode)
@@ -223,23 +226,18 @@ QMap<QString, QByteArray> treeSnapshot(const QString &root, bool times)
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
         QByteArray entry;
-        if (info.isSymLink()) {
-            entry = "link " + QFile::encodeName(info.symLinkTarget());
-        } else if (info.isDir()) {
+        const sys::Kind kind = sys::kindAt(path);
+        if (kind == sys::Kind::Link) {
+            entry = "link " + sys::linkTarget(path).toUtf8();
+        } else if (kind == sys::Kind::Folder) {
             entry = "folder";
         } else {
             QFile file(path);
             entry = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
         }
-        if (times) {
-            struct stat status {};
-            ::lstat(QFile::encodeName(path).constData(), &status);
-            entry += QStringLiteral(" [%1 %2 %3.%4]")
-                         .arg(status.st_mode)
-                         .arg(status.st_size)
-                         .arg(status.st_mtim.tv_sec)
-                         .arg(status.st_mtim.tv_nsec)
-                         .toUtf8();
+        if (times && kind != sys::Kind::Link) {
+            const sys::Stamp stamp = sys::stampOf(path);
+            entry += QStringLiteral(" [%1 %2 %3]").arg(int(kind)).arg(stamp.size).arg(stamp.modified).toUtf8();
         }
         all.insert(path.mid(root.size()), entry);
     }
