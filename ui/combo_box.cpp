@@ -37,9 +37,31 @@ ComboBox::ComboBox(QWidget *parent, const QString &name, QRect geometry) : QComb
     auto *list = new QListView(this);
     list->setUniformItemSizes(true);
     setView(list);
+    // Set up under the Fusion style, the list has no scroll bar: a long list
+    // would not show that it is long.
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setItemDelegate(new EntryDelegate(16, this));
     view()->installEventFilter(this);
     connect(this, &QComboBox::activated, this, [this](int) { tellChange(); });
+}
+
+void ComboBox::showPopup()
+{
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QComboBox::showPopup();
+    // The list hangs from the box's last row; below it, the box stays whole.
+    QWidget *list = view()->window();
+    const int boxBottom = mapToGlobal(QPoint(0, height() - 1)).y();
+    if (list->isVisible() && list->y() == boxBottom)
+        list->move(list->x(), boxBottom + 1);
+}
+
+void ComboBox::changeEvent(QEvent *event)
+{
+    QComboBox::changeEvent(event);
+    // Windows gives list views a font of their own: the open list keeps the box's.
+    if (event->type() == QEvent::FontChange)
+        view()->setFont(font());
 }
 
 void ComboBox::addEntry(const QString &text)

@@ -230,7 +230,10 @@ public:
     // A typed character; setting it to a null QChar discards it.
     std::function<void(ComboBox *sender, QChar &key)> onKeyPress;
 
+    void showPopup() override;
+
 protected:
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

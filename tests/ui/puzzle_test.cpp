@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QScrollBar>
 #include <QStandardItemModel>
 
 using namespace mozaika;
@@ -359,6 +360,34 @@ public:
     }
     mutable int reads = 0;
 };
+
+TEST_F(Puzzle, TheOpenListShowsThatItIsLong)
+{
+    for (const int entries : {3, 12}) {
+        SCOPED_TRACE(entries);
+        QByteArray list;
+        for (int i = 0; i < entries; ++i)
+            list += cp1251(QStringLiteral("Картинка %1\r\n").arg(i));
+        tree.write("Images/Diruriz/4x4/Spisok.txt", list);
+        if (!puzzle)
+            createWindows();
+        else
+            click(control(QStringLiteral("Image7"))); // back to the menu
+        chooseMode("Im_4x4");
+        click(combo());
+        QAbstractItemView *view = combo()->view();
+        ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+        // A scroll bar whenever more entries than the eight shown; entries
+        // 16 pixels high.
+        EXPECT_EQ(view->verticalScrollBar()->isVisible(), entries > 8);
+        EXPECT_EQ(view->visualRect(view->model()->index(0, 0)).height(), 16);
+        // The list hangs below the box and leaves the box whole in view.
+        const int boxBottom = combo()->mapToGlobal(QPoint(0, combo()->height() - 1)).y();
+        EXPECT_GT(view->window()->geometry().top(), boxBottom);
+        key(view, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !view->isVisible(); }));
+    }
+}
 
 TEST_F(Puzzle, AListOf200000EntriesOpensAtOnce)
 {
