@@ -15,7 +15,11 @@
 //       drawn, again and again; prints the median.
 // The program started is always ended, on every path out of the probe
 // (success, failure, timeout, a signal), and every wait has a bound.
-// The screen must be 1024 x 768 (the panels sit at 112, 84).
+// The screen must be 1024 x 768; the places of the controls come from the
+// windows' own geometry (ui/geometry.h, core/layout.h).
+
+#include "core/layout.h"
+#include "ui/geometry.h"
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -250,6 +254,8 @@ public:
         xcb_flush(conn);
     }
     void move(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
+    void move(QPoint at) { move(at.x(), at.y()); }
+    void click(QPoint at) { click(at.x(), at.y()); }
     void press(int button) { fake(XCB_BUTTON_PRESS, uint8_t(button)); }
     void release(int button) { fake(XCB_BUTTON_RELEASE, uint8_t(button)); }
     void click(int x, int y, int button = 1)
@@ -325,9 +331,14 @@ public:
     std::set<xcb_window_t> known;
 };
 
-// Screen places, the panel being at (112, 84).
-constexpr int PX = 112, PY = 84;
-const int kButtonY[] = {66, 130, 194, 298, 362, 426}; // menu buttons, x 353, 78 x 50
+// Screen places, from where the windows put their controls.
+namespace geometry = mozaika::ui::geometry;
+const QPoint kPanelAt = geometry::panelOrigin(QSize(1024, 768));
+QPoint onScreen(const QRect &onPanel) { return kPanelAt + onPanel.center(); }
+Rect onScreenRect(const QRect &onPanel)
+{
+    return {kPanelAt.x() + onPanel.x(), kPanelAt.y() + onPanel.y(), onPanel.width(), onPanel.height()};
+}
 constexpr uint8_t kKeyDown = 116, kKeyReturn = 36, kKeyEscape = 9; // evdev keycodes under Xvfb
 constexpr double kAppearMs = 20000;
 
@@ -347,7 +358,7 @@ xcb_window_t startGame(Display &x, const char *folder, const char *game)
 
 void leaveGame(Display &x)
 {
-    x.click(PX + 360 + 37, PY + 504 + 12); // "Выход"
+    x.click(onScreen(geometry::kExitButton)); // "Выход"
     if (finish(10000) != 0)
         die("the game did not end from its exit button");
 }
@@ -357,23 +368,29 @@ int play(const char *folder, const char *game, int rounds)
     Display x;
     const xcb_window_t menu = startGame(x, folder, game);
     std::vector<double> modes, turns, drops;
-    const int tiles[] = {174, 116, 87};
     for (int mode = 0; mode < 6; ++mode) {
-        const int t = tiles[mode % 3];
+        const mozaika::ModeSettings &settings = mozaika::modeTable()[size_t(mode)].settings;
+        const int t = settings.TileSize;
         x.drain();
         const Clock::time_point t0 = Clock::now();
-        x.click(PX + 353 + 39, PY + kButtonY[mode] + 25); // the mode button
+        x.click(onScreen(QRect(geometry::kModeButtons[mode].at, geometry::kModeButton))); // the mode button
         if (x.waitOpaqueWindow(t0, kAppearMs, menu) == XCB_NONE)
             die("the puzzle window did not appear");
         modes.push_back(msSince(t0));
         x.settle(300);
-        x.click(PX + 274 + 200, PY + 64 + 12); // open the list
+        x.click(onScreen(geometry::kPictureList)); // open the list
         x.settle(300);
         x.key(kKeyDown);
         x.key(kKeyReturn); // deal the first picture
         x.settle(300);
-        const Rect tile{PX + 418, PY + 97, t, t};    // top-left slot of the source grid
-        const Rect cell{PX + 34 + t, PY + 97, t, t}; // second slot of the target grid
+        // The top-left slot of the source grid, the second of the target grid.
+        Rect tile{}, cell{};
+        for (const mozaika::SlotPlace &place : mozaika::slotPlaces(settings)) {
+            if (place.row == 0 && place.col == 0 && place.grid == mozaika::Grid::Source)
+                tile = onScreenRect(place.rect);
+            if (place.row == 0 && place.col == 1 && place.grid == mozaika::Grid::Target)
+                cell = onScreenRect(place.rect);
+        }
         for (int i = 0; i < rounds; ++i) {
             if (mode >= 3) {
                 x.move(tile.x + t / 2, tile.y + t / 2);
@@ -400,7 +417,7 @@ int play(const char *folder, const char *game, int rounds)
                 x.settle(30);
             }
         }
-        x.click(PX + 536 + 70, PY + 488 + 19); // back picture
+        x.click(onScreen(geometry::kBackPicture)); // back picture
         x.settle(300);
     }
     const long peak = peakKb(child);
@@ -420,15 +437,17 @@ int list(const char *folder, const char *game, int rounds)
     const xcb_window_t menu = startGame(x, folder, game);
     x.drain();
     const Clock::time_point t0 = Clock::now();
-    x.click(PX + 353 + 39, PY + kButtonY[0] + 25); // 2x2
+    x.click(onScreen(QRect(geometry::kModeButtons[0].at, geometry::kModeButton))); // 2x2
     if (x.waitOpaqueWindow(t0, kAppearMs, menu) == XCB_NONE)
         die("the puzzle window did not appear");
     x.settle(500);
-    // The open list drops below the box: entries 16 pixels high.
-    const Rect open{PX + 274, PY + 64 + 24, 409, 8 * 16};
+    // The open list drops below the box.
+    const QRect box = geometry::kPictureList;
+    const Rect open = onScreenRect(
+        QRect(box.left(), box.bottom() + 1, box.width(), geometry::kEntriesShown * geometry::kEntryHeight));
     std::vector<double> shown;
     for (int i = 0; i < rounds; ++i) {
-        x.move(PX + 274 + 200, PY + 64 + 12);
+        x.move(onScreen(geometry::kPictureList));
         x.drain();
         const Clock::time_point t1 = Clock::now();
         x.press(1);
@@ -439,7 +458,7 @@ int list(const char *folder, const char *game, int rounds)
         x.key(kKeyEscape); // closed again, nothing dealt
         x.settle(200);
     }
-    x.click(PX + 536 + 70, PY + 488 + 19); // back picture
+    x.click(onScreen(geometry::kBackPicture)); // back picture
     x.settle(300);
     leaveGame(x);
     if (shown.empty())

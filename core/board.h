@@ -28,7 +28,7 @@ struct ImageSlot {
     QString name;
     QSize size;            // the control's size; a bitmap first drawn on gets it
     QImage bitmap;         // null until first drawn on or loaded
-    int Tag = 0;
+    int Tag = 0;           // the framework's integer on every control: here the piece and its turns
     bool transparent = false;
     std::function<void()> changed; // told after each change of bitmap or transparency
 
@@ -78,6 +78,7 @@ public:
     // Appends the active mode's picture list to `entries` (see Library::readList).
     void listPictures(QStringList &entries) const;
 
+    // The four operations carry the game's own names.
     // Paints every slot plain light blue; tiles get Tags 1..n, cells keep theirs.
     void Blank();
     // Clears the target grid, cuts the picture `entry` into the source tiles in

@@ -1,13 +1,15 @@
 #pragma once
 
+// The one error type of the game and its tools.
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
 
 namespace mozaika {
 
-// The game's one error type. It carries the message the player sees, worded the
-// way the window framework words its own errors ("Cannot open file %s", ...).
+// It carries the message the player sees, worded the way the window framework
+// words its own errors ("Cannot open file %s", ...).
 class GameError : public std::exception {
 public:
     explicit GameError(const QString &message) : message_(message), utf8_(message.toUtf8()) {}

@@ -1,3 +1,5 @@
+// The fixed starting arrangements of the six modes and where their slots are.
+
 #include "core/layout.h"
 
 namespace mozaika {

@@ -1,3 +1,5 @@
+// The six rows of the mode table.
+
 #include "core/modes.h"
 
 namespace mozaika {

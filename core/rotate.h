@@ -1,5 +1,7 @@
 #pragma once
 
+// The quarter turn of a tile's picture.
+
 #include <QImage>
 
 namespace mozaika {

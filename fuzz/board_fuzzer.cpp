@@ -38,14 +38,14 @@ void makeLibrary()
         // 8-bit pictures decode several times faster than 24-bit ones, and
         // the board treats every picture alike.
         tree->write(folder + "a.bmp",
-                    test::bmpBytes(test::coordPicture(348, 348, 1).convertToFormat(QImage::Format_Indexed8)));
+                    test::bmpBytes(test::coordPicture(kPictureEdge, kPictureEdge, 1).convertToFormat(QImage::Format_Indexed8)));
         tree->write(folder + "a_образец.bmp", test::bmpBytes(test::solidPicture(QSize(30, 20), qRgb(1, 2, 3))));
         tree->write(folder + "b.bmp", test::bmpBytes(test::coordPicture(130, 100, 2))); // smaller than the grid
         tree->write(folder + "b_образец.bmp", test::bmpBytes(test::solidPicture(QSize(8, 8), qRgb(4, 5, 6))));
-        tree->write(folder + "broken.bmp", test::bmpBytes(test::coordPicture(348, 348, 3)).left(900));
+        tree->write(folder + "broken.bmp", test::bmpBytes(test::coordPicture(kPictureEdge, kPictureEdge, 3)).left(900));
         tree->write(folder + "broken_образец.bmp", test::bmpBytes(test::solidPicture(QSize(8, 8), qRgb(7, 8, 9))));
         tree->write(folder + "nosample.bmp",
-                    test::bmpBytes(test::coordPicture(348, 348, 4).convertToFormat(QImage::Format_Indexed8)));
+                    test::bmpBytes(test::coordPicture(kPictureEdge, kPictureEdge, 4).convertToFormat(QImage::Format_Indexed8)));
     }
 }
 

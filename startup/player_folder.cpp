@@ -318,6 +318,12 @@ private:
         // there may be one a game is writing right now.
         const bool scratchHere = QDir(mine(relative)) == QDir(mine(scratchFolder_));
         removeLeftovers(mine(relative), scratchHere ? 600 : 0);
+        // Version 1.0 made its links beside their place as "<name>.new-link".
+        const QStringList oldLinks =
+            QDir(mine(relative)).entryList({QStringLiteral("*.new-link")}, QDir::System | QDir::Hidden | QDir::AllEntries);
+        for (const QString &name : oldLinks)
+            if (sys::kindAt(mine(relative + QLatin1Char('/') + name)) == Kind::Link)
+                sys::removeFile(mine(relative + QLatin1Char('/') + name));
         const QFileInfoList entries = QDir(theirs(relative))
                                           .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         for (const QFileInfo &entry : entries) {

@@ -1,14 +1,16 @@
 # Helpers for the tests that play the real program under Xvfb with xdotool.
-# Sourced; the caller sets `pid` to the program's process once started.
+# Sourced, with MOZAIKA_TEST_TOOLS naming the folder of screen_geometry and
+# screen_probe; the caller sets `pid` to the program's process once started.
 
 fail() { echo "${test_name:-test}: $*" >&2; exit 1; }
-# Waits (up to 20 s) until a command succeeds.
+# Waits (up to 20 s, or $wait_steps tenths of a second) until a command succeeds.
 until_true() {
-  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
+  for _ in $(seq "${wait_steps:-200}"); do "$@" && return 0; sleep 0.1; done
   return 1
 }
-# The program shows at least this many windows.
+# The program shows at least, or exactly, this many windows.
 visible() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge "$1" ]; }
+shown() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -eq "$1" ]; }
 focused_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 covers_screen() {
   local info
@@ -16,14 +18,22 @@ covers_screen() {
   echo "$info" | grep -q "Absolute upper-left X:  0" && echo "$info" | grep -q "Absolute upper-left Y:  0" &&
     echo "$info" | grep -q "Width: 1024" && echo "$info" | grep -q "Height: 768"
 }
+
+# Where the controls are on the 1024 x 768 screen: $menu_Im_2x2, $slot_Im12_4,
+# $puzzle_list, ... each "x y".
+tools=${MOZAIKA_TEST_TOOLS:?MOZAIKA_TEST_TOOLS names the folder of screen_geometry and screen_probe}
+eval "$("$tools/screen_geometry" 1024 768)"
+# Colours on the screen, as "red green blue".
+panel_colour="90 126 220"
+blank_cell="122 174 233"
+pixel_is() { [ "$("$tools/screen_probe" pixel "$1" "$2")" = "$3" ]; }
+pixel_is_not() { ! pixel_is "$@"; }
+# A fingerprint of the square of that edge around a point.
+square() { "$tools/screen_probe" region $(($1 - $3 / 2)) $(($2 - $3 / 2)) "$3" "$3"; }
+square_is_not() { [ "$(square "$1" "$2" "$3")" != "$4" ]; }
+
 # Drags with the left button from one screen point to another.
-drag() {
-  xdotool mousemove "$1" "$2" mousedown 1
-  sleep 0.2
-  xdotool mousemove $(($1 + 10)) $(($2 + 10))
-  sleep 0.2
-  xdotool mousemove "$3" "$4" mouseup 1
-}
+drag() { xdotool mousemove "$1" "$2" mousedown 1 mousemove $(($1 + 10)) $(($2 + 10)) mousemove "$3" "$4" mouseup 1; }
 # The first pixel of a bitmap file (its bottom-left), as hex blue-green-red.
 first_pixel() { od -An -tx1 -j54 -N3 "$1" | tr -d ' \n'; }
 # Waits for the program to end by itself, then gives its exit status.

@@ -8,7 +8,10 @@
 
 #include "core/board.h"
 #include "ui/appearance.h"
+#include "ui/geometry.h"
 #include "core/own_pictures.h"
+#include "core/picture.h"
+#include "core/picture_list.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +21,6 @@
 #include <QRadialGradient>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QStringEncoder>
 #include <cstdio>
 
 using namespace mozaika;
@@ -149,13 +151,13 @@ QImage squareOf(const Picture &picture, const QString &path)
 {
     switch (picture.setting) {
     case Setting::Scene:
-        return inScene(drawingAt(path), pictures::kPictureEdge, qHash(QByteArray(picture.file)));
+        return inScene(drawingAt(path), kPictureEdge, qHash(QByteArray(picture.file)));
     case Setting::OnWater:
-        return onColour(drawingAt(path), pictures::kPictureEdge, QColor(30, 90, 170));
+        return onColour(drawingAt(path), kPictureEdge, QColor(30, 90, 170));
     case Setting::Cover:
         break;
     }
-    return pictures::coverSquare(pictures::readPicture(path), pictures::kPictureEdge);
+    return pictures::coverSquare(pictures::readPicture(path), kPictureEdge);
 }
 
 void write(const QImage &image, const QString &path, const char *format, int quality = -1)
@@ -227,32 +229,30 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString sources = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
-    const QString images = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
+    // The library's own paths, for the tree whose Images folder is given.
+    const Library library(QFileInfo(QString::fromLocal8Bit(argv[2])).absolutePath());
     try {
-        write(background(), images + "Fon/fon_vivozad.jpg", "jpg", 88);
-        write(line(577, false), images + "lines1.bmp", "bmp");
-        write(line(754, false), images + "lines2.bmp", "bmp");
-        write(line(120, true), images + "lines3.bmp", "bmp");
+        write(background(), library.fixed(paths::kBackground).native, "jpg", 88);
+        // As long as the lines they are shown in (one, two and three of a panel).
+        write(line(ui::geometry::kPanelLines[0].width(), false), library.fixed(paths::kLines1).native, "bmp");
+        write(line(ui::geometry::kPanelLines[1].width(), false), library.fixed(paths::kLines2).native, "bmp");
+        write(line(ui::geometry::kPanelLines[2].height(), true), library.fixed(paths::kLines3).native, "bmp");
 
-        QStringEncoder cp1251("windows-1251");
         for (const Folder &folder : kFolders) {
-            const QString dir = images + "Diruriz/" + folder.folder + "/";
+            const ModeSettings &mode = *pictures::modeOfFolder(QString::fromLatin1(folder.folder));
             // The folder holds exactly the pictures of its list.
-            QDir(dir).removeRecursively();
+            QDir(library.folder(mode.PictureFolder)).removeRecursively();
             QByteArray list;
             for (const Picture &picture : folder.pictures) {
                 const QString name = QString::fromUtf8(picture.name);
                 const QString path = sources + QLatin1String(picture.file);
                 const QImage square = squareOf(picture, path);
-                write(square, dir + name + ".bmp", "bmp");
-                write(square.scaled(pictures::kSampleEdge, pictures::kSampleEdge, Qt::IgnoreAspectRatio,
-                                    Qt::SmoothTransformation),
-                      dir + name + paths::kSampleSuffix + ".bmp", "bmp");
-                list += cp1251.encode(name) + "\r\n";
+                write(square, library.picture(mode.PictureFolder, name).native, "bmp");
+                write(square.scaled(kSampleEdge, kSampleEdge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                      library.sample(mode.PictureFolder, name).native, "bmp");
+                list = list::withEntry(list, *list::encode(name));
             }
-            QFile file(dir + paths::kListName);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(list) != list.size())
-                throw GameError(QStringLiteral("Cannot create file %1").arg(file.fileName()));
+            replaceFile(library.list(mode.PictureFolder).native, list, library.list(mode.PictureFolder).native);
         }
     } catch (const GameError &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -33,16 +33,9 @@ const PanelNames kPanelNames[] = {
     {"IM_Zagolovok4_P", "Label11", "Bevel12", "Bevel11", "Label12", "Image2"},
 };
 
-// The five separator lines of a panel: place and picture.
-struct LinePlace {
-    QRect rect;
-    const QString &picture;
-};
-const LinePlace kPanelLines[] = {
-    {QRect(107, 53, 577, 1), paths::kLines1}, {QRect(23, 463, 754, 1), paths::kLines2},
-    {QRect(339, 464, 1, 120), paths::kLines3}, {QRect(460, 464, 1, 120), paths::kLines3},
-    {QRect(107, 584, 577, 1), paths::kLines1},
-};
+// The pictures of the five separator lines of a panel.
+const QString *const kLinePictures[] = {&paths::kLines1, &paths::kLines2, &paths::kLines3, &paths::kLines3,
+                                        &paths::kLines1};
 
 QString named(const char *latin1) { return QString::fromLatin1(latin1); }
 
@@ -71,20 +64,20 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row, int index)
 {
     const ModeSettings &m = row.settings;
     const PanelNames &names = kPanelNames[index];
-    auto *panel = new Panel(this, m.PanelName, QRect(0, 0, kPanelWidth, kPanelHeight), PanelColour);
+    auto *panel = new Panel(this, m.PanelName, QRect(QPoint(), geometry::kPanel), PanelColour);
     panel->setFocusPolicy(Qt::StrongFocus);
     panel->hide();
 
-    auto *title = new ImageControl(panel, named(names.title), QRect(361, 2, 78, 50));
+    auto *title = new ImageControl(panel, named(names.title), geometry::kPuzzleTitle);
     title->loadBuiltIn(artwork::modePicture(m.GridLast));
     const auto addLine = [&](int i) {
-        new ImageControl(panel, numberedName(m.LinesPrefix, i + 1), kPanelLines[i].rect);
+        new ImageControl(panel, numberedName(m.LinesPrefix, i + 1), geometry::kPanelLines[i]);
     };
     addLine(0);
-    new Label(panel, named(names.caption), QRect(114, 64, 152, 20), QStringLiteral("Выберите картинку:"),
+    new Label(panel, named(names.caption), geometry::kChoiceCaption, QStringLiteral("Выберите картинку:"),
               pixelFont(QStringLiteral("MS Sans Serif"), 16), QColor(Qt::black));
 
-    auto *combo = new ComboBox(panel, m.ComboName, QRect(274, 64, 409, 24));
+    auto *combo = new ComboBox(panel, m.ComboName, geometry::kPictureList);
     combo->setFont(pixelFont(QStringLiteral("MS Sans Serif"), 13, true));
     combo->setColours(SkyBlue, qRgb(0, 0, 255));
     combo->onChange = [this](ComboBox *sender) { ComboBox4Change(sender); };
@@ -109,13 +102,13 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row, int index)
     }
     for (int i = 1; i <= 3; ++i)
         addLine(i);
-    new Label(panel, named(names.sampleCaption), QRect(366, 514, 68, 21), QStringLiteral("Образец"),
+    new Label(panel, named(names.sampleCaption), geometry::kSampleCaption, QStringLiteral("Образец"),
               pixelFont(QStringLiteral("Times New Roman"), 19), QColor(Qt::white));
-    auto *sample = new ImageControl(panel, m.SampleName, QRect(340, 464, 120, 120));
+    auto *sample = new ImageControl(panel, m.SampleName, geometry::kSample);
     sample->setStretch(true);
     sample->bind(board_.find(m.SampleName));
 
-    auto *back = new ImageControl(panel, named(names.back), QRect(536, 488, 141, 39));
+    auto *back = new ImageControl(panel, named(names.back), geometry::kBackPicture);
     back->loadBuiltIn(artwork::kBack);
     back->setHandCursor();
     back->onClick = [this](ImageControl *sender) { Image2Click(sender); };
@@ -168,7 +161,7 @@ void TFm_Diruriz_4x4::FormShow()
     auto *panel = component<Panel>(m.PanelName);
     panel->setEnabled(true);
     panel->setFocus();
-    panel->move(centredPanelOrigin(screenSize()));
+    panel->move(geometry::panelOrigin(screenSize()));
     board_.Blank();
 }
 
@@ -180,7 +173,7 @@ void TFm_Diruriz_4x4::Timer1Timer()
     const ModeSettings &m = settings();
     for (int i = 0; i < 5; ++i)
         component<ImageControl>(numberedName(m.LinesPrefix, i + 1))
-            ->loadFromFile(board_.library().fixed(kPanelLines[i].picture));
+            ->loadFromFile(board_.library().fixed(*kLinePictures[i]));
 }
 
 void TFm_Diruriz_4x4::ComboBox4Change(ComboBox *sender)

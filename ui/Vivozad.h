@@ -8,6 +8,8 @@ namespace mozaika::ui {
 
 class TFm_Diruriz_4x4;
 
+// The names (TFm_Vivozad, Im_2x2Click, Timer1Timer, ...) are those of the
+// game's window definition, which the tests and the game's description use.
 class TFm_Vivozad : public Form {
     Q_OBJECT
 

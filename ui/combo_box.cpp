@@ -33,14 +33,14 @@ ComboBox::ComboBox(QWidget *parent, const QString &name, QRect geometry) : QComb
     setObjectName(name);
     setGeometry(geometry);
     setEditable(false);
-    setMaxVisibleItems(8);
+    setMaxVisibleItems(geometry::kEntriesShown);
     auto *list = new QListView(this);
     list->setUniformItemSizes(true);
     setView(list);
     // Set up under the Fusion style, the list has no scroll bar: a long list
     // would not show that it is long.
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setItemDelegate(new EntryDelegate(16, this));
+    setItemDelegate(new EntryDelegate(geometry::kEntryHeight, this));
     view()->installEventFilter(this);
     connect(this, &QComboBox::activated, this, [this](int) { tellChange(); });
 }

@@ -1,3 +1,5 @@
+// The framework behaviours the windows rely on: errors, appearance, forms, panels, labels, buttons, timers.
+
 #include "ui/framework.h"
 #include "ui/window_system.h"
 
@@ -128,11 +130,6 @@ void setupAppearance()
         QApplication::setStyle(style);
 }
 
-QPoint centredPanelOrigin(QSize screen)
-{
-    return {int((screen.width() - kPanelWidth) / 2.0), int((screen.height() - kPanelHeight) / 2.0)};
-}
-
 namespace {
 
 constexpr QRgb kShadow = qRgb(160, 160, 160);
@@ -239,7 +236,7 @@ void Form::resizeEvent(QResizeEvent *event)
 QSize Form::screenSize() const
 {
     const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
-    return s ? s->geometry().size() : QSize(kPanelWidth, kPanelHeight);
+    return s ? s->geometry().size() : geometry::kPanel;
 }
 
 QObject *Form::findComponent(const QString &name) const

@@ -5,12 +5,16 @@
 // boxes, labels, image controls (own size or stretched, transparent by the
 // colour of their bottom-left pixel, with a Tag, click and mouse-down events,
 // and automatic drag and drop), drop-down-list combo boxes with change and
-// key-press events, the standard close button, one-shot timers, and the
-// standard error box. Controls are found by name, ignoring letter case.
+// key-press events, the standard close button, timers that tick until their
+// handler stops them, and the standard error box. Controls are found by
+// name, ignoring letter case: the windows and their handlers carry the names
+// of the game's own window definitions (TFm_Vivozad, Im14_14DragDrop, ...),
+// which its description uses throughout.
 
 #include "core/board.h"
 #include "core/error.h"
 #include "ui/appearance.h"
+#include "ui/geometry.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -53,10 +57,6 @@ bool runHandler(const std::function<void()> &handler);
 // Application-wide set-up: font substitutes for the Windows fonts the windows
 // name, and a style that honours the control colours.
 void setupAppearance();
-
-// Left/top of an 800 x 600 panel centred on a screen; each half is computed in
-// floating point and truncated toward zero.
-QPoint centredPanelOrigin(QSize screen);
 
 // ---- controls -------------------------------------------------------------------
 

@@ -1,3 +1,5 @@
+// What the window system under the game can do, by the name of Qt's platform.
+
 #include "ui/window_system.h"
 
 #include <QGuiApplication>

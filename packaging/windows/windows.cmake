@@ -66,8 +66,9 @@ set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/packaging/icons/${app_id}.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/icons/${app_id}.ico)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
-# Russian names in the installer and its shortcuts.
-set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "XUnicode true")
+# A 64-bit installer for the 64-bit game (it runs where the game runs), with
+# the Russian names of the installer and its shortcuts in Unicode.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "FileOpen $0 \\\"$INSTDIR\\\\${install_mark}\\\" w\n  FileClose $0")
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete \\\"$INSTDIR\\\\${install_mark}\\\"")
 include(CPack)

@@ -1,8 +1,11 @@
 #include "core/board.h"
+#include "system/system.h"
 #include "tests/support/fixture.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace mozaika;
 using namespace mozaika::test;
@@ -106,13 +109,40 @@ TEST_P(Game, DealCutsThePictureIntoTheTiles)
     EXPECT_EQ(board.sample().bitmap, solidPicture(QSize(60, 40), sampleColour(seed)));
 }
 
+// The disorder the player sees after a deal: the piece of the picture (its
+// number, row by row) that each place of the source grid shows.
+TEST_P(Game, ADealShowsTheFixedDisorder)
+{
+    const std::map<std::string, std::vector<int>> shown = {
+        {"Im_2x2", {4, 3, 2, 1}},
+        {"Im_3x3", {9, 4, 7, 2, 8, 5, 3, 1, 6}},
+        {"Im_4x4", {14, 10, 6, 3, 8, 15, 12, 16, 5, 2, 4, 13, 7, 1, 11, 9}},
+        {"Im_povorot_2x2", {4, 3, 2, 1}},
+        {"Im_povorot_3x3", {9, 4, 6, 2, 8, 7, 3, 1, 5}},
+        {"Im_povorot_4x4", {16, 9, 8, 7, 2, 11, 5, 4, 12, 13, 15, 14, 10, 6, 3, 1}},
+    };
+    board.Blank();
+    board.Deal(QStringLiteral("Кот"));
+    const int edge = m().GridLast + 1, t = m().TileSize;
+    const std::vector<int> &pieces = shown.at(GetParam());
+    for (const SlotPlace &place : slotPlaces(m())) {
+        if (place.grid != Grid::Source)
+            continue;
+        const int piece = pieces[size_t(place.row * edge + place.col)];
+        QImage expected = coordPicture(348, 348, 1).copy((piece - 1) % edge * t, (piece - 1) / edge * t, t, t);
+        if (m().rotates()) // a rotation tile is dealt as it lies in the picture, its Tag counting one turn
+            EXPECT_EQ(board.find(place.name)->Tag, 50 + piece);
+        EXPECT_EQ(board.find(place.name)->bitmap, expected) << "row " << place.row << ", column " << place.col;
+    }
+}
+
 TEST_P(Game, APlayerRebuildsThePicture)
 {
     board.Blank();
     board.Deal(QStringLiteral("Ракета"));
     const int seed = 3, edge = m().GridLast + 1, t = m().TileSize;
     const std::vector<SlotPlace> places = slotPlaces(m());
-    const bool rotation = m().TagBase == 50;
+    const bool rotation = m().rotates();
     for (const SlotPlace &cellPlace : places) {
         if (cellPlace.grid != Grid::Target)
             continue;
@@ -265,49 +295,49 @@ TEST_F(Plain3x3, BlankTilesCanBeSwappedBeforeAnyDeal)
     EXPECT_TRUE(isSolid(fresh.cell(1).bitmap, CellColour));
 }
 
-TEST_F(Plain3x3, SwapThatCannotWriteTheScratchChangesNothing)
+TEST_F(Plain3x3, ASwapWhoseScratchFileFailsChangesNothing)
 {
-    QDir(tree.path("Images/Diruriz")).removeRecursively();
-    const QImage cell = board.cell(5).bitmap, tile = board.tile(7).bitmap;
-    EXPECT_EQ(errorOf([&] { board.Swap(board.cell(5), board.tile(7)); }),
-              QStringLiteral("Cannot create file Images\\Diruriz\\buf.bmp"));
-    EXPECT_EQ(board.cell(5).bitmap, cell);
-    EXPECT_EQ(board.cell(5).Tag, 0);
-    EXPECT_EQ(board.tile(7).bitmap, tile);
-    EXPECT_EQ(board.tile(7).Tag, 7);
-}
-
-#ifdef Q_OS_LINUX
-TEST_F(Plain3x3, ScratchFolderOnAReadOnlyFileSystem)
-{
-    // /proc takes no new files, whoever asks (root included).
-    ASSERT_TRUE(QDir(tree.path("Images")).rename("Diruriz", "Diruriz.away"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self"), tree.path("Images/Diruriz")));
-    const QImage cell = board.cell(5).bitmap, tile = board.tile(7).bitmap;
-    EXPECT_EQ(errorOf([&] { board.Swap(board.cell(5), board.tile(7)); }),
-              QStringLiteral("Cannot create file Images\\Diruriz\\buf.bmp"));
-    EXPECT_EQ(board.cell(5).bitmap, cell);
-    EXPECT_EQ(board.tile(7).bitmap, tile);
-    EXPECT_EQ(board.tile(7).Tag, 7);
-}
-#endif
-
-TEST_F(Plain3x3, SwapThatCannotReadTheScratchBackChangesNothing)
-{
-    const std::pair<const char *, std::function<QByteArray(const FilePath &)>> faults[] = {
-        {"unreadable", [](const FilePath &p) -> QByteArray { throw GameError("Cannot open file " + p.built); }},
-        {"replaced by a smaller picture", [](const FilePath &) { return bmpBytes(coordPicture(10, 10)); }},
-        {"replaced by junk", [](const FilePath &) { return QByteArray("BM junk"); }},
+    const QString cannotCreate = QStringLiteral("Cannot create file Images\\Diruriz\\buf.bmp");
+    struct Case {
+        const char *name;
+        std::function<void()> spoil; // the files, or how the board reads them
+        QString message;             // empty: any
     };
-    for (const auto &[name, read] : faults) {
-        SCOPED_TRACE(name);
-        board.files.read = read;
+    const Case cases[] = {
+        {"its folder is missing", [&] { QDir(tree.path("Images/Diruriz")).removeRecursively(); }, cannotCreate},
+#ifdef Q_OS_LINUX
+        // /proc takes no new files, whoever asks (root included).
+        {"its folder is on a read-only file system",
+         [&] {
+             QDir(tree.path("Images/Diruriz")).removeRecursively();
+             sys::makeLink(QStringLiteral("/proc/self"), tree.path("Images/Diruriz"));
+         },
+         cannotCreate},
+#endif
+        {"it cannot be read back",
+         [&] { board.files.read = [](const FilePath &p) -> QByteArray { throw GameError("Cannot open file " + p.built); }; },
+         QStringLiteral("Cannot open file Images\\Diruriz\\buf.bmp")},
+        {"it reads back as a smaller picture",
+         [&] { board.files.read = [](const FilePath &) { return bmpBytes(coordPicture(10, 10)); }; }, QString()},
+        {"it reads back as junk", [&] { board.files.read = [](const FilePath &) { return QByteArray("BM junk"); }; },
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
         const QImage cell = board.cell(5).bitmap, tile = board.tile(7).bitmap;
-        EXPECT_NE(errorOf([&] { board.Swap(board.cell(5), board.tile(7)); }), QStringLiteral("no error"));
+        const QString message = errorOf([&] { board.Swap(board.cell(5), board.tile(7)); });
+        EXPECT_NE(message, QStringLiteral("no error"));
+        if (!c.message.isEmpty())
+            EXPECT_EQ(message, c.message);
         EXPECT_EQ(board.cell(5).bitmap, cell);
         EXPECT_EQ(board.cell(5).Tag, 0);
         EXPECT_EQ(board.tile(7).bitmap, tile);
         EXPECT_EQ(board.tile(7).Tag, 7);
+        // As it was for the next case.
+        board.files = PictureFiles();
+        sys::removeFile(tree.path("Images/Diruriz"));
+        tree.mkdir("Images/Diruriz");
     }
 }
 

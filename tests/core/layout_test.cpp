@@ -39,34 +39,35 @@ TEST(Layout, SlotOriginsFollowTheFrames)
     }
 }
 
-TEST(Layout, ArrangementsOfAllSixModes)
+TEST(Layout, EveryGridHoldsEachNumberOnceUnderItsOwnName)
 {
-    struct Case { const char *button; std::vector<int> source, target; };
-    const Case cases[] = {
-        {"Im_2x2", {4, 3, 2, 1}, {1, 2, 3, 4}},
-        {"Im_3x3", {9, 4, 7, 2, 8, 5, 3, 1, 6}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-        {"Im_4x4", {14, 10, 6, 3, 8, 15, 12, 16, 5, 2, 4, 13, 7, 1, 11, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
-        {"Im_povorot_2x2", {4, 3, 2, 1}, {2, 4, 1, 3}},
-        {"Im_povorot_3x3", {9, 4, 6, 2, 8, 7, 3, 1, 5}, {3, 6, 9, 2, 5, 8, 1, 4, 7}},
-        {"Im_povorot_4x4", {16, 9, 8, 7, 2, 11, 5, 4, 12, 13, 15, 14, 10, 6, 3, 1}, {4, 8, 12, 16, 3, 7, 11, 15, 2, 6, 10, 14, 1, 5, 9, 13}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.button);
-        const ModeSettings &m = mode(c.button);
+    for (const ModeRow &row : modeTable()) {
+        SCOPED_TRACE(row.button.toStdString());
+        const ModeSettings &m = row.settings;
         const int edge = m.GridLast + 1;
         const std::vector<SlotPlace> places = slotPlaces(m);
         ASSERT_EQ(places.size(), size_t(2 * m.CellCount));
         std::set<QString> names;
-        for (const SlotPlace &p : places) {
-            names.insert(p.name.toLower());
-            const QString &prefix = p.grid == Grid::Target ? m.CellPrefix : m.TilePrefix;
-            EXPECT_EQ(p.name, numberedName(prefix, p.k));
+        for (Grid grid : {Grid::Target, Grid::Source}) {
+            std::set<int> numbers;
+            for (const SlotPlace &p : places) {
+                if (p.grid != grid)
+                    continue;
+                numbers.insert(p.k);
+                names.insert(p.name.toLower());
+                EXPECT_EQ(p.name, numberedName(grid == Grid::Target ? m.CellPrefix : m.TilePrefix, p.k));
+            }
+            EXPECT_EQ(numbers.size(), size_t(m.CellCount));
+            EXPECT_EQ(*numbers.begin(), 1);
+            EXPECT_EQ(*numbers.rbegin(), m.CellCount);
         }
         EXPECT_EQ(names.size(), places.size()) << "every slot has its own name";
-        for (int i = 0; i < edge * edge; ++i) {
-            EXPECT_EQ(numberAt(m, Grid::Source, i / edge, i % edge), c.source[size_t(i)]) << "source position " << i;
-            EXPECT_EQ(numberAt(m, Grid::Target, i / edge, i % edge), c.target[size_t(i)]) << "target position " << i;
-        }
+        // The targets are numbered row by row; in the rotation modes that
+        // numbering is turned a quarter counter-clockwise (cell 1 bottom-left).
+        for (int r = 0; r < edge; ++r)
+            for (int c = 0; c < edge; ++c)
+                EXPECT_EQ(numberAt(m, Grid::Target, r, c), m.rotates() ? c * edge + (edge - 1 - r) + 1 : r * edge + c + 1)
+                    << "row " << r << ", column " << c;
     }
 }
 

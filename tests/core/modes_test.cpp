@@ -1,51 +1,42 @@
 #include "core/board.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace mozaika;
 
 namespace {
 
-struct ExpectedRow {
-    const char *button, *folder, *combo, *lines, *panel, *sample, *tile, *cell;
-    int tagBase, gridLast, tileSize, cellCount;
-};
-
-const ExpectedRow kRows[] = {
-    {"Im_2x2", "Images\\Diruriz\\2x2\\", "ComboBox2", "Im_2x2_lines", "Panel2", "Im_Obrazetz2", "Im12_", "Im22_", 0, 1, 174, 4},
-    {"Im_3x3", "Images\\Diruriz\\3x3\\", "ComboBox3", "Im_3x3_lines", "Panel3", "Im_Obrazetz3", "Im13_", "Im23_", 0, 2, 116, 9},
-    {"Im_4x4", "Images\\Diruriz\\4x4\\", "ComboBox4", "Im_4x4_lines", "Panel4", "Im_Obrazetz4", "Im14_", "Im24_", 0, 3, 87, 16},
-    {"Im_povorot_2x2", "Images\\Diruriz\\Povorot_2x2\\", "ComboBox_Pov2", "Im_p_2x2_lines", "Panel_povorot_2",
-     "ImP_Obrazetz2", "ImP12_", "ImP22_", 50, 1, 174, 4},
-    {"Im_povorot_3x3", "Images\\Diruriz\\Povorot_3x3\\", "ComboBox_Pov3", "Im_p_3x3_lines", "Panel_povorot_3",
-     "ImP_Obrazetz3", "ImP13_", "ImP23_", 50, 2, 116, 9},
-    {"Im_povorot_4x4", "Images\\Diruriz\\Povorot_4x4\\", "ComboBox_Pov4", "Im_p_4x4_lines", "Panel_povorot_4",
-     "ImP_Obrazetz4", "ImP14_", "ImP24_", 50, 3, 87, 16},
-};
-
-TEST(Modes, TableHoldsTheSixRowsInMenuOrder)
+// The rows are data the whole game follows; what must hold of them is tested
+// here, what they make the game do in every mode is tested by the games of
+// board_test and the UI tests, which find every name a row builds.
+TEST(Modes, RowsAgreeWithTheirGridAndKind)
 {
-    ASSERT_EQ(modeTable().size(), std::size(kRows));
-    for (size_t i = 0; i < std::size(kRows); ++i) {
-        const ExpectedRow &e = kRows[i];
+    ASSERT_EQ(modeTable().size(), 6u);
+    QSet<QString> names;
+    for (size_t i = 0; i < modeTable().size(); ++i) {
         const ModeRow &row = modeTable()[i];
-        SCOPED_TRACE(e.button);
-        EXPECT_EQ(row.button, QString::fromLatin1(e.button));
         const ModeSettings &m = row.settings;
-        EXPECT_EQ(m.PictureFolder, QString::fromLatin1(e.folder));
-        EXPECT_EQ(m.ComboName, QString::fromLatin1(e.combo));
-        EXPECT_EQ(m.LinesPrefix, QString::fromLatin1(e.lines));
-        EXPECT_EQ(m.PanelName, QString::fromLatin1(e.panel));
-        EXPECT_EQ(m.SampleName, QString::fromLatin1(e.sample));
-        EXPECT_EQ(m.TilePrefix, QString::fromLatin1(e.tile));
-        EXPECT_EQ(m.CellPrefix, QString::fromLatin1(e.cell));
-        EXPECT_EQ(m.TagBase, e.tagBase);
-        EXPECT_EQ(m.GridLast, e.gridLast);
-        EXPECT_EQ(m.TileSize, e.tileSize);
-        EXPECT_EQ(m.CellCount, e.cellCount);
-        // The stored values agree with each other.
-        EXPECT_EQ(m.CellCount, (m.GridLast + 1) * (m.GridLast + 1));
-        EXPECT_EQ(m.TileSize * (m.GridLast + 1), 348);
+        SCOPED_TRACE(row.button.toStdString());
+        const int edge = m.GridLast + 1;
+        // Menu order: the three plain sizes, then the three rotation sizes.
+        EXPECT_EQ(edge, int(i % 3) + 2);
+        EXPECT_EQ(m.rotates(), i >= 3);
+        EXPECT_EQ(m.TagBase, m.rotates() ? 50 : 0);
+        // Stored, not computed: the values agree with each other; the tiles
+        // are 174, 116 and 87 pixels, not 175, 117 or 88.
+        EXPECT_EQ(m.CellCount, edge * edge);
+        EXPECT_EQ(m.TileSize * edge, kPictureEdge);
+        const QString size = QStringLiteral("%1x%1").arg(edge);
+        EXPECT_EQ(row.button, (m.rotates() ? QStringLiteral("Im_povorot_") : QStringLiteral("Im_")) + size);
+        EXPECT_EQ(m.PictureFolder,
+                  QStringLiteral("Images\\Diruriz\\") + (m.rotates() ? QStringLiteral("Povorot_") : QString()) + size +
+                      QLatin1Char('\\'));
+        // No two modes share a control.
+        for (const QString &name : {m.LinesPrefix, m.PanelName, m.SampleName, m.TilePrefix, m.CellPrefix, m.ComboName}) {
+            EXPECT_FALSE(names.contains(name)) << name.toStdString();
+            names.insert(name);
+        }
     }
 }
 

@@ -197,6 +197,28 @@ TEST(Jpeg, BadFilesGiveTheLibraryErrorCode)
         EXPECT_EQ(errorOf([&] { decodeJpeg(bytes); }), QStringLiteral("JPEG error #%1").arg(code)) << name;
 }
 
+TEST(Jpeg, APictureWhoseDecodingWouldTakeGigabytesIsRefused)
+{
+    // A small progressive file that says it is 32000 x 32000: libjpeg would
+    // keep two gigabytes of coefficients for it, however small it is decoded.
+    QByteArray bomb = jpegBytes(coordPicture(64, 64), JCS_GRAYSCALE, true);
+    const qsizetype sof = bomb.indexOf(QByteArray("\xFF\xC2", 2));
+    ASSERT_GT(sof, 0);
+    bomb[sof + 5] = bomb[sof + 7] = char(0x7D); // 0x7D00 = 32000
+    bomb[sof + 6] = bomb[sof + 8] = char(0x00);
+    TempTree tree;
+    tree.write("Images/Fon/fon_vivozad.jpg", bomb);
+    const FilePath background = Library(tree.root()).fixed(paths::kBackground);
+    const QString tooBig = QStringLiteral("JPEG error #%1").arg(JERR_IMAGE_TOO_BIG);
+    EXPECT_EQ(errorOf([&] { decodeJpeg(bomb); }), tooBig);
+    EXPECT_EQ(errorOf([&] { loadPictureFor(background, QSize(1024, 768), true); }), tooBig) << "the puzzle window's";
+    EXPECT_EQ(errorOf([&] { loadPictureFor(background, QSize(1024, 768), false); }), tooBig) << "the menu's";
+    EXPECT_EQ(errorOf([&] { decodePhotoJpeg(bomb, 348); }), tooBig);
+    // Many scans of a picture within the ceiling decode.
+    const QImage large = coordPicture(2000, 1500);
+    EXPECT_EQ(decodeJpeg(jpegBytes(large, JCS_RGB, true)).size(), large.size());
+}
+
 TEST(Jpeg, AnyDamageIsAJpegErrorNeverACrash)
 {
     const QByteArray good = jpegBytes(coordPicture(48, 40), JCS_YCbCr, true);

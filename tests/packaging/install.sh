@@ -26,18 +26,18 @@ if [ "${1:-}" = "--inside" ]; then
     "$command" &
     pid=$!
     until_true visible 1 || fail "the menu did not appear"
-    sleep 0.5
-    xdotool mousemove 504 175 click 1               # Im_2x2
+    until_true pixel_is $bare "$panel_colour" || fail "the menu's panel is not drawn"
+    xdotool mousemove $menu_Im_2x2 click 1
     until_true visible 2 || fail "the puzzle window did not appear"
-    sleep 0.5
-    xdotool key Tab End                             # the last picture of the list
-    sleep 1
+    until_true pixel_is $slot_Im22_1 "$blank_cell" || fail "the puzzle window's board is not drawn"
     rm -f "$folder/Images/Diruriz/buf.bmp"
-    drag 617 268 791 268
+    xdotool key Tab End                             # the last picture of the list
+    until_true pixel_is_not $slot_Im12_4 "$blank_cell" || fail "no picture was dealt"
+    drag $slot_Im12_4 $slot_Im12_3                  # the top-left tile onto its neighbour
     until_true test -f "$folder/Images/Diruriz/buf.bmp" || fail "no swap: no scratch file in the player's folder"
-    xdotool mousemove 718 591 click 1               # back picture
-    sleep 0.5
-    xdotool mousemove 509 600 click 1               # "Выход"
+    xdotool mousemove $puzzle_back click 1
+    until_true shown 1 || fail "the puzzle window did not go"
+    xdotool mousemove $menu_BitBtn1 click 1
     until_true ended || fail "the game did not end from the exit button"
     wait "$pid" || fail "the game ended with status $?"
   }
@@ -112,8 +112,11 @@ HOME="$work/blocked" "$here/../with-xvfb.sh" bash -c '
   test_name=install
   "'"$command"'" 2>/dev/null &
   pid=$!
-  until_true sh -c "xdotool search --onlyvisible --name \"^mozaika\$\" >/dev/null" || fail "no error box appeared"
-  sleep 0.3
+  box() { xdotool search --onlyvisible --name "^mozaika\$" 2>/dev/null | head -1; }
+  box_shown() { [ -n "$(box)" ]; }
+  until_true box_shown || fail "no error box appeared"
+  box_focused() { focused_on "$(box)"; }
+  until_true box_focused || fail "the error box does not have the keyboard"
   xdotool key Return
   until_true ended || fail "the game did not end after OK"
   status=0

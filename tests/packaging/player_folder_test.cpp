@@ -20,6 +20,10 @@ using namespace mozaika;
 using namespace mozaika::test;
 using install::Mirror;
 
+namespace mozaika::install {
+void PrintTo(Mirror mirror, std::ostream *os) { *os << (mirror == Mirror::Links ? "links" : "copies"); }
+} // namespace mozaika::install
+
 namespace {
 
 const QStringList kBundled{QStringLiteral("Кот"), QStringLiteral("Дом")};
@@ -265,6 +269,7 @@ TEST_P(PlayerFolder, WhatKilledRunsLeftIsSwept)
     home.write(".local/share/mozaika/Images/.lines1.bmp.zz.tmp", "a killed copy");
     home.write(".local/share/mozaika/Images/Diruriz/.buf.bmp.9q.tmp", "a swap under way");
     home.write(".local/share/mozaika/Images/Diruriz/.buf.bmp.8q.tmp", "a swap killed long ago");
+    const bool oldLink = linkAt(mine("Images/Diruriz/2x2/Кот.bmp.new-link"), theirs("Images/Diruriz/2x2/Кот.bmp"));
     QFile old(mine("Images/Diruriz/.buf.bmp.8q.tmp"));
     ASSERT_TRUE(old.open(QIODevice::ReadWrite));
     ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
@@ -274,6 +279,8 @@ TEST_P(PlayerFolder, WhatKilledRunsLeftIsSwept)
     EXPECT_FALSE(home.exists(".local/share/mozaika/Images/.lines1.bmp.zz.tmp"));
     EXPECT_TRUE(home.exists(".local/share/mozaika/Images/Diruriz/.buf.bmp.9q.tmp")) << "a game may be writing it";
     EXPECT_FALSE(home.exists(".local/share/mozaika/Images/Diruriz/.buf.bmp.8q.tmp"));
+    if (oldLink) // where the system makes links
+        EXPECT_EQ(sys::kindAt(mine("Images/Diruriz/2x2/Кот.bmp.new-link")), sys::Kind::Nothing) << "1.0's half-made link";
 }
 
 TEST_P(PlayerFolder, WhatCannotBeMadeIsReportedInOneMessage)
@@ -320,7 +327,8 @@ TEST_P(PlayerFolderWithLinks, ThePlayersOwnLinkIntoTheLibraryKeepsItsEntry)
     EXPECT_EQ(listOf("Im_2x2"), kBundled + QStringList{QStringLiteral("Котик")});
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, PlayerFolderWithLinks, ::testing::Values(Mirror::Links));
+INSTANTIATE_TEST_SUITE_P(Links, PlayerFolderWithLinks, ::testing::Values(Mirror::Links),
+                         [](const ::testing::TestParamInfo<Mirror> &) { return "Links"; });
 
 #ifndef Q_OS_WIN
 // A list the player's own user may not read, prepared by the player: it is

@@ -301,6 +301,17 @@ TEST_F(PicturesCommand, TwoCommandsAtOnceBothHappenOneAfterTheOther)
     EXPECT_TRUE((one.status ? one : other).err.contains(QStringLiteral("already has it")));
 }
 
+TEST_F(PicturesCommand, ALibraryAnotherWriterHoldsIsBusy)
+{
+    const auto before = treeSnapshot(tree.root());
+    const LibraryLock held(tree.root());
+    const Outcome busy =
+        run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")}));
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_TRUE(busy.err.contains(QStringLiteral("is busy"))) << busy.err.toStdString();
+    EXPECT_EQ(treeSnapshot(tree.root()), before);
+}
+
 TEST_F(PicturesCommand, AKillAtAnyStepLeavesTheLibraryAsBeforeOrAfter)
 {
     const QStringList adding{QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Моя кошка"), photo("stripes.png")};

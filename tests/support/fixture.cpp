@@ -1,3 +1,5 @@
+// Fixture pictures and trees for the tests.
+
 #include "tests/support/fixture.h"
 
 #include "system/system.h"

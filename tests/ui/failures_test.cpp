@@ -18,8 +18,14 @@ protected:
         const QString path = tree.path(relative);
         ASSERT_TRUE(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path)) << relative.toStdString();
     }
-    // Lets a few timer periods pass, so that a repeating failure would show.
-    static void settle() { QTest::qWait(100); }
+    // Both windows' timers have stopped: a failing tick can repeat no more.
+    void settle() const
+    {
+        ASSERT_TRUE(waitFor([&] {
+            return !menuPart<ui::Timer>("Timer1")->isActive() &&
+                   !puzzlePart<ui::Timer>(QStringLiteral("Timer1"))->isActive();
+        }));
+    }
 };
 
 TEST_F(Failures, ListThatCannotBeReadLeavesPanelAndBoardAsTheyWere)

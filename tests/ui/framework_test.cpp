@@ -88,7 +88,7 @@ TEST(Centring, HalvesAreTruncatedTowardZero)
         {{640, 480}, {-80, -60}}, {{1366, 768}, {283, 84}}, {{800, 600}, {0, 0}},
     };
     for (const auto &[screen, origin] : cases)
-        EXPECT_EQ(ui::centredPanelOrigin(screen), origin) << screen.width() << "x" << screen.height();
+        EXPECT_EQ(ui::geometry::panelOrigin(screen), origin) << screen.width() << "x" << screen.height();
 }
 
 TEST(Handlers, AFailureSkipsTheRestAndIsReportedOnce)
@@ -155,19 +155,10 @@ TEST_F(Controls, ComboBoxFiresChangeOnlyForThePlayer)
     EXPECT_EQ(box->currentIndex(), -1) << "a typed letter selects nothing";
     key(&window, Qt::Key_Space, QStringLiteral(" "));
     EXPECT_FALSE(box->view()->isVisible()) << "a typed space does not open the list";
+    // A key the player presses is the player's change (each key: Puzzle tests).
     key(&window, Qt::Key_Down);
     EXPECT_EQ(box->currentIndex(), 0);
     EXPECT_EQ(changes, 1);
-    key(&window, Qt::Key_End);
-    EXPECT_EQ(box->currentIndex(), 2);
-    EXPECT_EQ(changes, 2);
-    // Left and Right move like Up and Down.
-    key(&window, Qt::Key_Left);
-    EXPECT_EQ(box->currentIndex(), 1);
-    EXPECT_EQ(changes, 3);
-    key(&window, Qt::Key_Right);
-    EXPECT_EQ(box->currentIndex(), 2);
-    EXPECT_EQ(changes, 4);
 }
 
 } // namespace

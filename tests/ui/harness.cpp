@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QWindow>
 
 namespace mozaika::test {
@@ -56,8 +57,11 @@ void Windows::pickWithMouse(int index)
     click(box);
     QAbstractItemView *view = box->view();
     ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
-    // A freshly opened list ignores a release for one double-click interval.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // Qt's freshly opened list ignores a release for a double-click interval;
+    // without one, the click on the entry counts at once.
+    const int interval = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(0);
+    const auto restore = qScopeGuard([interval] { QApplication::setDoubleClickInterval(interval); });
     const QRect item = view->visualRect(view->model()->index(index, 0));
     QWidget *viewport = view->viewport();
     const QPoint at(item.left() + 10, item.center().y());

@@ -164,20 +164,32 @@ TEST_F(Puzzle, KeysMoveTheSelectionButTypedLettersDoNot)
     EXPECT_EQ(combo()->currentIndex(), -1);
     EXPECT_EQ(boardState(), before) << "nothing is dealt";
 
-    key(puzzle.get(), Qt::Key_Down);
-    EXPECT_EQ(combo()->currentIndex(), 0);
-    EXPECT_EQ(tile(1)->content().bitmap, piece(puzzle->settings(), 1, 1));
-    combo()->setFocus(); // the deal gave the focus to the panel
-    key(puzzle.get(), Qt::Key_Down);
-    EXPECT_EQ(combo()->currentIndex(), 1);
-    EXPECT_EQ(tile(1)->content().bitmap, piece(puzzle->settings(), 1, 2));
-
-    combo()->setFocus();
-    QWheelEvent wheel(QPointF(5, 5), combo()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(combo(), &wheel);
-    EXPECT_EQ(combo()->currentIndex(), 2);
-    EXPECT_EQ(tile(1)->content().bitmap, piece(puzzle->settings(), 1, 3)) << "the wheel deals too";
+    // In the closed box each key (Left and Right as Up and Down) and the
+    // wheel select the entry they reach and deal it.
+    const auto wheelDown = [&] {
+        QWheelEvent wheel(QPointF(5, 5), combo()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo(), &wheel);
+    };
+    const std::tuple<const char *, std::function<void()>, int> moves[] = {
+        {"Down with nothing selected", [&] { key(puzzle.get(), Qt::Key_Down); }, 0},
+        {"Down", [&] { key(puzzle.get(), Qt::Key_Down); }, 1},
+        {"End", [&] { key(puzzle.get(), Qt::Key_End); }, 2},
+        {"Left", [&] { key(puzzle.get(), Qt::Key_Left); }, 1},
+        {"Home", [&] { key(puzzle.get(), Qt::Key_Home); }, 0},
+        {"Right", [&] { key(puzzle.get(), Qt::Key_Right); }, 1},
+        {"Up", [&] { key(puzzle.get(), Qt::Key_Up); }, 0},
+        {"a page down (in the closed box, one entry)", [&] { key(puzzle.get(), Qt::Key_PageDown); }, 1},
+        {"a page up", [&] { key(puzzle.get(), Qt::Key_PageUp); }, 0},
+        {"the wheel", wheelDown, 1},
+    };
+    for (const auto &[name, move, entry] : moves) {
+        SCOPED_TRACE(name);
+        combo()->setFocus(); // each deal gives the focus to the panel
+        move();
+        EXPECT_EQ(combo()->currentIndex(), entry);
+        EXPECT_EQ(tile(1)->content().bitmap, piece(puzzle->settings(), 1, entry + 1)) << "dealt";
+    }
 }
 
 TEST_F(Puzzle, DraggingATileOntoACellSwapsThem)

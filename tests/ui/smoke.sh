@@ -30,8 +30,7 @@ if [ "${1:-}" = "--inside" ]; then
     for _ in 1 2 3; do
       "$panel" &
       pids+=($!)
-      for _ in $(seq 50); do panel_shown && break; sleep 0.1; done
-      panel_shown && break
+      wait_steps=50 until_true panel_shown && break
       kill "${pids[-1]}" 2>/dev/null || true
     done
     panel_shown || fail "the panel did not appear"
@@ -42,7 +41,6 @@ if [ "${1:-}" = "--inside" ]; then
         xprop -id "$bar" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0,0,0,40"
         xprop -id "$bar" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0,0,0,40,0,0,0,0,0,0,0,1023"
       done
-      sleep 0.2
       xprop -root _NET_WORKAREA | grep -q "0, 0, 1024, 728"
     }
     until_true reserve || fail "the panel reserves no strip"
@@ -56,28 +54,27 @@ if [ "${1:-}" = "--inside" ]; then
   menu=$(xdotool search --onlyvisible --pid "$pid" | head -1)
   until_true focused_on "$menu" || fail "the menu does not have the keyboard"
   until_true covers_screen "$menu" || fail "the menu does not cover the screen"
-  sleep 0.5
-  # The menu panel is centred on the 1024 x 768 screen at (112, 84).
-  xdotool mousemove 504 175 click 1                 # Im_2x2
+  until_true pixel_is $bare "$panel_colour" || fail "the menu's panel is not drawn"
+  xdotool mousemove $menu_Im_2x2 click 1
   until_true visible 2 || fail "the puzzle window did not appear"
   puzzle=$(xdotool search --onlyvisible --pid "$pid" | grep -vx "$menu" | head -1)
   until_true focused_on "$puzzle" || fail "the puzzle window does not have the keyboard"
   until_true covers_screen "$puzzle" || fail "the puzzle window does not cover the screen"
-  sleep 0.5
-  xdotool key space                                 # the menu's "Выход" must not hear it
-  sleep 0.5
+  until_true pixel_is $slot_Im22_1 "$blank_cell" || fail "the puzzle window's board is not drawn"
+  # Space must not reach the menu's "Выход"; then the list's first picture is
+  # dealt from the keyboard alone. The deal seen proves the space was heard.
+  xdotool key space Tab Down
+  until_true pixel_is_not $slot_Im12_4 "$blank_cell" || fail "the keyboard did not deal a picture"
   kill -0 "$pid" 2>/dev/null || fail "Space in the puzzle window ended the game"
-  xdotool key Tab Down                              # to the picture list, first picture
-  sleep 1
-  drag 617 268 233 268                              # the top-left tile onto the top-left cell
+  drag $slot_Im12_4 $slot_Im22_1                    # the top-left tile onto the top-left cell
   until_true test -f Images/Diruriz/buf.bmp || fail "no swap happened (the scratch file was not written)"
   # The scratch file holds the cell dropped on: after a deal a cleared cell,
   # whose bottom-left pixel (the first in the file) is the silver border.
   corner=$(first_pixel Images/Diruriz/buf.bmp)
-  [ "$corner" = "c0c0c0" ] || fail "the keyboard did not deal the picture (cell corner $corner)"
-  xdotool mousemove 718 591 click 1                 # back picture
+  [ "$corner" = "c0c0c0" ] || fail "the cell dropped on was not a cleared one (corner $corner)"
+  xdotool mousemove $puzzle_back click 1
   until_true focused_on "$menu" || fail "the menu did not get the keyboard back"
-  xdotool mousemove 509 600 click 1                 # "Выход"
+  xdotool mousemove $menu_BitBtn1 click 1
   until_true ended || fail "the program did not end after the exit button"
   wait "$pid" || fail "the program ended with status $?"
   echo "smoke: keyboard, whole screen, deal, drag, back and exit all worked${panel:+ (openbox and a panel)}"

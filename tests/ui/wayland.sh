@@ -7,7 +7,9 @@ set -euo pipefail
 binary=$(readlink -f "$1")
 check=$(readlink -f "$2")
 root=$(readlink -f "$3")
-command -v weston >/dev/null || { echo "wayland: weston is missing (scripts/deps test installs it)" >&2; exit 1; }
+for tool in weston inotifywait; do
+  command -v "$tool" >/dev/null || { echo "wayland: $tool is missing (scripts/deps test installs it)" >&2; exit 1; }
+done
 
 work=$(mktemp -d)
 pids=()
@@ -29,11 +31,16 @@ pids+=($!)
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break; sleep 0.1; done
 [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || { cat "$work/weston.log" >&2; fail "weston did not start"; }
 
-# The real program, for three seconds.
+# The real program, until its menu has appeared: its timer then reads the
+# separator line.
+inotifywait -t 30 -e open "$work/Images/lines1.bmp" >/dev/null 2>"$work/watch.err" &
+watcher=$!
+pids+=($watcher)
+for _ in $(seq 100); do grep -q "Watches established" "$work/watch.err" && break; sleep 0.1; done
 (cd "$work" && exec "$binary") >"$work/game.out" 2>&1 &
 game=$!
 pids+=($game)
-sleep 3
+wait "$watcher" || { cat "$work/game.out" >&2; fail "the game's menu did not appear"; }
 kill -0 "$game" 2>/dev/null || { cat "$work/game.out" >&2; fail "the game did not keep running"; }
 kill "$game"
 wait "$game" 2>/dev/null || true

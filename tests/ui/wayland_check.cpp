@@ -83,7 +83,9 @@ int main(int argc, char **argv)
     click(puzzle.component<ImageControl>(QStringLiteral("Image4")));
     if (puzzle.isVisible())
         return fail("the back picture did not close the puzzle window");
-    QTest::qWait(200);
+    // What the last steps queued is handled before looking.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     if (!printed.isEmpty())
         return fail("Qt printed messages");
     std::printf("wayland_check: a game on Wayland, nothing printed\n");
