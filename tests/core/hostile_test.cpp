@@ -178,6 +178,21 @@ TEST_F(SpecialFiles, PipesAndDevicesAreRefusedAsIfMissing)
     }
 }
 
+TEST_F(SpecialFiles, PicturesNamedLikeWindowsDevicesAreOnlyFiles)
+{
+    // On Windows "CON.bmp" or "COM1.bmp" in any folder may mean a device:
+    // the game opens files only, so such a picture is missing or is a file.
+    for (const char *device : {"CON", "NUL", "AUX", "PRN", "COM1", "LPT1"}) {
+        const QString name = QString::fromLatin1(device);
+        SCOPED_TRACE(device);
+        EXPECT_EQ(withoutWaiting([&] { board.Deal(name); }),
+                  QStringLiteral("Cannot open file Images\\Diruriz\\3x3\\%1.bmp").arg(name));
+    }
+    addPictures(tree, board.settings, {QStringLiteral("NUL")});
+    board.Deal(QStringLiteral("NUL"));
+    EXPECT_EQ(board.tile(1).bitmap, piece(board.settings, 1, 1)) << "a picture named NUL is a picture";
+}
+
 TEST_F(SpecialFiles, ASwapReplacesALinkedScratchFileAndWritesNothingElse)
 {
     // The scratch file's place holds a link: to a picture of the library, to

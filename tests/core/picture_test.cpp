@@ -199,13 +199,7 @@ TEST(Jpeg, BadFilesGiveTheLibraryErrorCode)
 
 TEST(Jpeg, APictureWhoseDecodingWouldTakeGigabytesIsRefused)
 {
-    // A small progressive file that says it is 32000 x 32000: libjpeg would
-    // keep two gigabytes of coefficients for it, however small it is decoded.
-    QByteArray bomb = jpegBytes(coordPicture(64, 64), JCS_GRAYSCALE, true);
-    const qsizetype sof = bomb.indexOf(QByteArray("\xFF\xC2", 2));
-    ASSERT_GT(sof, 0);
-    bomb[sof + 5] = bomb[sof + 7] = char(0x7D); // 0x7D00 = 32000
-    bomb[sof + 6] = bomb[sof + 8] = char(0x00);
+    const QByteArray bomb = progressiveJpegBomb();
     TempTree tree;
     tree.write("Images/Fon/fon_vivozad.jpg", bomb);
     const FilePath background = Library(tree.root()).fixed(paths::kBackground);

@@ -374,14 +374,7 @@ TEST_F(PicturesCommand, WhatEarlierVersionsLeftIsSwept)
 
 TEST_F(PicturesCommand, APictureTooLargeToDecodeIsRefusedAsTooLarge)
 {
-    // A small progressive file that says it is 32000 x 32000: libjpeg would
-    // keep two gigabytes of coefficients for it, however small it is decoded.
-    QByteArray bomb = jpegBytes(coordPicture(64, 64), JCS_GRAYSCALE, true);
-    const qsizetype sof = bomb.indexOf(QByteArray("\xFF\xC2", 2));
-    ASSERT_GT(sof, 0);
-    bomb[sof + 5] = bomb[sof + 7] = char(0x7D); // 0x7D00 = 32000
-    bomb[sof + 6] = bomb[sof + 8] = char(0x00);
-    tree.write("photo/bomb.jpg", bomb);
+    tree.write("photo/bomb.jpg", progressiveJpegBomb());
     tree.write("photo/wide.png", pngBytes(solidPicture(QSize(kMaxPictureSide + 1, 2), qRgb(1, 2, 3))));
     const auto before = treeSnapshot(tree.root());
     for (const char *file : {"bomb.jpg", "wide.png"}) {

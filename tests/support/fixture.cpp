@@ -32,19 +32,22 @@ TempTree::TempTree()
 
 void TempTree::write(const QString &relative, const QByteArray &bytes) const
 {
+    // Through the game's own files, which take any name for a file's, on
+    // Windows "NUL.bmp" too.
     const QString full = path(relative);
     QDir().mkpath(QFileInfo(full).absolutePath());
-    QFile file(full);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    sys::NewFile file(full);
+    if (!file.write(bytes) || !file.publish(false))
         throw std::runtime_error("cannot write " + full.toStdString());
 }
 
 QByteArray TempTree::read(const QString &relative) const
 {
-    QFile file(path(relative));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    sys::FileReader file(path(relative));
+    QByteArray bytes;
+    if (file.isOpen())
+        readRest(file, bytes, kMaxPictureFileBytes);
+    return bytes;
 }
 
 void TempTree::mkdir(const QString &relative) const { QDir().mkpath(path(relative)); }
@@ -156,6 +159,17 @@ QByteArray jpegBytes(const QImage &source, J_COLOR_SPACE space, bool progressive
     QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(outSize));
     free(out);
     return bytes;
+}
+
+QByteArray progressiveJpegBomb()
+{
+    QByteArray bomb = jpegBytes(coordPicture(64, 64), JCS_GRAYSCALE, true);
+    const qsizetype sof = bomb.indexOf(QByteArray("\xFF\xC2", 2)); // start of a progressive frame
+    if (sof < 0)
+        throw std::runtime_error("no progressive frame");
+    bomb[sof + 5] = bomb[sof + 7] = char(0x7D); // height and width 0x7D00 = 32000
+    bomb[sof + 6] = bomb[sof + 8] = char(0x00);
+    return bomb;
 }
 
 QByteArray cp1251(const QString &text)

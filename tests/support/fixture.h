@@ -58,6 +58,9 @@ QByteArray rawBmp(int width, int height, int bitCount, const QByteArray &palette
 QByteArray paletteOf(std::initializer_list<QRgb> colours);
 QByteArray jpegBytes(const QImage &image, J_COLOR_SPACE space = JCS_RGB, bool progressive = false);
 QByteArray cp1251(const QString &text);
+// A small progressive JPEG that says it is 32000 x 32000: libjpeg would keep
+// two gigabytes of coefficients for it, however small it were decoded.
+QByteArray progressiveJpegBomb();
 
 // The folder of a mode inside the tree, with '/' ("Images/Diruriz/2x2/").
 QString folderOf(const ModeSettings &mode);
