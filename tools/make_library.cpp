@@ -7,6 +7,7 @@
 //   make_library <pictures folder> <Images folder>
 
 #include "core/board.h"
+#include "core/error.h"
 #include "ui/appearance.h"
 #include "ui/geometry.h"
 #include "core/own_pictures.h"

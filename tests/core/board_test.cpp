@@ -130,8 +130,8 @@ TEST_P(Game, ADealShowsTheFixedDisorder)
             continue;
         const int piece = pieces[size_t(place.row * edge + place.col)];
         QImage expected = coordPicture(348, 348, 1).copy((piece - 1) % edge * t, (piece - 1) / edge * t, t, t);
-        if (m().rotates()) // a rotation tile is dealt as it lies in the picture, its Tag counting one turn
-            EXPECT_EQ(board.find(place.name)->Tag, 50 + piece);
+        // A rotation tile is dealt as it lies in the picture, its Tag counting one turn.
+        EXPECT_EQ(board.find(place.name)->Tag, m().TagBase + piece);
         EXPECT_EQ(board.find(place.name)->bitmap, expected) << "row " << place.row << ", column " << place.col;
     }
 }
@@ -328,8 +328,9 @@ TEST_F(Plain3x3, ASwapWhoseScratchFileFailsChangesNothing)
         const QImage cell = board.cell(5).bitmap, tile = board.tile(7).bitmap;
         const QString message = errorOf([&] { board.Swap(board.cell(5), board.tile(7)); });
         EXPECT_NE(message, QStringLiteral("no error"));
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(message, c.message);
+        }
         EXPECT_EQ(board.cell(5).bitmap, cell);
         EXPECT_EQ(board.cell(5).Tag, 0);
         EXPECT_EQ(board.tile(7).bitmap, tile);

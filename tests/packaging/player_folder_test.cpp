@@ -279,8 +279,10 @@ TEST_P(PlayerFolder, WhatKilledRunsLeftIsSwept)
     EXPECT_FALSE(home.exists(".local/share/mozaika/Images/.lines1.bmp.zz.tmp"));
     EXPECT_TRUE(home.exists(".local/share/mozaika/Images/Diruriz/.buf.bmp.9q.tmp")) << "a game may be writing it";
     EXPECT_FALSE(home.exists(".local/share/mozaika/Images/Diruriz/.buf.bmp.8q.tmp"));
-    if (oldLink) // where the system makes links
-        EXPECT_EQ(sys::kindAt(mine("Images/Diruriz/2x2/Кот.bmp.new-link")), sys::Kind::Nothing) << "1.0's half-made link";
+    if (oldLink) { // where the system makes links
+        EXPECT_EQ(sys::kindAt(mine("Images/Diruriz/2x2/Кот.bmp.new-link")), sys::Kind::Nothing)
+            << "1.0's half-made link";
+    }
 }
 
 TEST_P(PlayerFolder, WhatCannotBeMadeIsReportedInOneMessage)

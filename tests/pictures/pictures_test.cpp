@@ -208,7 +208,7 @@ TEST_F(PicturesCommand, AFailurePartWayLeavesTheLibraryAsItWas)
     // Files may grow to 100 blocks only (50 or 100 KiB, as the shell counts),
     // as on a disk that fills: the sample (43 KiB) would fit, the picture
     // (355 KiB) does not.
-    const Outcome full = run(args(adding), {100});
+    const Outcome full = run(args(adding), {100, {}, false});
     EXPECT_EQ(full.status, 1);
     EXPECT_TRUE(full.err.contains(QStringLiteral("nothing was changed"))) << full.err.toStdString();
     EXPECT_EQ(treeSnapshot(tree.root()), before);
@@ -348,8 +348,9 @@ TEST_F(PicturesCommand, AKillAtAnyStepLeavesTheLibraryAsBeforeOrAfter)
     }
     for (const char *step : removeSteps) {
         ASSERT_EQ(run(args(adding)).status, 0);
-        if (killedAt(removing, step))
+        if (killedAt(removing, step)) {
             ASSERT_EQ(run(args(removing)).status, 0) << "the name can be removed again";
+        }
         ASSERT_EQ(treeSnapshot(tree.root()), without);
     }
 }
