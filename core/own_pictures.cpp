@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
 #include <optional>
 
 namespace mozaika::pictures {
@@ -262,19 +263,24 @@ void sweep(const QString &root)
         std::optional<list::Lines> lines;
         for (const QString &name : names) {
             const QString file = folder.folder + QLatin1Char('/') + name;
-            if (name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".removing"))) {
-                const QString original = name.mid(1).chopped(9);
-                QString entry = original.chopped(paths::kBitmapExt.size());
-                if (original.endsWith(suffix))
-                    entry = original.chopped(suffix.size());
-                if (!lines)
-                    lines.emplace(folder.listBytes());
+            if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".removing")))
+                continue;
+            // The picture of "X" or the sample of "X", or the picture of
+            // "X_образец": any of them listed keeps it.
+            const QString original = name.mid(1).chopped(9);
+            QStringList entries{original.chopped(paths::kBitmapExt.size())};
+            if (original.endsWith(suffix))
+                entries << original.chopped(suffix.size());
+            if (!lines)
+                lines.emplace(folder.listBytes());
+            const bool listed = std::any_of(entries.begin(), entries.end(), [&](const QString &entry) {
                 const std::optional<QByteArray> bytes = list::encode(entry);
-                if (bytes && lines->has(*bytes))
-                    putBack(folder.folder + QLatin1Char('/') + original);
-                else
-                    removeIfFile(file);
-            }
+                return bytes && lines->has(*bytes);
+            });
+            if (listed)
+                putBack(folder.folder + QLatin1Char('/') + original);
+            else
+                removeIfFile(file);
         }
     };
     removeLeftovers(root);
@@ -332,9 +338,10 @@ void Writer::add(const ModeSettings &mode, const QString &name, const QString &p
         encodeBmp(square.scaled(kSampleEdge, kSampleEdge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     const QByteArray newList = list::withEntry(list, entry);
 
-    if (sys::kindThroughLinks(folder.folder) != sys::Kind::Folder && !sys::makeFolder(folder.folder))
-        refuse(QStringLiteral("Cannot add \"%1\": cannot create the folder %2: %3")
-                   .arg(name, folder.folder, sys::lastError()));
+    // The mode's folder, and Diruriz above it, where a library lacks them.
+    for (const QString &path : {QFileInfo(folder.folder).path(), folder.folder})
+        if (sys::kindThroughLinks(path) != sys::Kind::Folder && !sys::makeFolder(path))
+            refuse(QStringLiteral("Cannot add \"%1\": cannot create the folder %2: %3").arg(name, path, sys::lastError()));
     try {
         announceChange(root_, {QStringLiteral("add"), folder.name, entry});
         stepReached("add:announced");
