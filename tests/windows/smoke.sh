@@ -35,7 +35,7 @@ if [ "${1:-}" = "--inside" ]; then
   pids+=($!)
   until_true xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
 
-  export WINEPREFIX="$work/wine" WINEDEBUG=-all
+  export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot --init >/dev/null 2>&1 || fail "Wine cannot make its prefix"
   drive_c="$WINEPREFIX/drive_c"
   programs="$drive_c/Program Files/Mozaika"
