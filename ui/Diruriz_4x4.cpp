@@ -36,6 +36,7 @@ const PanelNames kPanelNames[] = {
 // The pictures of the five separator lines of a panel.
 const QString *const kLinePictures[] = {&paths::kLines1, &paths::kLines2, &paths::kLines3, &paths::kLines3,
                                         &paths::kLines1};
+static_assert(std::size(kLinePictures) == std::size(geometry::kPanelLines));
 
 QString named(const char *latin1) { return QString::fromLatin1(latin1); }
 
@@ -171,7 +172,7 @@ void TFm_Diruriz_4x4::Timer1Timer()
     // Whatever happens, the window does not stay invisible.
     const auto opaque = qScopeGuard([this] { setAlphaBlendValue(255); });
     const ModeSettings &m = settings();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < int(std::size(kLinePictures)); ++i)
         component<ImageControl>(numberedName(m.LinesPrefix, i + 1))
             ->loadFromFile(board_.library().fixed(*kLinePictures[i]));
 }
