@@ -182,7 +182,7 @@ void readRows(jpeg_decompress_struct &info, QImage &image, JDIMENSION rows, std:
 }
 
 // Reads the rows that are not kept, so that damage there is found too.
-void readRest(jpeg_decompress_struct &info, std::vector<JSAMPLE> &scratchRow)
+void readRemainingRows(jpeg_decompress_struct &info, std::vector<JSAMPLE> &scratchRow)
 {
     if (info.output_scanline >= info.output_height)
         return;
@@ -266,7 +266,7 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
     if (image.isNull())
         fail(&info, JERR_OUT_OF_MEMORY);
     readRows(info, image, rows, cmykRow);
-    readRest(info, scratchRow);
+    readRemainingRows(info, scratchRow);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     // The columns beyond are left out of view, not copied away.

@@ -131,13 +131,6 @@ protected:
     {
         ASSERT_TRUE(test::linkAt(tree.path(relative), target));
     }
-    // Links where the system makes them (Wine makes none).
-    bool linksWork() const
-    {
-        const bool made = test::linkAt(tree.path("probe"), tree.path("notes.txt"));
-        sys::removeFile(tree.path("probe"));
-        return made;
-    }
     TempTree tree;
     Board board{tree.root()};
 };
@@ -197,7 +190,7 @@ TEST_F(SpecialFiles, ASwapReplacesALinkedScratchFileAndWritesNothingElse)
 {
     // The scratch file's place holds a link: to a picture of the library, to
     // a file of the player's, to nothing at all.
-    if (!linksWork())
+    if (!makesLinks())
         GTEST_SKIP() << "this system makes no links";
     const QString picture = tree.path("Images/Diruriz/3x3/Дом.bmp");
     const QString players = tree.path("notes.txt");

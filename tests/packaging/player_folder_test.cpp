@@ -28,19 +28,11 @@ namespace {
 
 const QStringList kBundled{QStringLiteral("Кот"), QStringLiteral("Дом")};
 
-// Whether this system makes links (Wine makes none).
-bool linksWork()
-{
-    TempTree tree;
-    tree.write("file", "x");
-    return sys::makeLink(tree.path("file"), tree.path("link"));
-}
-
 class PlayerFolder : public ::testing::TestWithParam<Mirror> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Mirror::Links && !linksWork())
+        if (GetParam() == Mirror::Links && !makesLinks())
             GTEST_SKIP() << "this system makes no links; the copies are tested instead";
         addDecorations(installed);
         for (const ModeRow &row : modeTable())

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QTemporaryDir>
 
 #ifdef Q_OS_WIN
 #else
@@ -78,6 +79,16 @@ QStringList asPlayer(const QString &program, const QStringList &arguments)
 }
 
 #endif
+
+bool makesLinks()
+{
+    static const bool makes = [] {
+        QTemporaryDir probe;
+        return probe.isValid() &&
+               sys::makeLink(probe.filePath(QStringLiteral("nowhere")), probe.filePath(QStringLiteral("link")));
+    }();
+    return makes;
+}
 
 bool linkAt(const QString &path, const QString &target)
 {

@@ -20,6 +20,8 @@ void releasePipe(const QString &path);
 // devices cannot be made.
 QString device();
 
+// The system makes symbolic links (Wine makes none).
+bool makesLinks();
 // A link at `path` to `target`, in place of whatever was there; false where
 // the system makes no links.
 bool linkAt(const QString &path, const QString &target);
