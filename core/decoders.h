@@ -21,6 +21,8 @@ struct JpegRequest {
     // ceiling); its Exif orientation goes to `orientation`.
     int shorterSide = 0;
     int *orientation = nullptr;
+    // The picture's own size, before any reduction.
+    QSize *fullSize = nullptr;
     // Decoded smaller by a power of two while it stays at least this big.
     QSize atLeast;
     // Only this much of the top-left corner, at full size; the rest is read

@@ -9,16 +9,27 @@
 namespace mozaika {
 
 // It carries the message the player sees, worded the way the window framework
-// words its own errors ("Cannot open file %s", ...).
+// words its own errors ("Cannot open file %s", ...), and what kind of failure
+// it is, for the few callers that answer kinds differently.
 class GameError : public std::exception {
 public:
-    explicit GameError(const QString &message) : message_(message), utf8_(message.toUtf8()) {}
+    enum class Kind {
+        Other,
+        TooLarge, // a picture past the ceilings on its sides or its decoding memory
+    };
+
+    explicit GameError(const QString &message, Kind kind = Kind::Other)
+        : message_(message), utf8_(message.toUtf8()), kind_(kind)
+    {
+    }
     const QString &message() const noexcept { return message_; }
+    Kind kind() const noexcept { return kind_; }
     const char *what() const noexcept override { return utf8_.constData(); }
 
 private:
     QString message_;
     QByteArray utf8_;
+    Kind kind_;
 };
 
 } // namespace mozaika

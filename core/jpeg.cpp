@@ -22,7 +22,13 @@ namespace mozaika {
 
 namespace {
 
-[[noreturn]] void jpegError(int code) { throw GameError(QStringLiteral("JPEG error #%1").arg(code)); }
+[[noreturn]] void jpegError(int code)
+{
+    // These three say the picture is past the ceilings, not damaged.
+    const bool tooLarge = code == JERR_IMAGE_TOO_BIG || code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE;
+    throw GameError(QStringLiteral("JPEG error #%1").arg(code),
+                    tooLarge ? GameError::Kind::TooLarge : GameError::Kind::Other);
+}
 
 // libjpeg reports errors through a callback that must not return: it jumps
 // back to the decoder. MinGW's setjmp asks Windows's longjmp to unwind the
@@ -238,6 +244,8 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
     jpeg_read_header(&info, TRUE);
     if (request.orientation)
         *request.orientation = exifOrientation(info.marker_list);
+    if (request.fullSize)
+        *request.fullSize = QSize(int(info.image_width), int(info.image_height));
     // A small progressive file of a huge picture would take gigabytes.
     if (coefficientBytes(info) > kMaxDecodingBytes)
         fail(&info, JERR_IMAGE_TOO_BIG);
@@ -298,19 +306,14 @@ QImage asShot(const QImage &image, int orientation)
 
 QImage decodeJpeg(QByteArrayView data) { return decodeJpegWith(data, {}); }
 
-QImage decodePhotoJpeg(QByteArrayView data, int shorterSide)
+QImage decodePhotoJpeg(QByteArrayView data, int shorterSide, QSize *photoSize)
 {
     int orientation = 1;
-    const QImage image = decodeJpegWith(data, {std::max(1, shorterSide), &orientation, {}, {}});
+    QSize full;
+    const QImage image = decodeJpegWith(data, {std::max(1, shorterSide), &orientation, &full, {}, {}});
+    if (photoSize) // orientations 5 to 8 stand the picture on its side
+        *photoSize = orientation >= 5 && orientation <= 8 ? full.transposed() : full;
     return asShot(image, orientation);
-}
-
-bool isTooLarge(const GameError &error)
-{
-    for (const int code : {JERR_IMAGE_TOO_BIG, JERR_OUT_OF_MEMORY, JERR_NO_BACKING_STORE})
-        if (error.message() == QStringLiteral("JPEG error #%1").arg(code))
-            return true;
-    return false;
 }
 
 } // namespace mozaika

@@ -5,13 +5,6 @@
 #include "core/error.h"
 #include "core/files.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QThread>
-#include <cstdlib>
-
 namespace mozaika {
 
 namespace {
@@ -34,7 +27,7 @@ LibraryLock::LibraryLock(const QString &root) : lock_(std::make_unique<sys::File
             throw GameError(QStringLiteral("The picture library %1 is busy: another program is changing it; try "
                                            "again when it has finished")
                                 .arg(root));
-        QThread::msleep(kStepMs);
+        sys::sleepMs(kStepMs);
     }
 }
 
@@ -46,7 +39,10 @@ std::optional<Intent> pendingChange(const QString &root)
     if (!file.isOpen()) {
         if (sys::kindAt(recordFile(root)) == sys::Kind::Nothing)
             return std::nullopt;
-        throw GameError(QStringLiteral("Cannot read %1: %2").arg(recordFile(root), sys::lastError()));
+        // A folder sets no error of the system's: name it, not a stale one.
+        const QString why = file.failure() == sys::OpenFailure::Folder ? QStringLiteral("it is a folder; remove it by hand")
+                                                                       : sys::lastError();
+        throw GameError(QStringLiteral("Cannot read %1: %2").arg(recordFile(root), why));
     }
     QByteArray bytes;
     const bool read = readRest(file, bytes, 64 * 1024) == ReadOutcome::Whole;
@@ -71,34 +67,29 @@ void forgetChange(const QString &root)
         throw GameError(QStringLiteral("Cannot remove %1: %2").arg(recordFile(root), sys::lastError()));
 }
 
-namespace {
-
-// The temporary names of version 1.0, which had no ending of their own: a
-// picture's, the scratch file's or a list's name and 32 random bits.
-bool isOldLeftover(const QString &name)
-{
-    static const QRegularExpression old(QStringLiteral("^\\.(.+\\.bmp|Spisok\\.txt)\\.[0-9a-z]{1,7}$"));
-    return old.match(name).hasMatch();
-}
-
-} // namespace
-
 void removeLeftovers(const QString &folder, int minimumAgeSeconds)
 {
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-minimumAgeSeconds);
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &file : files)
-        if ((sys::isLeftover(file.fileName()) || isOldLeftover(file.fileName())) &&
-            (minimumAgeSeconds == 0 || file.lastModified().toUTC() < before) &&
-            !sys::removeFile(file.filePath()))
-            throw GameError(QStringLiteral("Cannot remove %1: %2").arg(file.filePath(), sys::lastError()));
+    for (const QString &name : sys::folderEntries(folder)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!sys::isLeftover(name) || sys::kindAt(path) != sys::Kind::File)
+            continue;
+        if (minimumAgeSeconds > 0 && sys::secondsSinceChange(path) < minimumAgeSeconds)
+            continue;
+        if (!sys::removeFile(path))
+            throw GameError(QStringLiteral("Cannot remove %1: %2").arg(path, sys::lastError()));
+    }
 }
+
+namespace {
+StepHook stepHook = nullptr;
+} // namespace
+
+void setStepHook(StepHook hook) { stepHook = hook; }
 
 void stepReached(const char *step)
 {
-    static const QByteArray stopAt = qgetenv("MOZAIKA_STOP_AT");
-    if (!stopAt.isEmpty() && stopAt == step)
-        std::_Exit(9);
+    if (stepHook)
+        stepHook(step);
 }
 
 } // namespace mozaika

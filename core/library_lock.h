@@ -55,9 +55,11 @@ void forgetChange(const QString &root);
 // writer that does not take the lock may be at work there.
 void removeLeftovers(const QString &folder, int minimumAgeSeconds = 0);
 
-// A test's stand-in for a kill: when the environment's MOZAIKA_STOP_AT names
-// this step, the program ends here at once, leaving everything as a killed
-// program would. Nothing happens otherwise.
+// A named step of a change or of preparing a folder, where the tests stop a
+// program as a kill would (see tests/support/step_hooks.cpp). The programs
+// players get have no hook: nothing happens there.
+using StepHook = void (*)(const char *step);
+void setStepHook(StepHook hook);
 void stepReached(const char *step);
 
 } // namespace mozaika

@@ -9,13 +9,10 @@
 #include "core/picture.h"
 #include "core/picture_list.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QPainter>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace mozaika::pictures {
@@ -37,32 +34,45 @@ QString removingName(const QString &path)
 }
 constexpr int kRemovingNameExtra = 1 + 9; // "." and ".removing"
 
-QByteArray readWhole(const QString &path, qint64 ceiling, const QString &what)
+// Opens a file of the player's, or says why it cannot be.
+void open(sys::FileReader &file, const QString &path, const QString &what)
 {
-    sys::FileReader file(path);
-    if (!file.isOpen()) {
-        switch (file.failure()) {
-        case sys::OpenFailure::NoFile:
-        case sys::OpenFailure::NoFolder:
-            refuse(QStringLiteral("%1 %2: no such file").arg(what, path));
-        case sys::OpenFailure::Folder:
-            refuse(QStringLiteral("%1 %2: it is a folder").arg(what, path));
-        default:
-            refuse(QStringLiteral("%1 %2: %3").arg(what, path, sys::lastError()));
-        }
+    if (file.isOpen())
+        return;
+    switch (file.failure()) {
+    case sys::OpenFailure::NoFile:
+    case sys::OpenFailure::NoFolder:
+        refuse(QStringLiteral("%1 %2: no such file").arg(what, path));
+    case sys::OpenFailure::Folder:
+        refuse(QStringLiteral("%1 %2: it is a folder").arg(what, path));
+    default:
+        refuse(QStringLiteral("%1 %2: %3").arg(what, path, sys::lastError()));
     }
+}
+
+// Appends the rest of an open file to `bytes`, all of it or a refusal.
+void readAll(sys::FileReader &file, QByteArray &bytes, qint64 ceiling, const QString &path, const QString &what)
+{
     if (file.size() > ceiling)
         refuse(QStringLiteral("%1 %2: the file is too large").arg(what, path));
-    QByteArray bytes;
     switch (readRest(file, bytes, ceiling)) {
     case ReadOutcome::Whole:
-        return bytes;
+        return;
     case ReadOutcome::TooLarge:
         refuse(QStringLiteral("%1 %2: the file is too large").arg(what, path));
     case ReadOutcome::Failed:
         break;
     }
     refuse(QStringLiteral("%1 %2: it cannot be read whole (%3)").arg(what, path, sys::lastError()));
+}
+
+QByteArray readWhole(const QString &path, qint64 ceiling, const QString &what)
+{
+    sys::FileReader file(path);
+    open(file, path, what);
+    QByteArray bytes;
+    readAll(file, bytes, ceiling, path, what);
+    return bytes;
 }
 
 // A mode's folder in the library at `root`, and its files.
@@ -160,56 +170,90 @@ QString nameProblem(const QString &name)
     return QString();
 }
 
-QImage readPicture(const QString &path)
+Photo readPhoto(const QString &path, int shorterSide)
 {
     const QString what = QStringLiteral("Cannot read the picture");
-    const QByteArray bytes = readWhole(path, kMaxPictureFileBytes, what);
-    const auto refused = [&](const QString &why) -> QImage { refuse(QStringLiteral("%1 %2: %3").arg(what, path, why)); };
-    const QString tooLarge =
-        QStringLiteral("the picture is too large (over %1 pixels on a side, or over %2 MiB to decode)")
-            .arg(kMaxPictureSide)
-            .arg(kMaxDecodingBytes / (1024 * 1024));
+    const auto refused = [&](const QString &why) -> Photo { refuse(QStringLiteral("%1 %2: %3").arg(what, path, why)); };
+    sys::FileReader file(path);
+    open(file, path, what);
+    if (file.size() > kMaxPictureFileBytes)
+        refuse(QStringLiteral("%1 %2: the file is too large").arg(what, path));
+    // Told by their first bytes, whatever the file is called.
+    QByteArray bytes(8, '\0');
+    qint64 got = 0;
+    for (qint64 n = 1; got < bytes.size() && n > 0; got += std::max<qint64>(n, 0))
+        n = file.read(bytes.data() + got, bytes.size() - got);
+    bytes.truncate(got);
+    bool readFailed = false;
     try {
-        if (bytes.startsWith("\xFF\xD8\xFF"))
-            return decodePhotoJpeg(bytes, 2 * kPictureEdge);
-        if (bytes.startsWith("BM"))
-            return decodeBmp(bytes);
+        if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+            // Read chunk by chunk: what a PNG carries besides its pixels is
+            // passed over, never held.
+            const QImage image = decodePng(pngPixelChunks([&](char *to, qint64 max) {
+                const qint64 n = file.read(to, max);
+                readFailed = readFailed || n < 0;
+                return n;
+            }));
+            return {image, image.size()};
+        }
+        readAll(file, bytes, kMaxPictureFileBytes, path, what);
+        if (bytes.startsWith("\xFF\xD8\xFF")) {
+            Photo photo;
+            photo.image = decodePhotoJpeg(bytes, shorterSide > 0 ? shorterSide : std::numeric_limits<int>::max(),
+                                          &photo.size);
+            return photo;
+        }
+        if (bytes.startsWith("BM")) {
+            const QImage image = decodeBmp(bytes);
+            return {image, image.size()};
+        }
     } catch (const GameError &e) {
-        return refused(isTooLarge(e) ? tooLarge : QStringLiteral("the picture is damaged (%1)").arg(e.message()));
-    }
-    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
-        QByteArray data = bytes;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        allowLargestPictures();
-        QImageReader reader(&buffer, "png");
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (!size.isValid())
-            return refused(QStringLiteral("the picture is damaged (%1)").arg(reader.errorString()));
-        if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
-            return refused(tooLarge);
-        QImage image = reader.read();
-        if (image.isNull())
-            return refused(QStringLiteral("the picture is damaged (%1)").arg(reader.errorString()));
-        // A drawing with transparent parts stands on white.
-        QImage opaque(image.size(), kPictureFormat);
-        if (opaque.isNull())
-            return refused(tooLarge);
-        opaque.fill(Qt::white);
-        QPainter painter(&opaque);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        return opaque;
+        if (readFailed)
+            return refused(QStringLiteral("it cannot be read whole (%1)").arg(sys::lastError()));
+        if (e.kind() == GameError::Kind::TooLarge)
+            return refused(QStringLiteral("the picture is too large (over %1 pixels on a side, or over %2 MiB to "
+                                          "decode)")
+                               .arg(kMaxPictureSide)
+                               .arg(kMaxDecodingBytes / (1024 * 1024)));
+        if (e.message().startsWith(what))
+            throw;
+        return refused(QStringLiteral("the picture is damaged (%1)").arg(e.message()));
     }
     return refused(QStringLiteral("it is not a JPEG, PNG or BMP picture"));
 }
 
-QImage coverSquare(const QImage &picture, int edge)
+QRect centredSquare(QSize photo)
 {
-    const QImage covering = picture.scaled(edge, edge, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return covering.copy((covering.width() - edge) / 2, (covering.height() - edge) / 2, edge, edge)
+    const int side = std::min(photo.width(), photo.height());
+    return {(photo.width() - side) / 2, (photo.height() - side) / 2, side, side};
+}
+
+QImage cutSquare(const Photo &photo, const QRect &square, int edge)
+{
+    if (square.width() != square.height() || square.isEmpty() || !QRect(QPoint(), photo.size).contains(square))
+        refuse(QStringLiteral("The square %1,%2,%3 is not inside the picture (%4 x %5)")
+                   .arg(square.x())
+                   .arg(square.y())
+                   .arg(square.width())
+                   .arg(photo.size.width())
+                   .arg(photo.size.height()));
+    // The photo may have been decoded smaller than it is.
+    const double scale = double(photo.image.width()) / photo.size.width();
+    const QRectF in(square.x() * scale, square.y() * scale, square.width() * scale, square.height() * scale);
+    const QRect pixels = in.toAlignedRect().intersected(photo.image.rect());
+    return photo.image.copy(pixels)
+        .scaled(edge, edge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(kPictureFormat);
+}
+
+NewPicture makePicture(const QString &path, const std::optional<QRect> &square)
+{
+    // A square of the player's choosing may be small: the photo at its own
+    // size keeps it sharp. The centred one needs no more than twice the picture.
+    const Photo photo = readPhoto(path, square ? 0 : 2 * kPictureEdge);
+    const QImage picture = cutSquare(photo, square.value_or(centredSquare(photo.size)), kPictureEdge);
+    return {encodeBmp(picture),
+            encodeBmp(picture.scaled(kSampleEdge, kSampleEdge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))};
 }
 
 QStringList entries(const QString &root, const ModeSettings &mode)
@@ -258,12 +302,11 @@ void sweep(const QString &root)
     // back when their list still names them, else gone.
     const QString suffix = paths::kSampleSuffix + paths::kBitmapExt;
     const auto sweepFolder = [&](const ModeFolder &folder) {
-        const QStringList names =
-            QDir(folder.folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         std::optional<list::Lines> lines;
-        for (const QString &name : names) {
+        for (const QString &name : sys::folderEntries(folder.folder)) {
             const QString file = folder.folder + QLatin1Char('/') + name;
-            if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".removing")))
+            if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".removing")) ||
+                sys::kindAt(file) != sys::Kind::File)
                 continue;
             // The picture of "X" or the sample of "X", or the picture of
             // "X_образец": any of them listed keeps it.
@@ -318,7 +361,7 @@ std::unique_ptr<Writer> Writer::ifWritable(const QString &root)
     return std::make_unique<Writer>(root);
 }
 
-void Writer::add(const ModeSettings &mode, const QString &name, const QString &picture)
+void Writer::add(const ModeSettings &mode, const QString &name, const NewPicture &picture)
 {
     if (const QString problem = nameProblem(name); !problem.isEmpty())
         refuse(QStringLiteral("Cannot add \"%1\": %2").arg(name, problem));
@@ -331,11 +374,6 @@ void Writer::add(const ModeSettings &mode, const QString &name, const QString &p
         if (somethingAt(file))
             refuse(QStringLiteral("Cannot add \"%1\": %2 is already there").arg(name, file));
 
-    // Everything that can fail before anything is written.
-    const QImage square = coverSquare(readPicture(picture), kPictureEdge);
-    const QByteArray pictureBytes = encodeBmp(square);
-    const QByteArray sampleBytes =
-        encodeBmp(square.scaled(kSampleEdge, kSampleEdge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     const QByteArray newList = list::withEntry(list, entry);
 
     // The mode's folder, and Diruriz above it, where a library lacks them.
@@ -345,8 +383,8 @@ void Writer::add(const ModeSettings &mode, const QString &name, const QString &p
     try {
         announceChange(root_, {QStringLiteral("add"), folder.name, entry});
         stepReached("add:announced");
-        publish(folder.picture(name), pictureBytes, "add:picture-written", "add:picture");
-        publish(folder.sample(name), sampleBytes, "add:sample-written", "add:sample");
+        publish(folder.picture(name), picture.picture, "add:picture-written", "add:picture");
+        publish(folder.sample(name), picture.sample, "add:sample-written", "add:sample");
         publish(folder.list, newList, "add:list-written", "add:list");
     } catch (const GameError &e) {
         // Undone as a later run would undo it.

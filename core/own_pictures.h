@@ -12,9 +12,11 @@
 #include "core/modes.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace mozaika::pictures {
 
@@ -28,14 +30,36 @@ QStringList folderNames();
 // empty string when it can.
 QString nameProblem(const QString &name);
 
-// Reads a picture file of the player's, by its content: JPEG (turned as its
-// camera says, and decoded smaller when it is huge), PNG or BMP. Throws
-// GameError("Cannot read the picture <path>: <why>").
-QImage readPicture(const QString &path);
+// A photograph of the player's as read: its pixels, perhaps decoded smaller
+// than the photo is, and the photo's own size; both turned as its camera was
+// held.
+struct Photo {
+    QImage image;
+    QSize size;
+};
 
-// The picture scaled smoothly to cover edge x edge, keeping its proportions,
-// and its middle square cut out.
-QImage coverSquare(const QImage &picture, int edge);
+// Reads a picture file of the player's, by its content: JPEG (turned as its
+// camera says), PNG or BMP. A JPEG is decoded smaller by a power of two while
+// its shorter side keeps at least `shorterSide` pixels (0: at its own size, as
+// far as the ceilings allow). Throws GameError("Cannot read the picture
+// <path>: <why>").
+Photo readPhoto(const QString &path, int shorterSide = 0);
+
+// The largest square in the middle of a photo of that size.
+QRect centredSquare(QSize photo);
+// The square of the photo (in the photo's own pixels), scaled smoothly to
+// edge x edge. Throws GameError when the square is not inside the photo.
+QImage cutSquare(const Photo &photo, const QRect &square, int edge);
+
+// A photo made into a mode's picture and its sample, as bitmap bytes.
+struct NewPicture {
+    QByteArray picture; // kPictureEdge x kPictureEdge
+    QByteArray sample;  // kSampleEdge x kSampleEdge
+};
+// Reads the photo and cuts `square` of it (the centred one when none is
+// given) into a picture and sample. Slow for a large photo; needs no lock.
+// Throws GameError ("Cannot read the picture ...", a square not inside).
+NewPicture makePicture(const QString &photo, const std::optional<QRect> &square = std::nullopt);
 
 // The list of a mode in the library at `root` (the folder holding Images),
 // as it is: reading needs no lock, every file being replaced in one step.
@@ -56,9 +80,9 @@ public:
     // library is read as it is). Throws GameError as the constructor does.
     static std::unique_ptr<Writer> ifWritable(const QString &root);
 
-    // Makes `picture` into the mode's picture and sample named `name`, and
-    // enters the name at the end of the mode's list.
-    void add(const ModeSettings &mode, const QString &name, const QString &picture);
+    // Writes the mode's picture and sample named `name` and enters the name
+    // at the end of the mode's list.
+    void add(const ModeSettings &mode, const QString &name, const NewPicture &picture);
     // Takes `name` out of the mode's list and deletes its picture and sample.
     // `installed` is the installed game's Images folder, whose pictures cannot
     // be removed; empty when there is none.

@@ -1,7 +1,8 @@
 #pragma once
 
-// Pictures in and out: Windows bitmaps through Qt's reader and writer, JPEG
-// through libjpeg, each decoded picture opaque and bounded in size.
+// Pictures in and out: Windows bitmaps and PNG through Qt's readers, BMP out
+// through Qt's writer, JPEG through libjpeg; each decoded picture opaque and
+// bounded in size.
 
 #include "core/files.h"
 #include "core/library.h"
@@ -29,11 +30,20 @@ QImage decodeBmp(QByteArrayView data);
 QImage decodeJpeg(QByteArrayView data);
 // A photograph of the player's: decoded smaller by a power of two while its
 // shorter side stays at least `shorterSide` (and until it fits the ceiling), and
-// turned the way the camera was held (Exif orientation). Same errors.
-QImage decodePhotoJpeg(QByteArrayView data, int shorterSide);
-// Whether a decoder's error says the picture is too large for the ceilings,
-// rather than damaged.
-bool isTooLarge(const GameError &error);
+// turned the way the camera was held (Exif orientation); `photoSize` gets the
+// photo's own size, turned the same way. Same errors.
+QImage decodePhotoJpeg(QByteArrayView data, int shorterSide, QSize *photoSize = nullptr);
+// PNG through Qt's reader, given only the chunks that make the pixels (see
+// pngPixelChunks); transparent parts stand on white. Throws "PNG image is not
+// valid", or a GameError of kind TooLarge past the ceilings.
+QImage decodePng(QByteArrayView data);
+// Reads up to `max` bytes into `buffer`: 0 at the end, -1 on an error.
+using ReadSome = std::function<qint64(char *buffer, qint64 max)>;
+// A PNG's signature and the chunks its pixels need, read from just after its
+// signature: the header, palette, transparency, pixel data (no more than a
+// picture of its header can need) and end. Everything else (text, profiles,
+// animation) is read past and dropped, so it takes no memory. Same errors.
+QByteArray pngPixelChunks(const ReadSome &read);
 // Lets Qt's readers allocate the largest picture the ceilings allow.
 void allowLargestPictures();
 

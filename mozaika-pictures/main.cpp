@@ -1,35 +1,40 @@
 // mozaika-pictures: adds pictures of the player's own to the game's library,
 // removes them, and lists a mode's pictures.
-//   mozaika-pictures [--library DIR] add MODE NAME PICTURE
+//   mozaika-pictures [--library DIR] add MODE NAME PICTURE [--square X,Y,SIZE]
 //   mozaika-pictures [--library DIR] remove MODE NAME
 //   mozaika-pictures [--library DIR] list [MODE]
-// Without --library: the installed game's folder of the player's own.
+// Without --library: the library the game itself would play in.
 // Exit status: 0 done, 1 refused (nothing changed), 2 wrong usage.
 
 #include "core/error.h"
-#include "core/library.h"
 #include "core/own_pictures.h"
 #include "startup/player_folder.h"
 #include "system/system.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <cstdio>
+#include <optional>
 
 using namespace mozaika;
 
 namespace {
 
 const char kUsage[] =
-    "usage: mozaika-pictures [--library DIR] add MODE NAME PICTURE\n"
+    "usage: mozaika-pictures [--library DIR] add MODE NAME PICTURE [--square X,Y,SIZE]\n"
     "       mozaika-pictures [--library DIR] remove MODE NAME\n"
     "       mozaika-pictures [--library DIR] list [MODE]\n"
     "\n"
     "Adds a picture of your own (JPEG, PNG or BMP) to a mode of Mozaika, removes\n"
     "one, or lists a mode's pictures. MODE is one of 2x2, 3x3, 4x4, Povorot_2x2,\n"
-    "Povorot_3x3, Povorot_4x4. DIR is the folder that holds the game's Images\n"
-    "folder; without it, the installed game's folder of your own\n"
-    "(~/.local/share/mozaika on Linux, %LOCALAPPDATA%\\mozaika on Windows).\n";
+    "Povorot_3x3, Povorot_4x4. The picture is cut from the square of the photo\n"
+    "whose top-left corner is X,Y and whose side is SIZE, in the photo's pixels\n"
+    "as it is seen (turned as its camera was held); without --square, from the\n"
+    "largest square in its middle. DIR is the folder that holds the game's\n"
+    "Images folder; without it, the library the game plays in: the installed\n"
+    "game's folder of your own (~/.local/share/mozaika on Linux,\n"
+    "%LOCALAPPDATA%\\mozaika on Windows), or the folder of a portable copy.\n";
 
 int usage(const char *problem = nullptr)
 {
@@ -42,12 +47,88 @@ int usage(const char *problem = nullptr)
 void say(const QString &line) { std::printf("%s\n", line.toUtf8().constData()); }
 void warn(const QString &line) { std::fprintf(stderr, "mozaika-pictures: %s\n", line.toUtf8().constData()); }
 
+// What the command line asks for.
+struct Request {
+    QString library; // empty: the game's own
+    QString command;
+    QStringList args;
+    std::optional<QRect> square;
+};
+
+// The request, or the reason it is not one.
+std::optional<Request> parse(QStringList args, const char *&problem)
+{
+    Request request;
+    if (!args.isEmpty() && args.first() == QLatin1String("--library")) {
+        if (args.size() < 2)
+            return (problem = "--library needs a folder"), std::nullopt;
+        request.library = args.at(1);
+        args = args.mid(2);
+    } else if (!args.isEmpty() && args.first().startsWith(QLatin1String("--library="))) {
+        request.library = args.takeFirst().mid(int(sizeof("--library=") - 1));
+    }
+    const qsizetype squareAt = args.indexOf(QStringLiteral("--square"));
+    if (squareAt >= 0) {
+        static const QRegularExpression form(QStringLiteral("^(\\d{1,6}),(\\d{1,6}),(\\d{1,6})$"));
+        const QRegularExpressionMatch match = form.match(args.value(squareAt + 1));
+        if (!match.hasMatch())
+            return (problem = "--square needs X,Y,SIZE in pixels"), std::nullopt;
+        request.square = QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                               match.captured(3).toInt());
+        args.remove(squareAt, 2);
+    }
+    if (args.isEmpty())
+        return (problem = "no command"), std::nullopt;
+    request.command = args.takeFirst();
+    request.args = args;
+    const QString &c = request.command;
+    const bool known = c == QLatin1String("add") || c == QLatin1String("remove") || c == QLatin1String("list");
+    const bool fits = (c == QLatin1String("add") && args.size() == 3) ||
+                      (c == QLatin1String("remove") && args.size() == 2) ||
+                      (c == QLatin1String("list") && args.size() <= 1);
+    if (!known || !fits)
+        return (problem = known ? "wrong number of arguments" : "unknown command"), std::nullopt;
+    if (request.square && c != QLatin1String("add"))
+        return (problem = "--square goes with add"), std::nullopt;
+    return request;
+}
+
 const ModeSettings &modeNamed(const QString &name)
 {
     if (const ModeSettings *mode = pictures::modeOfFolder(name))
         return *mode;
     throw GameError(QStringLiteral("Unknown mode \"%1\": the modes are %2")
                         .arg(name, pictures::folderNames().join(QStringLiteral(", "))));
+}
+
+// Carries out a request on the library at `library`; `installed` is the
+// installed game's library, whose pictures cannot be removed (empty: none).
+void run(const Request &request, const QString &library, const QString &installed)
+{
+    const QStringList &args = request.args;
+    if (request.command == QLatin1String("add")) {
+        const ModeSettings &mode = modeNamed(args.at(0));
+        if (const QString problem = pictures::nameProblem(args.at(1)); !problem.isEmpty())
+            throw GameError(QStringLiteral("Cannot add \"%1\": %2").arg(args.at(1), problem));
+        // Decoded before the library is locked: a large photo holds up no game.
+        const pictures::NewPicture picture = pictures::makePicture(args.at(2), request.square);
+        pictures::Writer(library).add(mode, args.at(1), picture);
+        say(QStringLiteral("Added \"%1\" to %2.").arg(args.at(1), args.at(0)));
+    } else if (request.command == QLatin1String("remove")) {
+        const ModeSettings &mode = modeNamed(args.at(0));
+        pictures::Writer(library).remove(mode, args.at(1), installed);
+        say(QStringLiteral("Removed \"%1\" from %2.").arg(args.at(1), args.at(0)));
+    } else {
+        const QStringList modes = args.size() == 1 ? QStringList{args.at(0)} : pictures::folderNames();
+        for (const QString &mode : modes)
+            modeNamed(mode);
+        // What a killed change left is recovered first, where the library
+        // can be written.
+        const auto writer = pictures::Writer::ifWritable(library);
+        for (const QString &mode : modes)
+            for (const QString &entry : pictures::entries(library, modeNamed(mode)))
+                say(args.size() == 1 ? entry : mode + QStringLiteral(": ") + entry);
+    }
 }
 
 } // namespace
@@ -62,69 +143,28 @@ int main(int argc, char **argv)
     // Qt's image readers talk about colour profiles and such; a player needs
     // only our own words.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
-    QStringList args = QCoreApplication::arguments().mid(1);
+    const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return usage();
     if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    QString library;
-    if (args.first() == QLatin1String("--library")) {
-        if (args.size() < 2)
-            return usage("--library needs a folder");
-        library = args.at(1);
-        args = args.mid(2);
-    } else if (args.first().startsWith(QLatin1String("--library="))) {
-        library = args.takeFirst().mid(int(sizeof("--library=") - 1));
-    }
-    if (args.isEmpty())
-        return usage("no command");
-    const QString command = args.takeFirst();
-    const bool fits = (command == QLatin1String("add") && args.size() == 3) ||
-                      (command == QLatin1String("remove") && args.size() == 2) ||
-                      (command == QLatin1String("list") && args.size() <= 1);
-    if (!fits) {
-        const bool known = command == QLatin1String("add") || command == QLatin1String("remove") ||
-                           command == QLatin1String("list");
-        return usage(known ? "wrong number of arguments" : "unknown command");
-    }
-
+    const char *problem = nullptr;
+    const std::optional<Request> request = parse(args, problem);
+    if (!request)
+        return usage(problem);
     try {
+        QString library = request->library;
         QString installed;
         if (library.isEmpty()) {
-            // The installed game's folder, made or brought up to date first,
-            // as the game itself does when it starts.
-            installed = install::installedLibrary();
-            library = install::playerFolder();
-            if (!installed.isEmpty()) {
-                for (const QString &warning : install::preparePlayerFolder(installed, library))
-                    warn(warning);
-            } else if (sys::kindThroughLinks(Library(library).images()) != sys::Kind::Folder) {
-                throw GameError(QStringLiteral("The game is not installed here and %1 holds no picture library; "
-                                               "give the folder holding Images with --library")
-                                    .arg(library));
-            }
+            const install::GameLibrary game = install::findGameLibrary();
+            for (const QString &warning : game.warnings)
+                warn(warning);
+            library = game.folder;
+            installed = game.installed;
         }
-        if (command == QLatin1String("add")) {
-            const ModeSettings &mode = modeNamed(args.at(0));
-            pictures::Writer(library).add(mode, args.at(1), args.at(2));
-            say(QStringLiteral("Added \"%1\" to %2.").arg(args.at(1), args.at(0)));
-        } else if (command == QLatin1String("remove")) {
-            const ModeSettings &mode = modeNamed(args.at(0));
-            pictures::Writer(library).remove(mode, args.at(1), installed);
-            say(QStringLiteral("Removed \"%1\" from %2.").arg(args.at(1), args.at(0)));
-        } else {
-            // What a killed change left is recovered first, where the
-            // library can be written.
-            const QStringList modes = args.size() == 1 ? QStringList{args.at(0)} : pictures::folderNames();
-            for (const QString &mode : modes)
-                modeNamed(mode);
-            const auto writer = pictures::Writer::ifWritable(library);
-            for (const QString &mode : modes)
-                for (const QString &entry : pictures::entries(library, modeNamed(mode)))
-                    say(args.size() == 1 ? entry : mode + QStringLiteral(": ") + entry);
-        }
+        run(*request, library, installed);
     } catch (const GameError &e) {
         warn(e.message());
         return 1;

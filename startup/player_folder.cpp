@@ -2,6 +2,8 @@
 
 #include "startup/player_folder.h"
 
+#include "startup/copy_record.h"
+
 #include "core/error.h"
 #include "core/files.h"
 #include "core/library.h"
@@ -12,66 +14,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 
 namespace mozaika::install {
 
 namespace {
 
 using sys::Kind;
-
-// Copies made where links cannot be, with the stamps of the installed file and
-// of the copy when it was made: a file that no longer has its copy's stamp is
-// the player's.
-class CopyRecord {
-public:
-    explicit CopyRecord(const QString &folder) : path_(folder + QStringLiteral("/.mozaika-copies"))
-    {
-        sys::FileReader file(path_);
-        QByteArray bytes;
-        if (!file.isOpen() || readRest(file, bytes, list::kMaxBytes) != ReadOutcome::Whole)
-            return; // none yet, or lost: the copies count as the player's
-        for (const QByteArray &line : bytes.split('\n')) {
-            const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() == 5)
-                copies_.insert(QString::fromUtf8(fields[4]),
-                               {{fields[0].toLongLong(), fields[1].toLongLong()},
-                                {fields[2].toLongLong(), fields[3].toLongLong()}});
-        }
-    }
-
-    struct Copy {
-        sys::Stamp installed, copy;
-    };
-    const Copy *find(const QString &relative) const
-    {
-        const auto it = copies_.constFind(relative);
-        return it == copies_.constEnd() ? nullptr : &*it;
-    }
-    void set(const QString &relative, const Copy &copy)
-    {
-        copies_.insert(relative, copy);
-        changed_ = true;
-    }
-    void drop(const QString &relative) { changed_ = copies_.remove(relative) > 0 || changed_; }
-
-    void save() const
-    {
-        if (!changed_)
-            return;
-        QByteArray bytes;
-        for (auto it = copies_.constBegin(); it != copies_.constEnd(); ++it)
-            bytes += QByteArray::number(it->installed.size) + '\t' + QByteArray::number(it->installed.modified) +
-                     '\t' + QByteArray::number(it->copy.size) + '\t' + QByteArray::number(it->copy.modified) + '\t' +
-                     it.key().toUtf8() + '\n';
-        replaceFile(path_, bytes, path_);
-    }
-
-private:
-    QString path_;
-    QHash<QString, Copy> copies_;
-    bool changed_ = false;
-};
 
 class Preparer {
 public:
@@ -113,13 +61,9 @@ private:
     {
         return sys::kindAt(mine(relative)) == Kind::Link && sys::linkTarget(mine(relative)) == theirs(relative);
     }
-    bool isOurCopy(const QString &relative) const
-    {
-        const CopyRecord::Copy *copy = copies_->find(relative);
-        return copy && sys::kindAt(mine(relative)) == Kind::File && sys::stampOf(mine(relative)) == copy->copy;
-    }
+    bool isOurCopy(const QString &relative) { return copies_->ours(relative) != nullptr; }
     // A picture this preparing put there, rather than the player.
-    bool isOurs(const QString &relative) const { return isOurLink(relative) || isOurCopy(relative); }
+    bool isOurs(const QString &relative) { return isOurLink(relative) || isOurCopy(relative); }
 
     void makeFolderItself()
     {
@@ -202,12 +146,20 @@ private:
         QByteArray bytes;
         if (!file.isOpen() || readRest(file, bytes, kMaxPictureFileBytes) != ReadOutcome::Whole)
             fail(QStringLiteral("cannot read the installed"), relative);
+        // A file here is an old copy of ours (mirror() places nothing over the
+        // player's): it goes first, so that whatever stands here is known to
+        // the record at every moment.
+        if (sys::kindAt(mine(relative)) == Kind::File && !sys::removeFile(mine(relative)))
+            fail(QStringLiteral("cannot remove"), relative);
         try {
+            copies_->recordBefore(relative, sys::stampOf(theirs(relative)), CopyRecord::hashOf(bytes));
+            stepReached("prepare:copy-recorded");
             replaceFile(mine(relative), bytes, relative);
         } catch (const GameError &) {
             fail(QStringLiteral("cannot create"), relative);
         }
-        copies_->set(relative, {sys::stampOf(theirs(relative)), sys::stampOf(mine(relative))});
+        stepReached("prepare:copy-published");
+        copies_->placed(relative);
     }
 
     // The installed file made visible, unless the player put something of
@@ -225,11 +177,13 @@ private:
                 return; // the player's own link
             return place(relative);
         }
-        case Kind::File:
+        case Kind::File: {
             // A copy of ours is refreshed when the installed file changed.
-            if (isOurCopy(relative) && copies_->find(relative)->installed != sys::stampOf(theirs(relative)))
+            const CopyRecord::Copy *copy = copies_->ours(relative);
+            if (copy && copy->installed != sys::stampOf(theirs(relative)))
                 place(relative);
             return;
+        }
         case Kind::Folder:
         case Kind::Other:
             return; // the player's own
@@ -292,9 +246,7 @@ private:
     // Pictures this preparing made of installed files the library no longer has.
     void dropStale(const QString &relative)
     {
-        const QStringList names =
-            QDir(mine(relative)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        for (const QString &name : names) {
+        for (const QString &name : sys::folderEntries(mine(relative))) {
             const QString path = relative + QLatin1Char('/') + name;
             bool stale = false;
             if (sys::kindAt(mine(path)) == Kind::Link) {
@@ -316,21 +268,15 @@ private:
         makeFolder(relative);
         // The game writes its scratch file without the lock: a temporary file
         // there may be one a game is writing right now.
-        const bool scratchHere = QDir(mine(relative)) == QDir(mine(scratchFolder_));
+        const bool scratchHere = QDir::cleanPath(relative) == QDir::cleanPath(scratchFolder_);
         removeLeftovers(mine(relative), scratchHere ? 600 : 0);
-        // Version 1.0 made its links beside their place as "<name>.new-link".
-        const QStringList oldLinks =
-            QDir(mine(relative)).entryList({QStringLiteral("*.new-link")}, QDir::System | QDir::Hidden | QDir::AllEntries);
-        for (const QString &name : oldLinks)
-            if (sys::kindAt(mine(relative + QLatin1Char('/') + name)) == Kind::Link)
-                sys::removeFile(mine(relative + QLatin1Char('/') + name));
-        const QFileInfoList entries = QDir(theirs(relative))
-                                          .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-        for (const QFileInfo &entry : entries) {
-            const QString path = relative + QLatin1Char('/') + entry.fileName();
-            if (entry.isDir())
+        QStringList names = sys::folderEntries(theirs(relative));
+        names.sort(); // the same order on every system
+        for (const QString &name : std::as_const(names)) {
+            const QString path = relative + QLatin1Char('/') + name;
+            if (sys::kindThroughLinks(theirs(path)) == Kind::Folder)
                 sync(path);
-            else if (entry.fileName() == paths::kListName)
+            else if (name == paths::kListName)
                 mergeList(path);
             else if (QDir::cleanPath(path) != QDir::cleanPath(Library().scratch().native))
                 mirror(path);
@@ -390,9 +336,32 @@ QString enterPlayerFolder(QStringList &warnings)
         return QString();
     const QString folder = playerFolder();
     warnings = preparePlayerFolder(library, folder);
-    if (!QDir::setCurrent(folder))
+    if (!sys::enterFolder(folder))
         throw GameError(QStringLiteral("Cannot prepare the game folder %1: cannot enter it").arg(folder));
     return folder;
+}
+
+GameLibrary findGameLibrary()
+{
+    GameLibrary game;
+    game.installed = installedLibrary();
+    if (!game.installed.isEmpty()) {
+        game.folder = playerFolder();
+        game.warnings = preparePlayerFolder(game.installed, game.folder);
+        return game;
+    }
+    // A portable copy keeps its library beside its programs.
+    const QString programs = programFolder();
+    if (!programs.isEmpty() && sys::kindThroughLinks(Library(programs).images()) == Kind::Folder) {
+        game.folder = programs;
+        return game;
+    }
+    game.folder = playerFolder();
+    if (sys::kindThroughLinks(Library(game.folder).images()) != Kind::Folder)
+        throw GameError(QStringLiteral("The game is not installed here and %1 holds no picture library; give the "
+                                       "folder holding Images with --library")
+                            .arg(game.folder));
+    return game;
 }
 
 } // namespace mozaika::install

@@ -44,4 +44,15 @@ QStringList preparePlayerFolder(const QString &library, const QString &folder, M
 // is not installed (nothing is done then). Throws GameError.
 QString enterPlayerFolder(QStringList &warnings);
 
+// The library the game plays in, for the programs that change it.
+struct GameLibrary {
+    QString folder;      // the folder holding Images
+    QString installed;   // the installed game's Images, or empty
+    QStringList warnings; // what preparing the player's folder had to say
+};
+// Installed: the player's folder, prepared as the game prepares it. A
+// portable copy: the folder of the program, which holds Images. Otherwise the
+// player's folder where it holds a library. Throws GameError when there is none.
+GameLibrary findGameLibrary();
+
 } // namespace mozaika::install

@@ -14,6 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+#include <ctime>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -74,15 +78,20 @@ FileReader::FileReader(const QString &path)
     // device may do something.
     struct stat info {};
     if (::stat(name.constData(), &info) != 0) {
-        failure_ = errno == EACCES ? OpenFailure::Denied : missing(path);
+        const int error = errno;
+        failure_ = error == EACCES ? OpenFailure::Denied : missing(path);
+        failed(error);
         return;
     }
+    // Every failure leaves its own reason for lastError(), never an older one.
     if (S_ISDIR(info.st_mode)) {
         failure_ = OpenFailure::Folder;
+        failed(EISDIR);
         return;
     }
     if (!S_ISREG(info.st_mode)) {
         failure_ = OpenFailure::NoFile;
+        failed(ENOENT);
         return;
     }
     // Without blocking, and checked again: it may have been swapped meanwhile.
@@ -95,6 +104,7 @@ FileReader::FileReader(const QString &path)
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         failure_ = OpenFailure::NoFile;
+        failed(ENOENT);
         return;
     }
     handle_ = fd;
@@ -253,6 +263,33 @@ Stamp stampOf(const QString &path)
     return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
+qint64 secondsSinceChange(const QString &path)
+{
+    struct stat info {};
+    if (::stat(native(path).constData(), &info) != 0)
+        return -1;
+    return std::max<qint64>(0, qint64(::time(nullptr)) - qint64(info.st_mtim.tv_sec));
+}
+
+QStringList folderEntries(const QString &path)
+{
+    QStringList names;
+    DIR *folder = ::opendir(native(path).constData());
+    if (!folder) {
+        failed();
+        return names;
+    }
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << QFile::decodeName(name);
+    }
+    ::closedir(folder);
+    return names;
+}
+
+bool enterFolder(const QString &path) { return ::chdir(native(path).constData()) == 0 || failed(); }
+
 bool fitsFileName(const QString &name) { return native(name).size() <= NAME_MAX; }
 
 // ---- one writer at a time --------------------------------------------------
@@ -283,6 +320,13 @@ bool FileLock::tryLock()
 }
 
 // ---- the program -----------------------------------------------------------
+
+void sleepMs(int milliseconds)
+{
+    struct timespec wanted {milliseconds / 1000, long(milliseconds % 1000) * 1000000};
+    while (::nanosleep(&wanted, &wanted) != 0 && errno == EINTR) {
+    }
+}
 
 QString programFile() { return linkTarget(QStringLiteral("/proc/self/exe")); }
 

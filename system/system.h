@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -119,6 +120,14 @@ struct Stamp {
     bool operator==(const Stamp &) const = default;
 };
 Stamp stampOf(const QString &path);
+// How many seconds ago a file last changed (following links); -1 when there
+// is none.
+qint64 secondsSinceChange(const QString &path);
+// The names in a folder (hidden ones too, not "." and ".."), in no set
+// order; empty when it cannot be read.
+QStringList folderEntries(const QString &path);
+// Makes a folder the working directory.
+bool enterFolder(const QString &path);
 // Whether a name fits in one part of a path on this system.
 bool fitsFileName(const QString &name);
 
@@ -145,6 +154,9 @@ private:
 };
 
 // ---- the program -----------------------------------------------------------
+
+// Waits, doing nothing else.
+void sleepMs(int milliseconds);
 
 // The running program's own file, with links resolved; empty when unknown.
 QString programFile();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <string>
 
 #ifndef NOMINMAX
@@ -123,10 +124,13 @@ FileReader::FileReader(const QString &path)
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         failure_ = openFailureOf(GetLastError());
+        failed();
         return;
     }
+    // Every failure leaves its own reason for lastError(), never an older one.
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         failure_ = OpenFailure::Folder;
+        failed(ERROR_DIRECTORY_NOT_SUPPORTED);
         return;
     }
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -140,6 +144,7 @@ FileReader::FileReader(const QString &path)
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
         CloseHandle(file);
         failure_ = OpenFailure::NoFile;
+        failed(ERROR_FILE_NOT_FOUND);
         return;
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
@@ -344,6 +349,42 @@ Stamp stampOf(const QString &path)
             qint64(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime};
 }
 
+qint64 secondsSinceChange(const QString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME &t) { return qint64(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+    return std::max<qint64>(0, (ticks(now) - ticks(data.ftLastWriteTime)) / 10000000); // 100 ns ticks
+}
+
+QStringList folderEntries(const QString &path)
+{
+    QStringList names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((wide(path) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        failed();
+        return names;
+    }
+    do {
+        const QString name = QString::fromWCharArray(found.cFileName);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            names << name;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool enterFolder(const QString &path)
+{
+    // The working directory takes a plain path, never the "\\?\" form.
+    const std::wstring plain = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+    return SetCurrentDirectoryW(plain.c_str()) || failed();
+}
+
 // NTFS counts UTF-16 units; a name that also fits in 255 bytes of UTF-8 fits
 // the shares and Wine folders that keep names as UTF-8 too.
 bool fitsFileName(const QString &name) { return name.size() <= 255 && name.toUtf8().size() <= 255; }
@@ -381,6 +422,8 @@ bool FileLock::tryLock()
 }
 
 // ---- the program -----------------------------------------------------------
+
+void sleepMs(int milliseconds) { Sleep(DWORD(std::max(milliseconds, 0))); }
 
 QString programFile()
 {

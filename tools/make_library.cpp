@@ -158,7 +158,8 @@ QImage squareOf(const Picture &picture, const QString &path)
     case Setting::Cover:
         break;
     }
-    return pictures::coverSquare(pictures::readPicture(path), kPictureEdge);
+    const pictures::Photo photo = pictures::readPhoto(path, 2 * kPictureEdge);
+    return pictures::cutSquare(photo, pictures::centredSquare(photo.size), kPictureEdge);
 }
 
 void write(const QImage &image, const QString &path, const char *format, int quality = -1)

@@ -40,6 +40,9 @@ int cannotStart(int argc, char **argv, const QString &message)
 int main(int argc, char **argv)
 {
     mozaika::keepPictureMemory();
+    // A file size limit (ulimit -f) makes a write fail, which the swap or the
+    // start then reports, instead of killing the game with its temporary file.
+    mozaika::sys::failWritesPastFileSizeLimit();
     // An installed game plays in the player's own folder; a game started from
     // its build or from a folder holding Images plays where it is started.
     try {

@@ -261,7 +261,6 @@ TEST_P(PlayerFolder, WhatKilledRunsLeftIsSwept)
     home.write(".local/share/mozaika/Images/.lines1.bmp.zz.tmp", "a killed copy");
     home.write(".local/share/mozaika/Images/Diruriz/.buf.bmp.9q.tmp", "a swap under way");
     home.write(".local/share/mozaika/Images/Diruriz/.buf.bmp.8q.tmp", "a swap killed long ago");
-    const bool oldLink = linkAt(mine("Images/Diruriz/2x2/Кот.bmp.new-link"), theirs("Images/Diruriz/2x2/Кот.bmp"));
     QFile old(mine("Images/Diruriz/.buf.bmp.8q.tmp"));
     ASSERT_TRUE(old.open(QIODevice::ReadWrite));
     ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
@@ -271,10 +270,20 @@ TEST_P(PlayerFolder, WhatKilledRunsLeftIsSwept)
     EXPECT_FALSE(home.exists(".local/share/mozaika/Images/.lines1.bmp.zz.tmp"));
     EXPECT_TRUE(home.exists(".local/share/mozaika/Images/Diruriz/.buf.bmp.9q.tmp")) << "a game may be writing it";
     EXPECT_FALSE(home.exists(".local/share/mozaika/Images/Diruriz/.buf.bmp.8q.tmp"));
-    if (oldLink) { // where the system makes links
-        EXPECT_EQ(sys::kindAt(mine("Images/Diruriz/2x2/Кот.bmp.new-link")), sys::Kind::Nothing)
-            << "1.0's half-made link";
-    }
+}
+
+TEST_P(PlayerFolder, PicturesNamedLikeTemporaryFilesAreThePlayers)
+{
+    prepare();
+    const QStringList names{QStringLiteral(".Дача.bmp"), QStringLiteral(".Spisok.txt"), QStringLiteral(".x.bmp.1"),
+                            QStringLiteral(".z.tmp")};
+    for (const QString &name : names)
+        addOwn(name);
+    const auto before = treeSnapshot(folder());
+    prepare();
+    prepare();
+    EXPECT_EQ(treeSnapshot(folder()), before);
+    EXPECT_EQ(listOf("Im_2x2"), kBundled + names);
 }
 
 TEST_P(PlayerFolder, WhatCannotBeMadeIsReportedInOneMessage)

@@ -355,22 +355,46 @@ TEST_F(PicturesCommand, AKillAtAnyStepLeavesTheLibraryAsBeforeOrAfter)
     }
 }
 
-TEST_F(PicturesCommand, WhatEarlierVersionsLeftIsSwept)
+TEST_F(PicturesCommand, FilesOfAKilledRemovalAreSwept)
 {
-    // 1.0 named its temporary files without an ending, and a removal killed
-    // part-way left its files stepping aside.
-    tree.write("Images/Diruriz/2x2/.Spisok.txt.1x9ab", "half a list");
-    tree.write("Images/Diruriz/2x2/.Моя кошка.bmp.zz01", "half a picture");
+    // A removal killed part-way leaves its files stepping aside.
     tree.write("Images/Diruriz/3x3/.Dog.bmp.removing", bmpBytes(coordPicture(348, 348)));
     tree.write("Images/Diruriz/2x2/.Кот_образец.bmp.removing", bmpBytes(coordPicture(8, 8)));
     tree.write("Images/Diruriz/2x2/.notes", "the player's own hidden file");
     ASSERT_EQ(run(args({QStringLiteral("list"), QStringLiteral("2x2")})).status, 0);
-    EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/.Spisok.txt.1x9ab"));
-    EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/.Моя кошка.bmp.zz01"));
     EXPECT_FALSE(tree.exists("Images/Diruriz/3x3/.Dog.bmp.removing")) << "not in the list: it goes";
     EXPECT_EQ(decodeBmp(tree.read("Images/Diruriz/2x2/Кот_образец.bmp")), coordPicture(8, 8))
         << "still in the list: it comes back";
     EXPECT_TRUE(tree.exists("Images/Diruriz/2x2/.notes"));
+}
+
+TEST_F(PicturesCommand, PicturesNamedLikeTemporaryFilesStayThroughEveryCommand)
+{
+    const QStringList names{QStringLiteral(".Дача.bmp"), QStringLiteral(".Spisok.txt"), QStringLiteral(".x.bmp.1"),
+                            QStringLiteral(".y.bmp.removing"), QStringLiteral(".z.tmp")};
+    for (const char *mode : {"Povorot_2x2", "Povorot_3x3", "Povorot_4x4"})
+        tree.write(QStringLiteral("Images/Diruriz/%1/Spisok.txt").arg(QLatin1String(mode)), QByteArray());
+    for (const QString &name : names) {
+        const Outcome added = run(args({QStringLiteral("add"), QStringLiteral("2x2"), name, photo("stripes.png")}));
+        ASSERT_EQ(added.status, 0) << added.err.toStdString();
+    }
+    const QStringList commands[] = {
+        {QStringLiteral("list")},
+        {QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Другая"), photo("stripes.bmp")},
+        {QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Другая")},
+        {QStringLiteral("list"), QStringLiteral("2x2")},
+    };
+    for (const QStringList &command : commands)
+        ASSERT_EQ(run(args(command)).status, 0) << command.join(QLatin1Char(' ')).toStdString();
+    Board board(tree.root());
+    board.settings = mode("Im_2x2");
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(errorOf([&] { board.Deal(name); }), QStringLiteral("no error"));
+    }
+    QStringList listed;
+    Library(tree.root()).readList(mode("Im_2x2").PictureFolder, listed);
+    EXPECT_EQ(listed, QStringList({QStringLiteral("Кот"), QStringLiteral("Дом")}) + names);
 }
 
 TEST_F(PicturesCommand, APictureTooLargeToDecodeIsRefusedAsTooLarge)

@@ -430,7 +430,8 @@ namespace {
 TEST_F(Puzzle, APictureOfThePlayersOwnIsDealtAfterTheBundledOnes)
 {
     tree.write("photo.jpg", jpegBytes(coordPicture(500, 400, 7)));
-    pictures::Writer(tree.root()).add(mode("Im_povorot_3x3"), QStringLiteral("Моя кошка"), tree.path("photo.jpg"));
+    pictures::Writer(tree.root())
+        .add(mode("Im_povorot_3x3"), QStringLiteral("Моя кошка"), pictures::makePicture(tree.path("photo.jpg")));
     enter("Im_povorot_3x3");
     ASSERT_EQ(combo()->count(), 4);
     EXPECT_EQ(combo()->entry(3), QStringLiteral("Моя кошка"));

@@ -1,0 +1,160 @@
+// PNG through Qt's reader, fed only the chunks that make the pixels: text,
+// colour profiles, animation and every other extra are dropped before the
+// reader sees them, so that a picture's extras cannot take memory or time.
+
+#include "core/decoders.h"
+
+#include "core/error.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace mozaika {
+
+namespace {
+
+[[noreturn]] void invalidPng() { throw GameError(QStringLiteral("PNG image is not valid")); }
+
+constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr qsizetype kSignatureSize = 8;
+
+enum class ChunkUse { Keep, Skip, Refuse };
+
+ChunkUse useOf(const char type[4])
+{
+    // The critical chunks, and transparency, which the pixels need.
+    for (const char *kept : {"IHDR", "PLTE", "IDAT", "IEND", "tRNS"})
+        if (std::memcmp(type, kept, 4) == 0)
+            return ChunkUse::Keep;
+    // A critical chunk the reader does not know makes the file unreadable.
+    return (type[0] & 0x20) == 0 ? ChunkUse::Refuse : ChunkUse::Skip;
+}
+
+// Kept chunks other than the pixel data are small: a palette of 256
+// colours, their transparency, the header.
+constexpr quint32 kMaxSmallChunk = 4096;
+
+// The most compressed pixel data a picture of this header can need: deflate
+// never grows data by more than a little, so anything past this is not
+// pixels but work (a stream that inflates without end).
+qint64 pixelDataBound(const char header[13])
+{
+    const qint64 width = qFromBigEndian<quint32>(header);
+    const qint64 height = qFromBigEndian<quint32>(header + 4);
+    const int depth = quint8(header[8]);
+    const int colourType = quint8(header[9]);
+    int channels = 0;
+    switch (colourType) {
+    case 0: channels = 1; break; // grey
+    case 2: channels = 3; break; // RGB
+    case 3: channels = 1; break; // palette
+    case 4: channels = 2; break; // grey and alpha
+    case 6: channels = 4; break; // RGBA
+    default: invalidPng();
+    }
+    if (depth < 1 || depth > 16)
+        invalidPng();
+    // Qt reads 16-bit pictures into 8 bytes a pixel, others into at most 4.
+    if (!sideAllowed(width) || !sideAllowed(height) || width * height * (depth == 16 ? 8 : 4) > kMaxDecodingBytes)
+        throw GameError(QStringLiteral("PNG image is too large"), GameError::Kind::TooLarge);
+    const qint64 rowBytes = (width * channels * depth + 7) / 8;
+    // An interlaced picture has up to seven passes, each row with its filter byte.
+    const qint64 raw = height * (rowBytes + 1) + 7 * (height + 1);
+    return raw + raw / 64 + 64 * 1024;
+}
+
+} // namespace
+
+QByteArray pngPixelChunks(const ReadSome &read)
+{
+    const auto readExactly = [&](char *to, qint64 count) {
+        for (qint64 done = 0; done < count;) {
+            const qint64 got = read(to + done, count - done);
+            if (got <= 0)
+                return false;
+            done += got;
+        }
+        return true;
+    };
+    QByteArray kept(kSignature, kSignatureSize);
+    qint64 pixelData = 0;
+    qint64 pixelDataLimit = 0;
+    char skipped[64 * 1024];
+    for (;;) {
+        char head[8];
+        if (!readExactly(head, sizeof head))
+            invalidPng(); // every PNG ends with IEND
+        const quint32 length = qFromBigEndian<quint32>(head);
+        const char *type = head + 4;
+        if (length > 0x7fffffffu)
+            invalidPng();
+        const bool first = kept.size() == kSignatureSize;
+        if (first != (std::memcmp(type, "IHDR", 4) == 0) || (first && length != 13))
+            invalidPng();
+        const qint64 withCrc = qint64(length) + 4;
+        const ChunkUse use = useOf(type);
+        if (use == ChunkUse::Refuse)
+            invalidPng();
+        if (use == ChunkUse::Skip) {
+            for (qint64 left = withCrc; left > 0; left -= qint64(sizeof skipped))
+                if (!readExactly(skipped, std::min<qint64>(left, sizeof skipped)))
+                    invalidPng();
+            continue;
+        }
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            pixelData += length;
+            if (pixelData > pixelDataLimit)
+                invalidPng();
+        } else if (length > kMaxSmallChunk) {
+            invalidPng();
+        }
+        const qsizetype at = kept.size();
+        kept.resize(at + sizeof head + withCrc);
+        std::memcpy(kept.data() + at, head, sizeof head);
+        if (!readExactly(kept.data() + at + sizeof head, withCrc))
+            invalidPng();
+        if (first)
+            pixelDataLimit = pixelDataBound(kept.constData() + at + sizeof head);
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return kept;
+    }
+}
+
+QImage decodePng(QByteArrayView data)
+{
+    if (data.size() < kSignatureSize || std::memcmp(data.data(), kSignature, kSignatureSize) != 0)
+        invalidPng();
+    qsizetype at = kSignatureSize;
+    QByteArray bytes = pngPixelChunks([&](char *to, qint64 max) {
+        const qint64 count = std::min<qint64>(max, data.size() - at);
+        std::memcpy(to, data.data() + at, size_t(count));
+        at += count;
+        return count;
+    });
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    allowLargestPictures();
+    QImageReader reader(&buffer, "png");
+    reader.setDecideFormatFromContent(false);
+    const QImage image = reader.read();
+    if (image.isNull())
+        invalidPng();
+    if (!image.hasAlphaChannel())
+        return asPicture(image);
+    // A drawing with transparent parts stands on white.
+    QImage opaque(image.size(), kPictureFormat);
+    if (opaque.isNull())
+        throw GameError(QStringLiteral("PNG image is too large"), GameError::Kind::TooLarge);
+    opaque.fill(Qt::white);
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return opaque;
+}
+
+} // namespace mozaika

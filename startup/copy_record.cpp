@@ -1,0 +1,104 @@
+// The record of the installed pictures copied into the player's folder.
+
+#include "startup/copy_record.h"
+
+#include "core/files.h"
+#include "core/picture.h"
+#include "core/picture_list.h"
+
+#include <QCryptographicHash>
+
+namespace mozaika::install {
+
+namespace {
+
+// A line: installed size, installed time, copy size, copy time, the copy's
+// SHA-1 (empty in records of earlier versions), its path; tab-separated.
+constexpr int kFields = 6;
+
+QByteArray lineOf(const QString &relative, const CopyRecord::Copy &copy)
+{
+    return QByteArray::number(copy.installed.size) + '\t' + QByteArray::number(copy.installed.modified) + '\t' +
+           QByteArray::number(copy.copy.size) + '\t' + QByteArray::number(copy.copy.modified) + '\t' +
+           copy.hash.toHex() + '\t' + relative.toUtf8() + '\n';
+}
+
+} // namespace
+
+CopyRecord::CopyRecord(const QString &folder)
+    : folder_(folder), path_(folder + QStringLiteral("/.mozaika-copies"))
+{
+    sys::FileReader file(path_);
+    QByteArray bytes;
+    if (!file.isOpen() || readRest(file, bytes, list::kMaxBytes) != ReadOutcome::Whole)
+        return;
+    for (const QByteArray &line : bytes.split('\n')) {
+        QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == kFields - 1) // no hash yet
+            fields.insert(4, QByteArray());
+        if (fields.size() != kFields)
+            continue;
+        copies_.insert(QString::fromUtf8(fields[5]), {{fields[0].toLongLong(), fields[1].toLongLong()},
+                                                      {fields[2].toLongLong(), fields[3].toLongLong()},
+                                                      QByteArray::fromHex(fields[4])});
+    }
+}
+
+QByteArray CopyRecord::hashOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+const CopyRecord::Copy *CopyRecord::ours(const QString &relative)
+{
+    const auto it = copies_.find(relative);
+    const QString path = folder_ + QLatin1Char('/') + relative;
+    if (it == copies_.end() || sys::kindAt(path) != sys::Kind::File)
+        return nullptr;
+    const sys::Stamp stamp = sys::stampOf(path);
+    if (stamp == it->copy)
+        return &*it;
+    // Put in place by a start that was killed before it saved the stamp, or
+    // touched without being changed: the content tells.
+    if (it->hash.isEmpty() || stamp.size < 0 || stamp.size > kMaxPictureFileBytes)
+        return nullptr;
+    sys::FileReader file(path);
+    QByteArray bytes;
+    if (!file.isOpen() || readRest(file, bytes, kMaxPictureFileBytes) != ReadOutcome::Whole ||
+        hashOf(bytes) != it->hash)
+        return nullptr;
+    it->copy = stamp;
+    changed_ = true;
+    return &*it;
+}
+
+void CopyRecord::recordBefore(const QString &relative, const sys::Stamp &installed, const QByteArray &hash)
+{
+    copies_.insert(relative, {installed, sys::Stamp{}, hash});
+    changed_ = true;
+    save();
+}
+
+void CopyRecord::placed(const QString &relative)
+{
+    const auto it = copies_.find(relative);
+    if (it == copies_.end())
+        return;
+    it->copy = sys::stampOf(folder_ + QLatin1Char('/') + relative);
+    changed_ = true;
+}
+
+void CopyRecord::drop(const QString &relative) { changed_ = copies_.remove(relative) > 0 || changed_; }
+
+void CopyRecord::save()
+{
+    if (!changed_)
+        return;
+    QByteArray bytes;
+    for (auto it = copies_.constBegin(); it != copies_.constEnd(); ++it)
+        bytes += lineOf(it.key(), *it);
+    replaceFile(path_, bytes, path_);
+    changed_ = false;
+}
+
+} // namespace mozaika::install
