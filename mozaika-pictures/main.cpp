@@ -112,6 +112,7 @@ void run(const Request &request, const QString &library, const QString &installe
             throw GameError(QStringLiteral("Cannot add \"%1\": %2").arg(args.at(1), problem));
         // Decoded before the library is locked: a large photo holds up no game.
         const pictures::NewPicture picture = pictures::makePicture(args.at(2), request.square);
+        stepReached("add:picture-made");
         pictures::Writer(library).add(mode, args.at(1), picture);
         say(QStringLiteral("Added \"%1\" to %2.").arg(args.at(1), args.at(0)));
     } else if (request.command == QLatin1String("remove")) {

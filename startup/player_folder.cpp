@@ -272,15 +272,20 @@ private:
         removeLeftovers(mine(relative), scratchHere ? 600 : 0);
         QStringList names = sys::folderEntries(theirs(relative));
         names.sort(); // the same order on every system
+        bool hasList = false;
         for (const QString &name : std::as_const(names)) {
             const QString path = relative + QLatin1Char('/') + name;
             if (sys::kindThroughLinks(theirs(path)) == Kind::Folder)
                 sync(path);
             else if (name == paths::kListName)
-                mergeList(path);
+                hasList = true;
             else if (QDir::cleanPath(path) != QDir::cleanPath(Library().scratch().native))
                 mirror(path);
         }
+        // The list last: killed before it, a start leaves no entry whose
+        // picture it did not make.
+        if (hasList)
+            mergeList(relative + QLatin1Char('/') + paths::kListName);
         dropStale(relative);
     }
 

@@ -5,6 +5,8 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace mozaika;
 using namespace mozaika::test;
 
@@ -226,6 +228,127 @@ TEST(Jpeg, AnyDamageIsAJpegErrorNeverACrash)
             EXPECT_TRUE(message.match(e.message()).hasMatch()) << e.message().toStdString();
         }
     }
+}
+
+// A PNG header chunk of that size, colour type and depth.
+QByteArray pngHeader(quint32 width, quint32 height, int depth = 8, int colourType = 2)
+{
+    QByteArray data(13, '\0');
+    qToBigEndian(width, data.data());
+    qToBigEndian(height, data.data() + 4);
+    data[8] = char(depth);
+    data[9] = char(colourType);
+    return pngChunk("IHDR", data);
+}
+
+// The zlib stream of bytes, as zTXt and iCCP carry it.
+QByteArray zlibStream(const QByteArray &bytes) { return qCompress(bytes, 9).mid(4); }
+
+TEST(Png, WhatAPictureCarriesBesideItsPixelsChangesNothing)
+{
+    const QImage picture = coordPicture(40, 30);
+    const QByteArray png = pngBytes(picture);
+    ASSERT_TRUE(samePixels(decodePng(png), picture));
+    const std::pair<const char *, QByteArray> extras[] = {
+        {"text", pngChunk("tEXt", "Comment\0" + QByteArray(100000, 'a'))},
+        {"compressed text that inflates to 64 MB", pngChunk("zTXt", QByteArray("Comment\0\0", 9) +
+                                                                          zlibStream(QByteArray(64 << 20, 'a')))},
+        {"international text", pngChunk("iTXt", QByteArray("Title\0\0\0ru\0\0", 12) + "Кошка")},
+        {"a damaged colour profile", pngChunk("iCCP", QByteArray("icc\0\0", 5) + "not zlib")},
+        {"Exif", pngChunk("eXIf", "MM\0*junk")},
+        {"an animation's control", pngChunk("acTL", QByteArray(8, '\xff'))},
+        {"a chunk nobody knows", pngChunk("quIz", QByteArray(5000, 'q'))},
+        {"a chunk with a wrong check", pngChunk("tEXt", "a\0b").chopped(1) + 'x'},
+    };
+    for (const auto &[name, chunk] : extras)
+        EXPECT_TRUE(samePixels(decodePng(withChunksAfterHeader(png, chunk)), picture)) << name;
+}
+
+TEST(Png, AHugeChunkOfTextIsReadPastNeverHeld)
+{
+    // 1.5 GB of text made up as it is read: a reader that kept it would
+    // need that much memory.
+    const QByteArray png = pngBytes(coordPicture(8, 8));
+    const QByteArray before = png.mid(8, 25), after = png.mid(33);
+    const qint64 textLength = 1536ll << 20;
+    QByteArray textHead(8, '\0');
+    qToBigEndian<quint32>(quint32(textLength), textHead.data());
+    std::memcpy(textHead.data() + 4, "tEXt", 4);
+    const QByteArray head = before + textHead;
+    const qint64 total = head.size() + textLength + 4 + after.size();
+    qint64 at = 0;
+    const QByteArray kept = pngPixelChunks([&](char *to, qint64 max) {
+        const qint64 count = std::min(max, total - at);
+        for (qint64 i = 0; i < count; ++i, ++at) {
+            if (at < head.size())
+                to[i] = head[at];
+            else if (at >= total - after.size())
+                to[i] = after[at - (total - after.size())];
+            else if (count - i > 4096 && at + 4096 < total - after.size()) { // the text, a block at a time
+                std::memset(to + i, 'a', 4096);
+                at += 4095;
+                i += 4095;
+            } else {
+                to[i] = 'a';
+            }
+        }
+        return count;
+    });
+    EXPECT_EQ(at, total) << "read to its end";
+    qint64 plainAt = 8;
+    const QByteArray plain = pngPixelChunks([&](char *to, qint64 max) {
+        const qint64 count = std::min(max, png.size() - plainAt);
+        std::memcpy(to, png.constData() + plainAt, size_t(count));
+        plainAt += count;
+        return count;
+    });
+    EXPECT_EQ(kept, plain) << "only the chunks of the pixels";
+    EXPECT_LT(kept.size(), 1000);
+}
+
+TEST(Png, BadFilesAreRefused)
+{
+    const QByteArray png = pngBytes(coordPicture(4, 4));
+    const QByteArray signature = png.left(8);
+    const QByteArray end = pngChunk("IEND", {});
+    const QString invalid = QStringLiteral("PNG image is not valid");
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"nothing", {}},
+        {"the signature alone", signature},
+        {"another chunk before the header", signature + pngChunk("tEXt", "a\0b") + png.mid(8)},
+        {"no end", png.chopped(12)},
+        {"cut inside a chunk", png.left(40)},
+        {"a critical chunk nobody knows", withChunksAfterHeader(png, pngChunk("ABCD", "x"))},
+        {"a length past 2 GB", withChunksAfterHeader(png, QByteArray("\x80\0\0\0tEXt", 8))},
+        {"a palette of 100 kB", withChunksAfterHeader(png, pngChunk("PLTE", QByteArray(100000, 1)))},
+        {"more pixel data than 4 x 4 pixels can need",
+         withChunksAfterHeader(png, pngChunk("IDAT", QByteArray(200000, 0)))},
+        {"a colour type that does not exist", signature + pngHeader(4, 4, 8, 5) + end},
+        {"pixels that are not there", signature + pngHeader(4, 4) + end},
+    };
+    for (const auto &[name, bytes] : cases)
+        EXPECT_EQ(errorOf([&] { decodePng(bytes); }), invalid) << name;
+
+    // Past the ceilings, before anything is allocated for the pixels.
+    for (const QByteArray &header : {pngHeader(8193, 1), pngHeader(1, 8193), pngHeader(6000, 6000, 16, 6)}) {
+        try {
+            decodePng(signature + header + end);
+            ADD_FAILURE() << "decoded";
+        } catch (const GameError &e) {
+            EXPECT_EQ(e.kind(), GameError::Kind::TooLarge) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(Png, TransparentPartsStandOnWhite)
+{
+    QImage drawing(10, 10, QImage::Format_ARGB32);
+    drawing.fill(Qt::transparent);
+    drawing.setPixel(3, 4, qRgba(200, 10, 20, 255));
+    const QImage decoded = decodePng(pngBytes(drawing));
+    EXPECT_EQ(decoded.format(), kPictureFormat);
+    EXPECT_EQ(decoded.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(decoded.pixel(3, 4), qRgb(200, 10, 20));
 }
 
 TEST(PictureFiles, DecoderFollowsTheExtension)

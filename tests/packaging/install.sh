@@ -2,11 +2,12 @@
 # Installs the game into a staging folder (DESTDIR) and plays the installed
 # command from an unrelated folder under Xvfb with a home of its own: the menu
 # appears, a picture is dealt and a tile swapped, the scratch file lands in the
-# player's folder and nothing of the staged tree changes. Then the preparing
-# step's failures (a home that refuses new folders, a file where the game
-# folder belongs) give their message and a non-zero status, with the error box
-# where there is a display; and a picture added to the staged library shows up
-# at the next start.
+# player's folder and nothing of the staged tree changes; under a file size
+# limit a swap that cannot write its scratch file is reported and changes
+# nothing; a picture added to the staged library shows up at the next start.
+# Then the preparing step's failures (a home that refuses new folders, a file
+# where the game folder belongs, no room to write a list) give their message
+# and a non-zero status, with the error box where there is a display.
 #   install.sh <cmake> <build folder>
 set -euo pipefail
 
@@ -47,6 +48,33 @@ if [ "${1:-}" = "--inside" ]; then
   [ -f "$folder/Images/Diruriz/buf.bmp" ] || fail "the scratch file is not in the player's folder"
   [ ! -e "$work/elsewhere/Images" ] || fail "something was written in the working directory"
   [ -L "$folder/Images/Fon/fon_vivozad.jpg" ] || fail "the pictures are not links to the installed ones"
+
+  # A file size limit too small for the scratch file: the swap says it
+  # cannot write it, both tiles stay as they were, the game plays on, and no
+  # temporary file stays.
+  (ulimit -f 50 && exec "$command" 2>/dev/null) &
+  pid=$!
+  until_true visible 1 || fail "the menu did not appear under a file size limit"
+  until_true pixel_is $bare "$panel_colour" || fail "the menu's panel is not drawn"
+  xdotool mousemove $menu_Im_2x2 click 1
+  until_true visible 2 || fail "the puzzle window did not appear"
+  until_true pixel_is $slot_Im22_1 "$blank_cell" || fail "the puzzle window's board is not drawn"
+  xdotool key Tab End
+  until_true pixel_is_not $slot_Im12_4 "$blank_cell" || fail "no picture was dealt"
+  tile=$(square $slot_Im12_4 60)
+  drag $slot_Im12_4 $slot_Im22_1
+  until_true visible 3 || fail "no error box for a swap that could not write its scratch file"
+  xdotool key Return
+  until_true shown 2 || fail "the error box did not go"
+  [ "$(square $slot_Im12_4 60)" = "$tile" ] || fail "the tile changed although the swap failed"
+  pixel_is $slot_Im22_1 "$blank_cell" || fail "the cell changed although the swap failed"
+  [ -z "$(find "$folder/Images/Diruriz" -maxdepth 1 -name '*.tmp')" ] || fail "a temporary file stayed"
+  kill -0 "$pid" 2>/dev/null || fail "the file size limit ended the game"
+  xdotool mousemove $puzzle_back click 1
+  until_true shown 1 || fail "the puzzle window did not go"
+  xdotool mousemove $menu_BitBtn1 click 1
+  until_true ended || fail "the game did not end from the exit button"
+  wait "$pid" || fail "the game ended with status $?"
 
   # The staged library gains a picture: a red square.
   mode="$library/Diruriz/2x2"
@@ -105,6 +133,19 @@ fi
 mkdir -p "$work/blocked/.local/share" && echo "a file" >"$work/blocked/.local/share/mozaika"
 expect_failure "$work/blocked" "something other than a folder is in its place"
 expect_failure "$work/no-such-home" "does not exist"
+
+# No room for a single byte (ulimit -f 0) when the player's list must be
+# written again: the start says what it could not write, ends with status 1
+# and leaves no temporary file. (Its words go through a pipe: a file would be
+# cut off by the limit too.)
+rm "$work/home/.local/share/mozaika/Images/Diruriz/2x2/Spisok.txt"
+status=0
+said=$(cd "$work/elsewhere" && ulimit -f 0 && env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" "$command" 2>&1) ||
+  status=$?
+[ "$status" -eq 1 ] || fail "a file size limit at the start gave status $status: $said"
+echo "$said" | grep -q "^mozaika: Cannot prepare the game folder.*cannot write Images/Diruriz/2x2/Spisok.txt" ||
+  fail "unclear message under a file size limit: $said"
+[ -z "$(find "$work/home/.local/share/mozaika" -name '*.tmp')" ] || fail "a temporary file stayed after the start"
 
 # With a display the same failure shows the standard error box; OK ends it.
 HOME="$work/blocked" "$here/../with-xvfb.sh" bash -c '

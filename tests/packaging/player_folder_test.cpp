@@ -286,6 +286,44 @@ TEST_P(PlayerFolder, PicturesNamedLikeTemporaryFilesAreThePlayers)
     EXPECT_EQ(listOf("Im_2x2"), kBundled + names);
 }
 
+TEST_P(PlayerFolder, AStartKilledWhileCopyingLeavesEveryCopyKnownToUpdates)
+{
+    if (GetParam() != Mirror::Copies)
+        GTEST_SKIP() << "links need no record";
+    const auto restoreVersionOne = [&] {
+        for (const ModeRow &row : modeTable())
+            addPictures(installed, row.settings, kBundled);
+    };
+    for (const char *step : {"prepare:copy-recorded", "prepare:copy-published"}) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(QStringLiteral("%1 #%2").arg(QLatin1String(step)).arg(n).toStdString());
+            QDir(folder()).removeRecursively();
+            restoreVersionOne();
+            QProcess start;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("MOZAIKA_STOP_AT"), QStringLiteral("%1#%2").arg(QLatin1String(step)).arg(n));
+            start.setProcessEnvironment(environment);
+            start.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), {library(), folder(), QStringLiteral("copies")});
+            ASSERT_TRUE(start.waitForFinished(60000));
+            if (start.exitCode() == 0)
+                break; // fewer copies than n: every copy was tried
+            ASSERT_EQ(start.exitCode(), 9) << start.readAllStandardError().toStdString();
+            // An update redraws a picture and drops another.
+            installed.write("Images/Diruriz/2x2/Кот.bmp", bmpBytes(coordPicture(348, 348, 40 + n)));
+            addPictures(installed, mode("Im_povorot_2x2"), {QStringLiteral("Кот")});
+            QFile::remove(theirs("Images/Diruriz/Povorot_2x2/Дом.bmp"));
+            QFile::remove(theirs("Images/Diruriz/Povorot_2x2/Дом_образец.bmp"));
+            prepare();
+            expectMirrored(QStringLiteral("Images/Diruriz/2x2/Кот.bmp"));
+            EXPECT_EQ(sys::kindAt(mine("Images/Diruriz/Povorot_2x2/Дом.bmp")), sys::Kind::Nothing);
+            EXPECT_EQ(sys::kindAt(mine("Images/Diruriz/Povorot_2x2/Дом_образец.bmp")), sys::Kind::Nothing);
+            EXPECT_EQ(listOf("Im_povorot_2x2"), QStringList{QStringLiteral("Кот")});
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 TEST_P(PlayerFolder, WhatCannotBeMadeIsReportedInOneMessage)
 {
     // A file where the game folder itself should be.

@@ -31,6 +31,9 @@ struct Way {
     qint64 fileSizeLimitKb = 0;
     QByteArray stopAt;
     bool asPlayer = false;
+    // A step to hold at while this file exists (made there by the command).
+    QByteArray pauseAt;
+    QString pauseFile;
 };
 
 void start(QProcess &process, const QStringList &arguments, const Way &way = {})
@@ -41,11 +44,14 @@ void start(QProcess &process, const QStringList &arguments, const Way &way = {})
         line = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                            QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(way.fileSizeLimitKb)} +
                line;
-    if (!way.stopAt.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!way.stopAt.isEmpty())
         environment.insert(QStringLiteral("MOZAIKA_STOP_AT"), QString::fromLatin1(way.stopAt));
-        process.setProcessEnvironment(environment);
+    if (!way.pauseAt.isEmpty()) {
+        environment.insert(QStringLiteral("MOZAIKA_PAUSE_AT"), QString::fromLatin1(way.pauseAt));
+        environment.insert(QStringLiteral("MOZAIKA_PAUSE_FILE"), way.pauseFile);
     }
+    process.setProcessEnvironment(environment);
     process.start(line.first(), line.mid(1));
 }
 
@@ -79,15 +85,6 @@ QImage stripes()
         for (int x = 0; x < 600; ++x)
             image.setPixel(x, y, x < 200 ? qRgb(255, 0, 0) : x < 400 ? qRgb(0, 255, 0) : qRgb(0, 0, 255));
     return image;
-}
-
-QByteArray pngBytes(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
 }
 
 bool near(QRgb a, QRgb b) { return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 && std::abs(qBlue(a) - qBlue(b)) < 24; }
@@ -414,6 +411,118 @@ TEST_F(PicturesCommand, APictureTooLargeToDecodeIsRefusedAsTooLarge)
     const Outcome large =
         run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Large"), photo("large.png")}));
     EXPECT_EQ(large.status, 0) << large.err.toStdString();
+}
+
+TEST_F(PicturesCommand, APngCarryingMegabytesOfTextIsAddedAsItsPixels)
+{
+    const QByteArray png = pngBytes(stripes());
+    const QByteArray inflating = QByteArray("Comment\0\0", 9) + qCompress(QByteArray(8 << 20, 'a'), 9).mid(4);
+    QByteArray manyTexts;
+    for (int i = 0; i < 2000; ++i)
+        manyTexts += pngChunk("zTXt", inflating);
+    tree.write("photo/texts.png", withChunksAfterHeader(png, manyTexts));
+    tree.write("photo/long-text.png", withChunksAfterHeader(png, pngChunk("tEXt", "Comment\0" + QByteArray(48 << 20, 'a'))));
+    ASSERT_EQ(run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("plain"), photo("stripes.png")})).status, 0);
+    const QByteArray plain = tree.read("Images/Diruriz/2x2/plain.bmp");
+    for (const char *file : {"texts.png", "long-text.png"}) {
+        SCOPED_TRACE(file);
+        const Outcome added = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QLatin1String(file), photo(file)}));
+        ASSERT_EQ(added.status, 0) << added.err.toStdString();
+        EXPECT_EQ(tree.read(QStringLiteral("Images/Diruriz/2x2/") + QLatin1String(file) + ".bmp"), plain);
+    }
+}
+
+TEST_F(PicturesCommand, TheLibraryIsFreeWhileAPhotoIsMadeIntoAPicture)
+{
+    // The add holds once its picture is made; a second program meanwhile
+    // takes the library's lock, as a game's start does.
+    QProcess adding;
+    const Way paused{0, {}, false, "add:picture-made", tree.path("paused")};
+    start(adding, args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Фото"), photo("stripes.jpg")}), paused);
+    for (int i = 0; i < 3000 && !tree.exists("paused") && adding.state() != QProcess::NotRunning; ++i)
+        adding.waitForFinished(20);
+    ASSERT_TRUE(tree.exists("paused")) << "the add never made its picture";
+    const Outcome listed = run(args({QStringLiteral("list"), QStringLiteral("2x2")}));
+    EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+    QFile::remove(tree.path("paused"));
+    const Outcome added = finish(adding);
+    EXPECT_EQ(added.status, 0) << added.err.toStdString();
+    EXPECT_TRUE(tree.exists("Images/Diruriz/2x2/Фото.bmp"));
+}
+
+TEST_F(PicturesCommand, AFolderWhereTheChangeRecordBelongsIsNamed)
+{
+    tree.mkdir(".mozaika-change");
+    const Outcome listed = run(args({QStringLiteral("list"), QStringLiteral("2x2")}));
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_TRUE(listed.err.contains(QStringLiteral(".mozaika-change: it is a folder; remove it by hand")))
+        << listed.err.toStdString();
+}
+
+// Quarters of four colours, 800 x 600: red, green above; blue, yellow below.
+QImage quarters()
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            image.setPixel(x, y, y < 300 ? (x < 400 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                         : (x < 400 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
+    return image;
+}
+
+TEST_F(PicturesCommand, ThePictureIsCutFromTheSquareAsked)
+{
+    tree.write("photo/quarters.png", pngBytes(quarters()));
+    tree.write("photo/quarters.jpg", jpegBytes(quarters()));
+    struct Case {
+        const char *photo;
+        const char *square;
+        QRgb topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255), yellow = qRgb(255, 255, 0);
+    const Case cases[] = {
+        {"quarters.png", "400,0,300", green, green, green, green},
+        {"quarters.png", "0,300,300", blue, blue, blue, blue},
+        {"quarters.jpg", "250,150,300", red, green, blue, yellow},
+        {"quarters.png", "100,0,600", red, green, blue, yellow},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.square);
+        const QString name = QStringLiteral("Кусок %1").arg(++n);
+        const Outcome added = run(args({QStringLiteral("add"), QStringLiteral("3x3"), name, photo(c.photo),
+                                        QStringLiteral("--square"), QLatin1String(c.square)}));
+        ASSERT_EQ(added.status, 0) << added.err.toStdString();
+        const QImage picture = decodeBmp(tree.read("Images/Diruriz/3x3/" + name + ".bmp"));
+        const QImage sample = decodeBmp(tree.read("Images/Diruriz/3x3/" + name + "_образец.bmp"));
+        for (const QImage &image : {picture, sample}) {
+            const int a = image.width() / 4, b = image.width() * 3 / 4;
+            EXPECT_TRUE(near(image.pixel(a, a), c.topLeft));
+            EXPECT_TRUE(near(image.pixel(b, a), c.topRight));
+            EXPECT_TRUE(near(image.pixel(a, b), c.bottomLeft));
+            EXPECT_TRUE(near(image.pixel(b, b), c.bottomRight));
+        }
+    }
+    // A square not inside the photo, or not given right.
+    const auto before = treeSnapshot(tree.root());
+    for (const char *square : {"500,0,301", "0,0,0", "-1,0,10", "1,2", "a,b,c"}) {
+        const Outcome refused = run(args({QStringLiteral("add"), QStringLiteral("3x3"), QStringLiteral("X"),
+                                          photo("quarters.png"), QStringLiteral("--square"), QLatin1String(square)}));
+        EXPECT_NE(refused.status, 0) << square;
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("square"))) << refused.err.toStdString();
+        EXPECT_EQ(treeSnapshot(tree.root()), before);
+    }
+}
+
+TEST(PhotoSquare, IsInThePhotosOwnPixelsWhateverSizeItIsDecodedAt)
+{
+    // A photo decoded at half its size: the square still names its own pixels.
+    const pictures::Photo photo{quarters().scaled(400, 300), QSize(800, 600)};
+    const QImage green = pictures::cutSquare(photo, QRect(400, 0, 300, 300), 100);
+    EXPECT_TRUE(near(green.pixel(5, 5), qRgb(0, 255, 0)));
+    EXPECT_TRUE(near(green.pixel(95, 95), qRgb(0, 255, 0)));
+    EXPECT_EQ(pictures::centredSquare(QSize(800, 600)), QRect(100, 0, 600, 600));
+    EXPECT_EQ(pictures::centredSquare(QSize(300, 500)), QRect(0, 100, 300, 300));
 }
 
 TEST_F(PicturesCommand, TheLongestNameThatIsTakenCanBeAddedAndRemoved)

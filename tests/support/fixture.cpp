@@ -109,6 +109,39 @@ QByteArray paletteOf(std::initializer_list<QRgb> colours)
     return p;
 }
 
+QByteArray pngBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    // The CRC-32 of the type and data, as PNG and zlib compute it.
+    const QByteArray covered = QByteArray(type, 4) + data;
+    quint32 crc = 0xffffffffu;
+    for (const char byte : covered) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    chunk += covered;
+    QByteArray check(4, '\0');
+    qToBigEndian<quint32>(crc ^ 0xffffffffu, check.data());
+    return chunk + check;
+}
+
+QByteArray withChunksAfterHeader(const QByteArray &png, const QByteArray &chunks)
+{
+    constexpr int kHeaderEnd = 8 + 4 + 4 + 13 + 4; // signature, IHDR
+    return png.left(kHeaderEnd) + chunks + png.mid(kHeaderEnd);
+}
+
 QByteArray jpegBytes(const QImage &source, J_COLOR_SPACE space, bool progressive)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);

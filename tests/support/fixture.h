@@ -57,6 +57,12 @@ QByteArray rawBmp(int width, int height, int bitCount, const QByteArray &palette
 // Palette entries (blue, green, red, 0) of the colours.
 QByteArray paletteOf(std::initializer_list<QRgb> colours);
 QByteArray jpegBytes(const QImage &image, J_COLOR_SPACE space = JCS_RGB, bool progressive = false);
+// A PNG through Qt's writer.
+QByteArray pngBytes(const QImage &image);
+// One PNG chunk: length, type, data and CRC.
+QByteArray pngChunk(const char *type, const QByteArray &data);
+// The PNG with `chunks` put right after its header chunk.
+QByteArray withChunksAfterHeader(const QByteArray &png, const QByteArray &chunks);
 QByteArray cp1251(const QString &text);
 // A small progressive JPEG that says it is 32000 x 32000: libjpeg would keep
 // two gigabytes of coefficients for it, however small it were decoded.
