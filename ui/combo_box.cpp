@@ -33,6 +33,10 @@ ComboBox::ComboBox(QWidget *parent, const QString &name, QRect geometry) : QComb
     setObjectName(name);
     setGeometry(geometry);
     setEditable(false);
+    // Tab and a click give the box the keyboard, the wheel does not: a turn
+    // over it would otherwise take the keyboard and deal, restarting the
+    // puzzle under the child's hand.
+    setFocusPolicy(Qt::StrongFocus);
     setMaxVisibleItems(geometry::kEntriesShown);
     auto *list = new QListView(this);
     list->setUniformItemSizes(true);

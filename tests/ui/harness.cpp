@@ -1,5 +1,7 @@
 #include "tests/ui/harness.h"
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QScopeGuard>
@@ -131,6 +133,14 @@ void Windows::key(QWidget *window, Qt::Key key, const QString &text)
     }
     QTest::sendKeyEvent(QTest::Press, handle, key, text, Qt::NoModifier);
     QTest::sendKeyEvent(QTest::Release, handle, key, text, Qt::NoModifier);
+}
+
+void Windows::wheel(QWidget *over)
+{
+    const QPoint local = over->rect().center();
+    QWindowSystemInterface::handleWheelEvent(over->window()->windowHandle(), QPointF(windowPos(over, local)),
+                                             QPointF(over->mapToGlobal(local)), QPoint(), QPoint(0, -120));
+    QCoreApplication::processEvents();
 }
 
 bool Windows::waitFor(const std::function<bool()> &condition, int ms)

@@ -59,6 +59,9 @@ protected:
     static void click(QWidget *at, Qt::MouseButton button = Qt::LeftButton);
     static void drag(QWidget *from, QWidget *to);
     static void key(QWidget *window, Qt::Key key, const QString &text = QString());
+    // A wheel turn (one notch towards the player) over a control, delivered
+    // to its window as the window system delivers it.
+    static void wheel(QWidget *over);
     static bool waitFor(const std::function<bool()> &condition, int ms = 3000);
 
     // A grab of a whole window as the screen would show it.

@@ -192,6 +192,35 @@ TEST_F(Puzzle, KeysMoveTheSelectionButTypedLettersDoNot)
     }
 }
 
+TEST_F(Puzzle, TheWheelOverTheListDealsOnlyWhenTheListHasTheKeyboard)
+{
+    enter("Im_3x3");
+    pickWithMouse(0); // the deal gives the keyboard to the panel
+    ASSERT_FALSE(combo()->hasFocus());
+    const auto wheelOverTheList = [&] { wheel(combo()); };
+    drag(tile(1), cell(1));
+    const auto progress = boardState();
+    wheelOverTheList();
+    EXPECT_EQ(combo()->currentIndex(), 0);
+    EXPECT_EQ(boardState(), progress) << "the child's progress stays";
+    EXPECT_FALSE(combo()->hasFocus()) << "the wheel does not take the keyboard";
+
+    // Tab brings the keyboard to the list: then the wheel deals as before.
+    key(puzzle.get(), Qt::Key_Tab);
+    ASSERT_TRUE(combo()->hasFocus());
+    wheelOverTheList();
+    EXPECT_EQ(combo()->currentIndex(), 1);
+    EXPECT_EQ(tile(1)->content().bitmap, piece(puzzle->settings(), 1, 2)) << "dealt";
+
+    // So does a click on the box (which opens the list; Escape closes it).
+    click(combo());
+    key(puzzle.get(), Qt::Key_Escape);
+    waitFor([&] { return !combo()->view()->isVisible(); });
+    ASSERT_TRUE(combo()->hasFocus());
+    wheelOverTheList();
+    EXPECT_EQ(combo()->currentIndex(), 2);
+}
+
 TEST_F(Puzzle, DraggingATileOntoACellSwapsThem)
 {
     enter("Im_3x3");
