@@ -15,7 +15,14 @@ class GameError : public std::exception {
 public:
     enum class Kind {
         Other,
-        TooLarge, // a picture past the ceilings on its sides or its decoding memory
+        TooLarge,          // a picture past the ceilings on its sides or its decoding memory
+        PictureUnreadable, // a photo that is missing, damaged, or not a picture we read
+        NameUnusable,      // a name that cannot be a picture's
+        NameTaken,         // a name the mode already has
+        Busy,              // another program is changing the library
+        ListUnreadable,    // a list that cannot be read whole, and so is never rewritten
+        Installed,         // a picture that comes with the game
+        WriteFailed,       // a file that cannot be written: a full disk, no permission
     };
 
     explicit GameError(const QString &message, Kind kind = Kind::Other)

@@ -19,14 +19,16 @@ constexpr QLatin1String kRecordHeading("mozaika change 1\n");
 LibraryLock::LibraryLock(const QString &root) : lock_(std::make_unique<sys::FileLock>(lockFile(root)))
 {
     if (!lock_->isOpen())
-        throw GameError(QStringLiteral("Cannot lock the picture library %1: %2").arg(root, sys::lastError()));
+        throw GameError(QStringLiteral("Cannot lock the picture library %1: %2").arg(root, sys::lastError()),
+                        GameError::Kind::WriteFailed);
     // Polled: both systems' waiting locks would wait without a bound.
     constexpr int kStepMs = 20;
     for (int waited = 0; !lock_->tryLock(); waited += kStepMs) {
         if (waited >= kLockWaitMs)
             throw GameError(QStringLiteral("The picture library %1 is busy: another program is changing it; try "
                                            "again when it has finished")
-                                .arg(root));
+                                .arg(root),
+                            GameError::Kind::Busy);
         sys::sleepMs(kStepMs);
     }
 }

@@ -22,7 +22,9 @@ namespace {
 // The last part of a mode's picture folder: "Images\Diruriz\2x2\" gives "2x2".
 QString lastPart(const QString &folder) { return folder.section(QLatin1Char('\\'), -2, -2); }
 
-[[noreturn]] void refuse(const QString &why) { throw GameError(why); }
+using Kind = GameError::Kind;
+
+[[noreturn]] void refuse(const QString &why, Kind kind = Kind::Other) { throw GameError(why, kind); }
 
 bool somethingAt(const QString &path) { return sys::kindAt(path) != sys::Kind::Nothing; }
 
@@ -34,45 +36,45 @@ QString removingName(const QString &path)
 }
 constexpr int kRemovingNameExtra = 1 + 9; // "." and ".removing"
 
+// What a file of the player's is, for the words of its refusals.
+struct Reading {
+    QString what; // "Cannot read the picture"
+    Kind kind;
+};
+const Reading kPhotoFile{QStringLiteral("Cannot read the picture"), Kind::PictureUnreadable};
+const Reading kListFile{QStringLiteral("Cannot read the list"), Kind::ListUnreadable};
+
 // Opens a file of the player's, or says why it cannot be.
-void open(sys::FileReader &file, const QString &path, const QString &what)
+void open(sys::FileReader &file, const QString &path, const Reading &reading)
 {
     if (file.isOpen())
         return;
     switch (file.failure()) {
     case sys::OpenFailure::NoFile:
     case sys::OpenFailure::NoFolder:
-        refuse(QStringLiteral("%1 %2: no such file").arg(what, path));
+        refuse(QStringLiteral("%1 %2: no such file").arg(reading.what, path), reading.kind);
     case sys::OpenFailure::Folder:
-        refuse(QStringLiteral("%1 %2: it is a folder").arg(what, path));
+        refuse(QStringLiteral("%1 %2: it is a folder").arg(reading.what, path), reading.kind);
     default:
-        refuse(QStringLiteral("%1 %2: %3").arg(what, path, sys::lastError()));
+        refuse(QStringLiteral("%1 %2: %3").arg(reading.what, path, sys::lastError()), reading.kind);
     }
 }
 
 // Appends the rest of an open file to `bytes`, all of it or a refusal.
-void readAll(sys::FileReader &file, QByteArray &bytes, qint64 ceiling, const QString &path, const QString &what)
+void readAll(sys::FileReader &file, QByteArray &bytes, qint64 ceiling, const QString &path, const Reading &reading)
 {
     if (file.size() > ceiling)
-        refuse(QStringLiteral("%1 %2: the file is too large").arg(what, path));
+        refuse(QStringLiteral("%1 %2: the file is too large").arg(reading.what, path), reading.kind);
     switch (readRest(file, bytes, ceiling)) {
     case ReadOutcome::Whole:
         return;
     case ReadOutcome::TooLarge:
-        refuse(QStringLiteral("%1 %2: the file is too large").arg(what, path));
+        refuse(QStringLiteral("%1 %2: the file is too large").arg(reading.what, path), reading.kind);
     case ReadOutcome::Failed:
         break;
     }
-    refuse(QStringLiteral("%1 %2: it cannot be read whole (%3)").arg(what, path, sys::lastError()));
-}
-
-QByteArray readWhole(const QString &path, qint64 ceiling, const QString &what)
-{
-    sys::FileReader file(path);
-    open(file, path, what);
-    QByteArray bytes;
-    readAll(file, bytes, ceiling, path, what);
-    return bytes;
+    refuse(QStringLiteral("%1 %2: it cannot be read whole (%3)").arg(reading.what, path, sys::lastError()),
+           reading.kind);
 }
 
 // A mode's folder in the library at `root`, and its files.
@@ -93,7 +95,11 @@ struct ModeFolder {
     {
         if (!somethingAt(list))
             return QByteArray();
-        return readWhole(list, list::kMaxBytes, QStringLiteral("Cannot read the list"));
+        sys::FileReader file(list);
+        open(file, list, kListFile);
+        QByteArray bytes;
+        readAll(file, bytes, list::kMaxBytes, list, kListFile);
+        return bytes;
     }
 
     Library library;
@@ -106,19 +112,19 @@ void publish(const QString &path, const QByteArray &bytes, const char *written, 
 {
     sys::NewFile file(path);
     if (!file.isOpen())
-        refuse(QStringLiteral("Cannot create file %1 (%2)").arg(path, sys::lastError()));
+        refuse(QStringLiteral("Cannot create file %1 (%2)").arg(path, sys::lastError()), Kind::WriteFailed);
     if (!file.write(bytes))
-        refuse(QStringLiteral("Stream write error (%1)").arg(sys::lastError()));
+        refuse(QStringLiteral("Stream write error (%1)").arg(sys::lastError()), Kind::WriteFailed);
     stepReached(written);
     if (!file.publish())
-        refuse(QStringLiteral("Cannot create file %1 (%2)").arg(path, sys::lastError()));
+        refuse(QStringLiteral("Cannot create file %1 (%2)").arg(path, sys::lastError()), Kind::WriteFailed);
     stepReached(published);
 }
 
 void removeIfFile(const QString &path)
 {
     if (sys::kindAt(path) == sys::Kind::File && !sys::removeFile(path))
-        refuse(QStringLiteral("Cannot remove %1: %2").arg(path, sys::lastError()));
+        refuse(QStringLiteral("Cannot remove %1: %2").arg(path, sys::lastError()), Kind::WriteFailed);
 }
 
 // Puts a file that was stepping aside back in its place, unless something
@@ -126,7 +132,7 @@ void removeIfFile(const QString &path)
 void putBack(const QString &path)
 {
     if (somethingAt(removingName(path)) && !somethingAt(path) && !sys::rename(removingName(path), path))
-        refuse(QStringLiteral("Cannot put %1 back: %2").arg(path, sys::lastError()));
+        refuse(QStringLiteral("Cannot put %1 back: %2").arg(path, sys::lastError()), Kind::WriteFailed);
 }
 
 } // namespace
@@ -147,37 +153,70 @@ QStringList folderNames()
     return names;
 }
 
-QString nameProblem(const QString &name)
+NameFault nameFault(const QString &name)
 {
     if (name.isEmpty())
-        return QStringLiteral("the name is empty");
+        return NameFault::Empty;
     if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QStringLiteral("the name \"%1\" names a folder, not a picture").arg(name);
+        return NameFault::Dots;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
-            return QStringLiteral("a name cannot hold '%1'").arg(c);
+            return NameFault::Separator;
         if (c.category() == QChar::Other_Control)
-            return QStringLiteral("a name cannot hold control characters");
+            return NameFault::Control;
     }
     if (!list::encode(name))
-        return QStringLiteral("the name holds characters the list's encoding (Windows-1251) cannot hold");
+        return NameFault::Encoding;
     // The sample's file name is the longest, and its temporary names longer
     // still: they must all fit a file name.
     const QString sample = name + paths::kSampleSuffix + paths::kBitmapExt;
     const int extra = std::max(sys::kNewFileNameExtra, kRemovingNameExtra);
     if (!sys::fitsFileName(sample + QString(extra, QLatin1Char('x'))))
+        return NameFault::TooLong;
+    return NameFault::None;
+}
+
+QString nameProblem(const QString &name)
+{
+    switch (nameFault(name)) {
+    case NameFault::None:
+        return QString();
+    case NameFault::Empty:
+        return QStringLiteral("the name is empty");
+    case NameFault::Dots:
+        return QStringLiteral("the name \"%1\" names a folder, not a picture").arg(name);
+    case NameFault::Separator:
+        return QStringLiteral("a name cannot hold '%1'").arg(name.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\'));
+    case NameFault::Control:
+        return QStringLiteral("a name cannot hold control characters");
+    case NameFault::Encoding:
+        return QStringLiteral("the name holds characters the list's encoding (Windows-1251) cannot hold");
+    case NameFault::TooLong:
         return QStringLiteral("the name is too long for a file name");
+    }
     return QString();
+}
+
+QStringList installedEntries(const QString &installedImages, const ModeSettings &mode)
+{
+    if (installedImages.isEmpty())
+        return {};
+    const ModeFolder theirs(QFileInfo(installedImages).path(), mode);
+    if (!somethingAt(theirs.list))
+        return {};
+    return list::entriesOf(theirs.listBytes(), true);
 }
 
 Photo readPhoto(const QString &path, int shorterSide)
 {
-    const QString what = QStringLiteral("Cannot read the picture");
-    const auto refused = [&](const QString &why) -> Photo { refuse(QStringLiteral("%1 %2: %3").arg(what, path, why)); };
+    const QString &what = kPhotoFile.what;
+    const auto refused = [&](const QString &why, Kind kind = Kind::PictureUnreadable) -> Photo {
+        refuse(QStringLiteral("%1 %2: %3").arg(what, path, why), kind);
+    };
     sys::FileReader file(path);
-    open(file, path, what);
+    open(file, path, kPhotoFile);
     if (file.size() > kMaxPictureFileBytes)
-        refuse(QStringLiteral("%1 %2: the file is too large").arg(what, path));
+        refused(QStringLiteral("the file is too large"), Kind::TooLarge);
     // Told by their first bytes, whatever the file is called.
     QByteArray bytes(8, '\0');
     qint64 got = 0;
@@ -196,7 +235,7 @@ Photo readPhoto(const QString &path, int shorterSide)
             }));
             return {image, image.size()};
         }
-        readAll(file, bytes, kMaxPictureFileBytes, path, what);
+        readAll(file, bytes, kMaxPictureFileBytes, path, kPhotoFile);
         if (bytes.startsWith("\xFF\xD8\xFF")) {
             Photo photo;
             photo.image = decodePhotoJpeg(bytes, shorterSide > 0 ? shorterSide : std::numeric_limits<int>::max(),
@@ -214,7 +253,8 @@ Photo readPhoto(const QString &path, int shorterSide)
             return refused(QStringLiteral("the picture is too large (over %1 pixels on a side, or over %2 MiB to "
                                           "decode)")
                                .arg(kMaxPictureSide)
-                               .arg(kMaxDecodingBytes / (1024 * 1024)));
+                               .arg(kMaxDecodingBytes / (1024 * 1024)),
+                           Kind::TooLarge);
         if (e.message().startsWith(what))
             throw;
         return refused(QStringLiteral("the picture is damaged (%1)").arg(e.message()));
@@ -364,22 +404,23 @@ std::unique_ptr<Writer> Writer::ifWritable(const QString &root)
 void Writer::add(const ModeSettings &mode, const QString &name, const NewPicture &picture)
 {
     if (const QString problem = nameProblem(name); !problem.isEmpty())
-        refuse(QStringLiteral("Cannot add \"%1\": %2").arg(name, problem));
+        refuse(QStringLiteral("Cannot add \"%1\": %2").arg(name, problem), Kind::NameUnusable);
     const QByteArray entry = *list::encode(name);
     const ModeFolder folder(root_, mode);
     const QByteArray list = folder.listBytes();
     if (list::Lines(list).has(entry))
-        refuse(QStringLiteral("Cannot add \"%1\": the %2 list already has it").arg(name, folder.name));
+        refuse(QStringLiteral("Cannot add \"%1\": the %2 list already has it").arg(name, folder.name), Kind::NameTaken);
     for (const QString &file : {folder.picture(name), folder.sample(name)})
         if (somethingAt(file))
-            refuse(QStringLiteral("Cannot add \"%1\": %2 is already there").arg(name, file));
+            refuse(QStringLiteral("Cannot add \"%1\": %2 is already there").arg(name, file), Kind::NameTaken);
 
     const QByteArray newList = list::withEntry(list, entry);
 
     // The mode's folder, and Diruriz above it, where a library lacks them.
     for (const QString &path : {QFileInfo(folder.folder).path(), folder.folder})
         if (sys::kindThroughLinks(path) != sys::Kind::Folder && !sys::makeFolder(path))
-            refuse(QStringLiteral("Cannot add \"%1\": cannot create the folder %2: %3").arg(name, path, sys::lastError()));
+            refuse(QStringLiteral("Cannot add \"%1\": cannot create the folder %2: %3").arg(name, path, sys::lastError()),
+                   Kind::WriteFailed);
     try {
         announceChange(root_, {QStringLiteral("add"), folder.name, entry});
         stepReached("add:announced");
@@ -392,7 +433,7 @@ void Writer::add(const ModeSettings &mode, const QString &name, const NewPicture
             finishPendingChange(root_);
         } catch (const GameError &) {
         }
-        refuse(QStringLiteral("Cannot add \"%1\": %2; nothing was changed").arg(name, e.message()));
+        refuse(QStringLiteral("Cannot add \"%1\": %2; nothing was changed").arg(name, e.message()), e.kind());
     }
     forgetChange(root_);
 }
@@ -404,11 +445,8 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
     const QByteArray list = folder.listBytes();
     if (!entry || !list::Lines(list).has(*entry))
         refuse(QStringLiteral("Cannot remove \"%1\": the %2 list does not have it").arg(name, folder.name));
-    if (!installed.isEmpty()) {
-        const ModeFolder theirs(QFileInfo(installed).path(), mode);
-        if (somethingAt(theirs.list) && list::Lines(theirs.listBytes()).has(*entry))
-            refuse(QStringLiteral("Cannot remove \"%1\": it comes with the game").arg(name));
-    }
+    if (installedEntries(installed, mode).contains(name))
+        refuse(QStringLiteral("Cannot remove \"%1\": it comes with the game").arg(name), Kind::Installed);
 
     // The files step aside first and go only once the list no longer names
     // them: a list that cannot be written leaves everything as it was.
@@ -417,7 +455,7 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
         stepReached("remove:announced");
         for (const QString &file : {folder.picture(name), folder.sample(name)}) {
             if (somethingAt(file) && !sys::rename(file, removingName(file)))
-                refuse(QStringLiteral("cannot remove %1: %2").arg(file, sys::lastError()));
+                refuse(QStringLiteral("cannot remove %1: %2").arg(file, sys::lastError()), Kind::WriteFailed);
             stepReached(file == folder.picture(name) ? "remove:picture-aside" : "remove:sample-aside");
         }
         publish(folder.list, list::withoutEntry(list, *entry), "remove:list-written", "remove:list");
@@ -426,7 +464,7 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
             finishPendingChange(root_);
         } catch (const GameError &) {
         }
-        refuse(QStringLiteral("Cannot remove \"%1\": %2; nothing was changed").arg(name, e.message()));
+        refuse(QStringLiteral("Cannot remove \"%1\": %2; nothing was changed").arg(name, e.message()), e.kind());
     }
     for (const QString &file : {folder.picture(name), folder.sample(name)})
         removeIfFile(removingName(file));

@@ -26,9 +26,24 @@ const ModeSettings *modeOfFolder(const QString &folderName);
 // The names of the six mode folders, in menu order.
 QStringList folderNames();
 
-// Why a name cannot be a picture's name ("the name is empty", ...), or an
-// empty string when it can.
+// Why a name cannot be a picture's name.
+enum class NameFault {
+    None,
+    Empty,
+    Dots,      // "." or "..", names of folders
+    Separator, // '/' or '\'
+    Control,   // control characters
+    Encoding,  // letters the list's encoding (Windows-1251) has not
+    TooLong,   // its files' names would not fit the file system
+};
+NameFault nameFault(const QString &name);
+// The same in words ("the name is empty", ...), or an empty string when the
+// name can be used.
 QString nameProblem(const QString &name);
+
+// The entries of the mode's list in the installed library `installedImages`
+// (an Images folder), which cannot be removed; none when it is empty.
+QStringList installedEntries(const QString &installedImages, const ModeSettings &mode);
 
 // A photograph of the player's as read: its pixels, perhaps decoded smaller
 // than the photo is, and the photo's own size; both turned as its camera was

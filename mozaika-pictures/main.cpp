@@ -109,7 +109,8 @@ void run(const Request &request, const QString &library, const QString &installe
     if (request.command == QLatin1String("add")) {
         const ModeSettings &mode = modeNamed(args.at(0));
         if (const QString problem = pictures::nameProblem(args.at(1)); !problem.isEmpty())
-            throw GameError(QStringLiteral("Cannot add \"%1\": %2").arg(args.at(1), problem));
+            throw GameError(QStringLiteral("Cannot add \"%1\": %2").arg(args.at(1), problem),
+                            GameError::Kind::NameUnusable);
         // Decoded before the library is locked: a large photo holds up no game.
         const pictures::NewPicture picture = pictures::makePicture(args.at(2), request.square);
         stepReached("add:picture-made");
