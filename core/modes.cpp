@@ -4,11 +4,11 @@
 
 namespace mozaika {
 
-const std::array<ModeRow, 6> &modeTable()
+const std::array<ModeRow, kModeCount> &modeTable()
 {
     // Values are stored, not computed: CellCount = (GridLast + 1)^2 and
     // TileSize * (GridLast + 1) = 348 hold for every row.
-    static const std::array<ModeRow, 6> rows{{
+    static const std::array<ModeRow, kModeCount> rows{{
         {"Im_2x2", {1, 4, 174, 0, "Im_2x2_lines", "Panel2", "Im_Obrazetz2", "Im12_", "Im22_",
                     "ComboBox2", "Images\\Diruriz\\2x2\\"}},
         {"Im_3x3", {2, 9, 116, 0, "Im_3x3_lines", "Panel3", "Im_Obrazetz3", "Im13_", "Im23_",

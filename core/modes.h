@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <cstddef>
 
 namespace mozaika {
 
@@ -41,8 +42,10 @@ struct ModeRow {
     ModeSettings settings;
 };
 
-// The six modes, in menu order: three plain mosaics, then three rotation mosaics.
-const std::array<ModeRow, 6> &modeTable();
+// The six modes, in menu order: three plain mosaics, then three rotation
+// mosaics. Every other table of the modes has this many rows, in this order.
+constexpr std::size_t kModeCount = 6;
+const std::array<ModeRow, kModeCount> &modeTable();
 
 // The row stored by the menu button of that name (case-insensitive), or nullptr.
 const ModeRow *findMode(const QString &button);

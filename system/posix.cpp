@@ -353,6 +353,8 @@ bool hasGraphicalSession()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+void letOthersComeForward() {}
+
 void useUtf8Console() {}
 
 void failWritesPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -167,6 +167,9 @@ QString userDataFolder(QString &problem);
 // A screen the player can answer an error box on: on Windows always, on Unix
 // an X or Wayland display.
 bool hasGraphicalSession();
+// A program about to hand its work to a running copy of itself lets that
+// copy bring its window to the front (Windows otherwise refuses it).
+void letOthersComeForward();
 // Text written to a console reaches it as UTF-8.
 void useUtf8Console();
 // A file size limit (ulimit -f) makes a write fail instead of killing the

@@ -450,6 +450,8 @@ QString userDataFolder(QString &problem)
 
 bool hasGraphicalSession() { return true; }
 
+void letOthersComeForward() { AllowSetForegroundWindow(ASFW_ANY); }
+
 void useUtf8Console() { SetConsoleOutputCP(CP_UTF8); }
 
 void failWritesPastFileSizeLimit() {}

@@ -3,12 +3,15 @@
 
 #include "core/allocator.h"
 #include "startup/player_folder.h"
+#include "startup/single_instance.h"
 #include "system/system.h"
 #include "ui/Diruriz_4x4.h"
 #include "ui/Vivozad.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -45,7 +48,16 @@ int main(int argc, char **argv)
     mozaika::sys::failWritesPastFileSizeLimit();
     // An installed game plays in the player's own folder; a game started from
     // its build or from a folder holding Images plays where it is started.
+    // One game at a time there: a second start brings the first forward.
+    std::unique_ptr<mozaika::install::SingleInstance> one;
     try {
+        const bool installed = !mozaika::install::installedLibrary().isEmpty();
+        one = std::make_unique<mozaika::install::SingleInstance>(
+            installed ? mozaika::install::playerFolder() : QStringLiteral("."), QStringLiteral("game"));
+        if (!one->isFirst()) {
+            mozaika::sys::letOthersComeForward();
+            return one->send({}) ? 0 : 1;
+        }
         QStringList warnings;
         mozaika::install::enterPlayerFolder(warnings);
         for (const QString &warning : std::as_const(warnings))
@@ -63,5 +75,13 @@ int main(int argc, char **argv)
     menu.show();
     mozaika::ui::TFm_Diruriz_4x4 puzzle;
     menu.puzzle = &puzzle;
+    // Another start asked for the game: the window in front comes forward.
+    QTimer asked;
+    QObject::connect(&asked, &QTimer::timeout, &menu, [&] {
+        if (!one->receive().isEmpty())
+            if (mozaika::ui::Form *front = mozaika::ui::Form::front())
+                front->bringToFront();
+    });
+    asked.start(300);
     return QApplication::exec();
 }

@@ -7,6 +7,7 @@
 #include "core/board.h"
 #include "core/picture_list.h"
 #include "startup/player_folder.h"
+#include "startup/single_instance.h"
 #include "system/system.h"
 #include "tests/support/fixture.h"
 #include "tests/support/hostile.h"
@@ -432,6 +433,39 @@ TEST(PlayerFolderPlace, FollowsTheSystemsFolderForPlayersData)
 #endif
     // A program of a build tree is no installed game.
     EXPECT_EQ(install::installedLibrary(), QString());
+}
+
+TEST(SingleInstance, LaterStartsLeaveTheirRequestsForTheFirst)
+{
+    TempTree folder;
+    auto first = std::make_unique<install::SingleInstance>(folder.root(), QStringLiteral("window"));
+    EXPECT_TRUE(first->isFirst());
+    EXPECT_TRUE(first->receive().isEmpty()) << "nobody asked yet";
+    {
+        install::SingleInstance second(folder.root(), QStringLiteral("window"));
+        install::SingleInstance third(folder.root(), QStringLiteral("window"));
+        EXPECT_FALSE(second.isFirst());
+        EXPECT_FALSE(third.isFirst());
+        EXPECT_TRUE(second.send({QStringLiteral("/photos/Кот.jpg"), QStringLiteral("/photos/Дом.png")}));
+        EXPECT_TRUE(third.send({}));
+        // Another program's one copy is not this one's.
+        EXPECT_TRUE(install::SingleInstance(folder.root(), QStringLiteral("game")).isFirst());
+    }
+    EXPECT_EQ(first->receive(),
+              (QList<QStringList>{{QStringLiteral("/photos/Кот.jpg"), QStringLiteral("/photos/Дом.png")}, {}}));
+    EXPECT_TRUE(first->receive().isEmpty()) << "each request is taken once";
+    // The first one gone (also by a crash: the system lets its lock go), the
+    // next start is the one copy.
+    first.reset();
+    EXPECT_TRUE(install::SingleInstance(folder.root(), QStringLiteral("window")).isFirst());
+}
+
+TEST(SingleInstance, AFolderThatCannotHoldTheLockLetsEveryStartRun)
+{
+    TempTree folder;
+    const QString missing = folder.path("no/such/folder");
+    EXPECT_TRUE(install::SingleInstance(missing, QStringLiteral("game")).isFirst());
+    EXPECT_TRUE(install::SingleInstance(missing, QStringLiteral("game")).isFirst());
 }
 
 } // namespace

@@ -34,6 +34,17 @@ struct Way {
     // A step to hold at while this file exists (made there by the command).
     QByteArray pauseAt;
     QString pauseFile;
+
+    static Way limited(qint64 kb) { Way way; way.fileSizeLimitKb = kb; return way; }
+    static Way stoppedAt(const char *step) { Way way; way.stopAt = step; return way; }
+    static Way player(bool asPlayer) { Way way; way.asPlayer = asPlayer; return way; }
+    static Way pausedAt(const char *step, const QString &file)
+    {
+        Way way;
+        way.pauseAt = step;
+        way.pauseFile = file;
+        return way;
+    }
 };
 
 void start(QProcess &process, const QStringList &arguments, const Way &way = {})
@@ -205,7 +216,7 @@ TEST_F(PicturesCommand, AFailurePartWayLeavesTheLibraryAsItWas)
     // Files may grow to 100 blocks only (50 or 100 KiB, as the shell counts),
     // as on a disk that fills: the sample (43 KiB) would fit, the picture
     // (355 KiB) does not.
-    const Outcome full = run(args(adding), {100, {}, false});
+    const Outcome full = run(args(adding), Way::limited(100));
     EXPECT_EQ(full.status, 1);
     EXPECT_TRUE(full.err.contains(QStringLiteral("nothing was changed"))) << full.err.toStdString();
     EXPECT_EQ(treeSnapshot(tree.root()), before);
@@ -213,7 +224,7 @@ TEST_F(PicturesCommand, AFailurePartWayLeavesTheLibraryAsItWas)
     // A mode folder the player may not write to.
     giveToPlayer(tree.root());
     QFile::setPermissions(tree.path("Images/Diruriz/2x2"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const Outcome locked = run(args(adding), {0, {}, true});
+    const Outcome locked = run(args(adding), Way::player(true));
     EXPECT_EQ(locked.status, 1) << locked.err.toStdString();
     EXPECT_TRUE(locked.err.contains(QStringLiteral("nothing was changed"))) << locked.err.toStdString();
     EXPECT_EQ(treeSnapshot(tree.root()), before);
@@ -259,7 +270,7 @@ TEST_F(PicturesCommand, AListThatCannotBeReadIsNeverRewritten)
         for (const QStringList &change :
              {QStringList{QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")},
               QStringList{QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Кот")}}) {
-            const Outcome refused = run(args(change), {0, {}, c.asPlayer});
+            const Outcome refused = run(args(change), Way::player(c.asPlayer));
             EXPECT_EQ(refused.status, 1);
             EXPECT_TRUE(refused.err.contains(QString::fromUtf8(c.words))) << refused.err.toStdString();
             EXPECT_EQ(treeSnapshot(tree.root(), true), before) << "not a byte changed, not even rewritten";
@@ -326,7 +337,7 @@ TEST_F(PicturesCommand, AKillAtAnyStepLeavesTheLibraryAsBeforeOrAfter)
                                        "remove:list-written", "remove:list", "remove:files"};
     const auto killedAt = [&](const QStringList &change, const char *step) {
         SCOPED_TRACE(step);
-        const Outcome killed = run(args(change), {0, step});
+        const Outcome killed = run(args(change), Way::stoppedAt(step));
         EXPECT_EQ(killed.status, 9) << "stopped at " << step << ": " << killed.err.toStdString();
         // The next run finds the library as before or as after, and sweeps
         // what the killed one left.
@@ -437,7 +448,7 @@ TEST_F(PicturesCommand, TheLibraryIsFreeWhileAPhotoIsMadeIntoAPicture)
     // The add holds once its picture is made; a second program meanwhile
     // takes the library's lock, as a game's start does.
     QProcess adding;
-    const Way paused{0, {}, false, "add:picture-made", tree.path("paused")};
+    const Way paused = Way::pausedAt("add:picture-made", tree.path("paused"));
     start(adding, args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Фото"), photo("stripes.jpg")}), paused);
     for (int i = 0; i < 3000 && !tree.exists("paused") && adding.state() != QProcess::NotRunning; ++i)
         adding.waitForFinished(20);

@@ -4,7 +4,8 @@
 # there does not end the game, a picture is dealt with the keyboard alone, a
 # tile is dragged onto the left grid, both windows cover the whole screen, the
 # back picture gives the keyboard back to the menu, and the exit button ends
-# the program with status 0.
+# the program with status 0. A second start while the game plays brings it
+# forward and ends; of two starts at once, one plays.
 #   smoke.sh <mozaika binary> <repository root>                   no window manager
 #   smoke.sh <mozaika binary> <repository root> <test_panel binary>
 #       the same under openbox, beside a panel that reserves a strip of the screen
@@ -66,6 +67,19 @@ if [ "${1:-}" = "--inside" ]; then
   xdotool key space Tab Down
   until_true pixel_is_not $slot_Im12_4 "$blank_cell" || fail "the keyboard did not deal a picture"
   kill -0 "$pid" 2>/dev/null || fail "Space in the puzzle window ended the game"
+  # A second start while the game plays brings the game forward and ends.
+  if [ -n "$panel" ]; then
+    xdotool windowactivate "$(xdotool search --onlyvisible --name mozaika-test-panel | head -1)" 2>/dev/null || true
+    until_true focused_on "$(xdotool search --onlyvisible --name mozaika-test-panel | head -1)" ||
+      fail "the panel did not take the keyboard"
+  fi
+  "$binary" &
+  second=$!
+  second_ended() { ! kill -0 "$second" 2>/dev/null; }
+  until_true second_ended || fail "a second start did not end"
+  wait "$second" || fail "a second start ended with status $?"
+  until_true focused_on "$puzzle" || fail "a second start did not bring the game forward"
+  shown 2 || fail "a second start changed the game's windows"
   drag $slot_Im12_4 $slot_Im22_1                    # the top-left tile onto the top-left cell
   until_true test -f Images/Diruriz/buf.bmp || fail "no swap happened (the scratch file was not written)"
   # The scratch file holds the cell dropped on: after a deal a cleared cell,
@@ -77,7 +91,21 @@ if [ "${1:-}" = "--inside" ]; then
   xdotool mousemove $menu_BitBtn1 click 1
   until_true ended || fail "the program did not end after the exit button"
   wait "$pid" || fail "the program ended with status $?"
-  echo "smoke: keyboard, whole screen, deal, drag, back and exit all worked${panel:+ (openbox and a panel)}"
+
+  # Two starts at the same moment: one game plays, the other ends at once.
+  "$binary" &
+  one=$!
+  "$binary" &
+  other=$!
+  pids+=($one $other)
+  either_ended() { ! kill -0 "$one" 2>/dev/null || ! kill -0 "$other" 2>/dev/null; }
+  until_true either_ended || fail "two starts at once: neither ended"
+  if kill -0 "$one" 2>/dev/null; then pid=$one; else pid=$other; fi
+  until_true visible 1 || fail "two starts at once: no game appeared"
+  until_true pixel_is $bare "$panel_colour" || fail "two starts at once: the menu's panel is not drawn"
+  xdotool mousemove $menu_BitBtn1 click 1
+  until_true ended || fail "the game did not end after the exit button"
+  echo "smoke: keyboard, whole screen, deal, drag, back and exit all worked, one game at a time${panel:+ (openbox and a panel)}"
   exit 0
 fi
 

@@ -1,0 +1,394 @@
+// Adding photos to the modes.
+
+#include "mozaika-pictures-gui/add_dialog.h"
+
+#include "core/error.h"
+#include "core/own_pictures.h"
+#include "mozaika-pictures-gui/square_editor.h"
+#include "mozaika-pictures-gui/texts.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace mozaika::window {
+
+namespace {
+
+// The longest side of a photo as the dialog keeps it for showing.
+constexpr int kPreviewSide = 1024;
+
+// What became of one photo.
+struct Outcome {
+    std::array<bool, kModeCount> added{};
+    std::array<QString, kModeCount> refused; // why a mode did not take it
+    QString refusal;                         // why no mode could
+};
+
+QString problemStyle() { return QStringLiteral("color: #b00000;"); }
+
+} // namespace
+
+AddDialog::AddDialog(const QString &library, const QStringList &photos, QWidget *parent)
+    : QDialog(parent), library_(library)
+{
+    setObjectName(QStringLiteral("addDialog"));
+    setWindowTitle(QStringLiteral("Новые картинки"));
+    setModal(true);
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("photos"));
+    list_->setMaximumWidth(220);
+    editor_ = new SquareEditor(this);
+    editor_->setObjectName(QStringLiteral("square"));
+    readProblem_ = new QLabel(this);
+    readProblem_->setObjectName(QStringLiteral("readProblem"));
+    readProblem_->setWordWrap(true);
+    readProblem_->setStyleSheet(problemStyle());
+    auto *hint = new QLabel(QStringLiteral("Светлый квадрат станет картинкой: двигайте его мышью, тяните за уголки "
+                                           "или крутите колёсико, чтобы сделать больше или меньше."),
+                            this);
+    hint->setWordWrap(true);
+
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("name"));
+    nameProblem_ = new QLabel(this);
+    nameProblem_->setObjectName(QStringLiteral("nameProblem"));
+    nameProblem_->setWordWrap(true);
+    nameProblem_->setStyleSheet(problemStyle());
+
+    auto *modes = new QGridLayout;
+    for (int row = 0; row < int(kModeCount); ++row) {
+        auto *box = new QCheckBox(modeCaption(row), this);
+        box->setObjectName(QStringLiteral("mode%1").arg(row));
+        modes->addWidget(box, row / 3, row % 3);
+        modeBoxes_[size_t(row)] = box;
+        connect(box, &QCheckBox::toggled, this, [this] {
+            keepChoices();
+            updateProblem();
+        });
+    }
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->hide();
+    outcome_ = new QLabel(this);
+    outcome_->setObjectName(QStringLiteral("outcome"));
+    outcome_->setWordWrap(true);
+    addButton_ = new QPushButton(QStringLiteral("Добавить"), this);
+    addButton_->setObjectName(QStringLiteral("addButton"));
+    addButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+
+    auto *form = new QVBoxLayout;
+    form->addWidget(editor_, 1);
+    form->addWidget(readProblem_);
+    form->addWidget(hint);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(QStringLiteral("Имя:"), this));
+    nameRow->addWidget(name_, 1);
+    form->addLayout(nameRow);
+    form->addWidget(nameProblem_);
+    form->addWidget(new QLabel(QStringLiteral("В какие мозаики добавить:"), this));
+    form->addLayout(modes);
+    auto *top = new QHBoxLayout;
+    top->addWidget(list_);
+    top->addLayout(form, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(progress_, 1);
+    buttons->addStretch();
+    buttons->addWidget(addButton_);
+    buttons->addWidget(cancelButton_);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addWidget(outcome_);
+    layout->addLayout(buttons);
+    resize(760, 560);
+
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { showPhoto(row); });
+    connect(name_, &QLineEdit::textEdited, this, [this] {
+        keepChoices();
+        updateProblem();
+    });
+    connect(editor_, &SquareEditor::squareChanged, this, [this](const QRect &square) {
+        if (current_ >= 0)
+            photos_[size_t(current_)].square = square;
+    });
+    connect(addButton_, &QPushButton::clicked, this, [this] { startAdding(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
+
+    for (int row = 0; row < int(kModeCount); ++row) {
+        try {
+            entries_[size_t(row)] = pictures::entries(library_, modeTable()[size_t(row)].settings);
+        } catch (const GameError &) {
+            // A list that cannot be read: adding to it is refused, and said so then.
+        }
+    }
+    addPhotos(photos);
+}
+
+AddDialog::~AddDialog()
+{
+    if (worker_)
+        worker_->wait();
+}
+
+int AddDialog::photoCount() const { return int(photos_.size()); }
+
+void AddDialog::addPhotos(const QStringList &photos)
+{
+    for (const QString &path : photos) {
+        Photo photo;
+        photo.path = path;
+        photo.name = QFileInfo(path).completeBaseName();
+        photo.modes.fill(true);
+        photos_.push_back(photo);
+        list_->addItem(QFileInfo(path).fileName());
+    }
+    list_->setVisible(photos_.size() > 1);
+    if (current_ < 0 && !photos_.empty())
+        list_->setCurrentRow(0);
+}
+
+void AddDialog::readPreview(Photo &photo)
+{
+    photo.read = true;
+    try {
+        const pictures::Photo read = pictures::readPhoto(photo.path, 2 * kPictureEdge);
+        photo.size = read.size;
+        photo.preview = read.image.width() > kPreviewSide || read.image.height() > kPreviewSide
+                            ? read.image.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                            : read.image;
+    } catch (const GameError &e) {
+        photo.problem = refusalText(e, QFileInfo(photo.path).fileName());
+    }
+}
+
+void AddDialog::showPhoto(int index)
+{
+    keepChoices();
+    current_ = index;
+    if (index < 0 || index >= photoCount()) {
+        editor_->clear();
+        return;
+    }
+    Photo &photo = photos_[size_t(index)];
+    if (!photo.read)
+        readPreview(photo);
+    if (photo.preview.isNull())
+        editor_->clear();
+    else
+        editor_->setPhoto(photo.preview, photo.size, photo.square.value_or(pictures::centredSquare(photo.size)));
+    readProblem_->setText(photo.preview.isNull() ? photo.problem : QString());
+    name_->setText(photo.name);
+    for (int row = 0; row < int(kModeCount); ++row) {
+        const QSignalBlocker quiet(modeBoxes_[size_t(row)]);
+        modeBoxes_[size_t(row)]->setChecked(photo.modes[size_t(row)]);
+    }
+    updateProblem();
+}
+
+void AddDialog::keepChoices()
+{
+    if (current_ < 0 || current_ >= photoCount())
+        return;
+    Photo &photo = photos_[size_t(current_)];
+    photo.name = name_->text();
+    for (int row = 0; row < int(kModeCount); ++row)
+        photo.modes[size_t(row)] = modeBoxes_[size_t(row)]->isChecked();
+}
+
+QString AddDialog::problemOf(const Photo &photo, int index) const
+{
+    if (const QString fault = nameFaultText(pictures::nameFault(photo.name)); !fault.isEmpty())
+        return fault;
+    QStringList taken;
+    bool anyMode = false;
+    for (int row = 0; row < int(kModeCount); ++row) {
+        if (!photo.modes[size_t(row)])
+            continue;
+        anyMode = true;
+        if (entries_[size_t(row)].contains(photo.name))
+            taken << modeCaption(row);
+    }
+    if (!anyMode)
+        return QStringLiteral("Отметьте хотя бы одну мозаику.");
+    if (!taken.isEmpty())
+        return QStringLiteral("Картинка с таким именем уже есть в мозаиках: %1. Дайте этой другое имя или снимите "
+                              "эти отметки.")
+            .arg(taken.join(QStringLiteral(", ")));
+    for (int other = 0; other < photoCount(); ++other)
+        if (other != index && photos_[size_t(other)].name == photo.name)
+            return QStringLiteral("Так уже названо другое фото в этом списке.");
+    return QString();
+}
+
+void AddDialog::updateProblem()
+{
+    if (current_ < 0 || current_ >= photoCount()) {
+        nameProblem_->clear();
+        return;
+    }
+    const Photo &photo = photos_[size_t(current_)];
+    const QString problem = problemOf(photo, current_);
+    // Else what went wrong when it was tried (a photo that cannot be read
+    // says so above it).
+    nameProblem_->setText(!problem.isEmpty() || photo.preview.isNull() ? problem : photo.problem);
+}
+
+void AddDialog::startAdding()
+{
+    if (adding())
+        return;
+    keepChoices();
+    queue_.clear();
+    QStringList notNow;
+    for (int i = 0; i < photoCount(); ++i) {
+        Photo &photo = photos_[size_t(i)];
+        photo.problem = problemOf(photo, i);
+        if (photo.problem.isEmpty())
+            queue_.push_back(i);
+        else
+            notNow << photo.name;
+    }
+    if (queue_.empty()) {
+        outcome_->setText(QStringLiteral("Ничего не добавлено: поправьте то, что отмечено красным."));
+        updateProblem();
+        return;
+    }
+    addedCount_ = 0;
+    progress_->setRange(0, int(queue_.size()));
+    progress_->setValue(0);
+    progress_->setVisible(queue_.size() > 1);
+    for (QWidget *input : {static_cast<QWidget *>(list_), static_cast<QWidget *>(name_), static_cast<QWidget *>(editor_),
+                           static_cast<QWidget *>(addButton_), static_cast<QWidget *>(cancelButton_)})
+        input->setEnabled(false);
+    for (QCheckBox *box : modeBoxes_)
+        box->setEnabled(false);
+    outcome_->setText(QStringLiteral("Добавляем…"));
+    std::reverse(queue_.begin(), queue_.end()); // taken from the back, in the list's order
+    addNext();
+}
+
+void AddDialog::addNext()
+{
+    if (queue_.empty()) {
+        // The photos added go from the list; those left say why they stayed.
+        int left = 0;
+        for (int i = photoCount() - 1; i >= 0; --i) {
+            if (photos_[size_t(i)].problem.isEmpty()) {
+                photos_.erase(photos_.begin() + i);
+                delete list_->takeItem(i);
+            } else {
+                ++left;
+            }
+        }
+        for (int row = 0; row < int(kModeCount); ++row) {
+            try {
+                entries_[size_t(row)] = pictures::entries(library_, modeTable()[size_t(row)].settings);
+            } catch (const GameError &) {
+            }
+        }
+        for (QWidget *input : {static_cast<QWidget *>(list_), static_cast<QWidget *>(name_),
+                               static_cast<QWidget *>(editor_), static_cast<QWidget *>(addButton_),
+                               static_cast<QWidget *>(cancelButton_)})
+            input->setEnabled(true);
+        for (QCheckBox *box : modeBoxes_)
+            box->setEnabled(true);
+        progress_->hide();
+        if (addedCount_ > 0)
+            emit added();
+        if (left == 0) {
+            accept();
+            return;
+        }
+        outcome_->setText(addedCount_ > 0
+                              ? QStringLiteral("Добавлено фото: %1. Остальные остались здесь, у каждого написано, "
+                                               "что мешает.")
+                                    .arg(addedCount_)
+                              : QStringLiteral("Ничего не добавлено; у каждого фото написано, что мешает."));
+        current_ = -1;
+        list_->setVisible(photos_.size() > 1);
+        list_->setCurrentRow(0);
+        showPhoto(0);
+        return;
+    }
+    const int index = queue_.back();
+    queue_.pop_back();
+    const Photo photo = photos_[size_t(index)];
+    auto outcome = std::make_shared<Outcome>();
+    worker_ = QThread::create([library = library_, photo, outcome] {
+        try {
+            const pictures::NewPicture picture = pictures::makePicture(photo.path, photo.square);
+            pictures::Writer writer(library);
+            for (int row = 0; row < int(kModeCount); ++row) {
+                if (!photo.modes[size_t(row)])
+                    continue;
+                try {
+                    writer.add(modeTable()[size_t(row)].settings, photo.name, picture);
+                    outcome->added[size_t(row)] = true;
+                } catch (const GameError &e) {
+                    outcome->refused[size_t(row)] = refusalText(e, photo.name);
+                }
+            }
+        } catch (const GameError &e) {
+            const bool aboutTheFile =
+                e.kind() == GameError::Kind::PictureUnreadable || e.kind() == GameError::Kind::TooLarge;
+            outcome->refusal = refusalText(e, aboutTheFile ? QFileInfo(photo.path).fileName() : photo.name);
+        } catch (const std::bad_alloc &) {
+            outcome->refusal = QStringLiteral("Фото «%1» не поместилось в память; ничего не изменено.")
+                                   .arg(QFileInfo(photo.path).fileName());
+        }
+    });
+    connect(worker_, &QThread::finished, this, [this, index, outcome] {
+        worker_->deleteLater();
+        worker_ = nullptr;
+        Photo &photo = photos_[size_t(index)];
+        QStringList refused;
+        bool any = false;
+        for (int row = 0; row < int(kModeCount); ++row) {
+            any = any || outcome->added[size_t(row)];
+            photo.modes[size_t(row)] = photo.modes[size_t(row)] && !outcome->added[size_t(row)];
+            if (!outcome->refused[size_t(row)].isEmpty())
+                refused << modeCaption(row) + QStringLiteral(": ") + outcome->refused[size_t(row)];
+        }
+        if (any)
+            ++addedCount_;
+        photo.problem = !outcome->refusal.isEmpty() ? outcome->refusal : refused.join(QLatin1Char('\n'));
+        if (any && !photo.problem.isEmpty())
+            photo.problem.prepend(QStringLiteral("В остальные мозаики добавлено. "));
+        progress_->setValue(progress_->value() + 1);
+        addNext();
+    });
+    worker_->start();
+}
+
+void AddDialog::reject()
+{
+    if (!adding())
+        QDialog::reject();
+}
+
+void AddDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Enter adds them all, wherever the keyboard is in the dialog.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        startAdding();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace mozaika::window

@@ -1,0 +1,73 @@
+#pragma once
+
+// «Мои картинки»: the pictures of each mode, with a thumbnail each; the
+// player's own can be removed, the game's cannot. Photos are added with the
+// system's file dialog, by dropping them on the window, or from the command
+// line (which is how file managers pass them); «Играть» starts the game.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QThread;
+
+namespace mozaika::window {
+
+class AddDialog;
+
+class PicturesWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // `library` holds the Images tree; `installedImages` is the installed
+    // game's Images, whose pictures cannot be removed (empty: none);
+    // `gameFolder` holds the game's program.
+    PicturesWindow(const QString &library, const QString &installedImages, const QString &gameFolder,
+                   QWidget *parent = nullptr);
+    ~PicturesWindow() override;
+
+    // What the system does for the window; tests put their own here.
+    std::function<QStringList(QWidget *parent)> choosePhotos;
+    std::function<bool(QWidget *parent, const QString &question)> confirm;
+    std::function<bool(const QString &program, const QString &workingFolder)> startProgram;
+
+    void selectMode(int row);
+    int selectedMode() const;
+    // Reads the chosen mode's list again.
+    void refresh();
+    // Opens the adding dialog with these photos, or gives them to the open one.
+    void addPhotos(const QStringList &photos);
+    AddDialog *addDialog() const;
+    // What the window last had to say (a refusal, a success), in its words.
+    QString status() const;
+    // Adding or removing is under way.
+    bool busy() const;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void removeSelected();
+    void play();
+    void say(const QString &text, bool problem);
+    void updateButtons();
+
+    QString library_;
+    QString installed_;
+    QString gameFolder_;
+    QListWidget *modes_;
+    QListWidget *pictures_;
+    QPushButton *addButton_;
+    QPushButton *removeButton_;
+    QPushButton *playButton_;
+    QLabel *status_;
+    QPointer<AddDialog> dialog_;
+    QThread *removing_ = nullptr;
+};
+
+} // namespace mozaika::window

@@ -1,0 +1,197 @@
+// The square of the photo that becomes the picture.
+
+#include "mozaika-pictures-gui/square_editor.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mozaika::window {
+
+namespace {
+// How close to a corner, in screen pixels, a press takes that corner.
+constexpr double kGripReach = 12;
+// The smallest square, in the photo's pixels.
+constexpr int kSmallestSide = 16;
+} // namespace
+
+SquareEditor::SquareEditor(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setMinimumSize(240, 180);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void SquareEditor::setPhoto(const QImage &preview, QSize photoSize, const QRect &square)
+{
+    preview_ = preview;
+    photoSize_ = photoSize;
+    square_ = square;
+    update();
+}
+
+void SquareEditor::clear() { setPhoto(QImage(), QSize(), QRect()); }
+
+QRectF SquareEditor::photoArea() const
+{
+    if (photoSize_.isEmpty())
+        return {};
+    const QSizeF fitted = QSizeF(photoSize_).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    return {(width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(), fitted.height()};
+}
+
+QRectF SquareEditor::squareArea() const
+{
+    const QRectF area = photoArea();
+    if (area.isEmpty())
+        return {};
+    const double scale = area.width() / photoSize_.width();
+    return {area.x() + square_.x() * scale, area.y() + square_.y() * scale, square_.width() * scale,
+            square_.height() * scale};
+}
+
+QPointF SquareEditor::toPhoto(QPointF at) const
+{
+    const QRectF area = photoArea();
+    const double scale = photoSize_.width() / area.width();
+    return {(at.x() - area.x()) * scale, (at.y() - area.y()) * scale};
+}
+
+void SquareEditor::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Mid));
+    const QRectF area = photoArea();
+    if (area.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(area, preview_);
+    // Outside the square the photo is dimmed: what stays bright is the picture.
+    const QRectF square = squareArea();
+    QPainterPath outside;
+    outside.addRect(area);
+    outside.addRect(square);
+    painter.fillPath(outside, QColor(0, 0, 0, 140));
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawRect(square);
+    painter.setBrush(Qt::white);
+    for (const QPointF corner : {square.topLeft(), square.topRight(), square.bottomLeft(), square.bottomRight()})
+        painter.drawEllipse(corner, 5, 5);
+}
+
+SquareEditor::Grip SquareEditor::gripAt(QPointF at) const
+{
+    const QRectF square = squareArea();
+    if (square.isEmpty())
+        return Grip::None;
+    const auto near = [&](QPointF corner) { return std::hypot(at.x() - corner.x(), at.y() - corner.y()) <= kGripReach; };
+    if (near(square.topLeft()))
+        return Grip::TopLeft;
+    if (near(square.topRight()))
+        return Grip::TopRight;
+    if (near(square.bottomLeft()))
+        return Grip::BottomLeft;
+    if (near(square.bottomRight()))
+        return Grip::BottomRight;
+    return square.contains(at) ? Grip::Move : Grip::None;
+}
+
+void SquareEditor::place(QRectF square)
+{
+    if (photoSize_.isEmpty())
+        return;
+    const double longest = std::min(photoSize_.width(), photoSize_.height());
+    const double side = std::clamp(std::round(square.width()), double(std::min<int>(kSmallestSide, int(longest))), longest);
+    const double x = std::clamp(std::round(square.x()), 0.0, photoSize_.width() - side);
+    const double y = std::clamp(std::round(square.y()), 0.0, photoSize_.height() - side);
+    const QRect placed{int(x), int(y), int(side), int(side)};
+    if (placed == square_)
+        return;
+    square_ = placed;
+    update();
+    emit squareChanged(square_);
+}
+
+void SquareEditor::updateCursor(QPointF at)
+{
+    switch (gripAt(at)) {
+    case Grip::TopLeft:
+    case Grip::BottomRight:
+        setCursor(Qt::SizeFDiagCursor);
+        break;
+    case Grip::TopRight:
+    case Grip::BottomLeft:
+        setCursor(Qt::SizeBDiagCursor);
+        break;
+    case Grip::Move:
+        setCursor(Qt::SizeAllCursor);
+        break;
+    case Grip::None:
+        unsetCursor();
+        break;
+    }
+}
+
+void SquareEditor::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || photoSize_.isEmpty())
+        return;
+    grip_ = gripAt(event->position());
+    if (grip_ == Grip::None && photoArea().contains(event->position())) {
+        // A press beside the square brings it there.
+        const QPointF centre = toPhoto(event->position());
+        place(QRectF(centre.x() - square_.width() / 2.0, centre.y() - square_.height() / 2.0, square_.width(),
+                     square_.height()));
+        grip_ = Grip::Move;
+    }
+    pressedAt_ = toPhoto(event->position());
+    pressedSquare_ = square_;
+}
+
+void SquareEditor::mouseMoveEvent(QMouseEvent *event)
+{
+    if (grip_ == Grip::None) {
+        updateCursor(event->position());
+        return;
+    }
+    const QPointF at = toPhoto(event->position());
+    const QRectF was(pressedSquare_);
+    if (grip_ == Grip::Move) {
+        place(was.translated(at - pressedAt_));
+        return;
+    }
+    // A corner moves; the opposite one stays where it is.
+    const bool left = grip_ == Grip::TopLeft || grip_ == Grip::BottomLeft;
+    const bool top = grip_ == Grip::TopLeft || grip_ == Grip::TopRight;
+    const QPointF fixed(left ? was.right() : was.left(), top ? was.bottom() : was.top());
+    const double limitX = left ? fixed.x() : photoSize_.width() - fixed.x();
+    const double limitY = top ? fixed.y() : photoSize_.height() - fixed.y();
+    const double side = std::clamp(std::max(std::abs(at.x() - fixed.x()), std::abs(at.y() - fixed.y())),
+                                   double(kSmallestSide), std::min(limitX, limitY));
+    place(QRectF(left ? fixed.x() - side : fixed.x(), top ? fixed.y() - side : fixed.y(), side, side));
+}
+
+void SquareEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        grip_ = Grip::None;
+    updateCursor(event->position());
+}
+
+void SquareEditor::wheelEvent(QWheelEvent *event)
+{
+    if (photoSize_.isEmpty())
+        return;
+    // Each notch grows or shrinks the square by a tenth, around its middle.
+    const double notches = event->angleDelta().y() / 120.0;
+    const double side = square_.width() * std::pow(1.1, notches);
+    const QPointF centre = QRectF(square_).center();
+    place(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side));
+    event->accept();
+}
+
+} // namespace mozaika::window

@@ -1,0 +1,55 @@
+#pragma once
+
+// The photo with the square that becomes the picture drawn over it: drag the
+// square to move it, drag a corner to resize it, or turn the wheel over it.
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+namespace mozaika::window {
+
+class SquareEditor : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SquareEditor(QWidget *parent = nullptr);
+
+    // `preview` shows the photo (perhaps smaller than it is); `photoSize` is
+    // its own size, in which `square` is given.
+    void setPhoto(const QImage &preview, QSize photoSize, const QRect &square);
+    void clear();
+    QRect square() const { return square_; }
+    // Where the photo is drawn, and the square on the widget.
+    QRectF photoArea() const;
+    QRectF squareArea() const;
+
+    QSize sizeHint() const override { return {420, 320}; }
+
+signals:
+    void squareChanged(const QRect &square);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    enum class Grip { None, Move, TopLeft, TopRight, BottomLeft, BottomRight };
+    Grip gripAt(QPointF at) const;
+    QPointF toPhoto(QPointF at) const;
+    // Sets the square, kept inside the photo and no smaller than a few pixels.
+    void place(QRectF square);
+    void updateCursor(QPointF at);
+
+    QImage preview_;
+    QSize photoSize_;
+    QRect square_;
+    Grip grip_ = Grip::None;
+    QPointF pressedAt_;  // in the photo's pixels
+    QRect pressedSquare_;
+};
+
+} // namespace mozaika::window

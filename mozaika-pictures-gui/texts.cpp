@@ -1,0 +1,83 @@
+// The window's words.
+
+#include "mozaika-pictures-gui/texts.h"
+
+#include "core/modes.h"
+#include "core/picture.h"
+
+#include <array>
+
+namespace mozaika::window {
+
+QString modeCaption(int row)
+{
+    // In the menu the upper three buttons are the plain mosaics, the lower
+    // three the rotation ones.
+    static const std::array<QString, kModeCount> captions{
+        QStringLiteral("2x2"),
+        QStringLiteral("3x3"),
+        QStringLiteral("4x4"),
+        QStringLiteral("2x2 с поворотом"),
+        QStringLiteral("3x3 с поворотом"),
+        QStringLiteral("4x4 с поворотом"),
+    };
+    return captions.at(size_t(row));
+}
+
+QString nameFaultText(pictures::NameFault fault)
+{
+    using pictures::NameFault;
+    switch (fault) {
+    case NameFault::None:
+        return QString();
+    case NameFault::Empty:
+        return QStringLiteral("Впишите имя картинки.");
+    case NameFault::Dots:
+        return QStringLiteral("Такое имя занято папкой; придумайте другое.");
+    case NameFault::Separator:
+        return QStringLiteral("Косые черты «/» и «\\» в имени не годятся.");
+    case NameFault::Control:
+        return QStringLiteral("В имени есть невидимые служебные знаки; уберите их.");
+    case NameFault::Encoding:
+        return QStringLiteral("В имени есть буквы, которых игра не знает: годятся русские и латинские буквы, цифры "
+                              "и знаки препинания.");
+    case NameFault::TooLong:
+        return QStringLiteral("Имя слишком длинное; сократите его.");
+    }
+    return QString();
+}
+
+QString refusalText(const GameError &error, const QString &subject)
+{
+    using Kind = GameError::Kind;
+    switch (error.kind()) {
+    case Kind::TooLarge:
+        return QStringLiteral("Фото «%1» слишком большое: игра берёт снимки не больше %2 точек по стороне.")
+            .arg(subject)
+            .arg(kMaxPictureSide);
+    case Kind::PictureUnreadable:
+        return QStringLiteral("Фото «%1» не открывается: файла нет, он повреждён или это не снимок JPEG, PNG или BMP.")
+            .arg(subject);
+    case Kind::NameUnusable:
+        return QStringLiteral("Имя «%1» не годится для картинки.").arg(subject);
+    case Kind::NameTaken:
+        return QStringLiteral("Картинка «%1» здесь уже есть; дайте новой другое имя.").arg(subject);
+    case Kind::Busy:
+        return QStringLiteral("Картинки сейчас меняет другая программа. Ничего не изменено; попробуйте ещё раз "
+                              "чуть позже.");
+    case Kind::ListUnreadable:
+        return QStringLiteral("Список картинок этого режима не читается, поэтому его не трогаем: ничего не "
+                              "изменено. Проверьте права на папку игры.");
+    case Kind::Installed:
+        return QStringLiteral("Картинка «%1» пришла вместе с игрой, её не удалить.").arg(subject);
+    case Kind::WriteFailed:
+        return QStringLiteral("Не получилось записать «%1»: на диске нет места или нет прав на папку игры. Ничего "
+                              "не изменено.")
+            .arg(subject);
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral("Не получилось: %1").arg(error.message());
+}
+
+} // namespace mozaika::window

@@ -1,0 +1,386 @@
+// The window «Мои картинки», driven by mouse and keys: each mode's pictures
+// with the game's own marked, photos added as chosen (name, modes, square)
+// and removed after a question, and every refusal said in the window with
+// the library on disk as it was.
+
+#include "core/library_lock.h"
+#include "core/own_pictures.h"
+#include "core/picture_list.h"
+#include "mozaika-pictures-gui/add_dialog.h"
+#include "mozaika-pictures-gui/pictures_window.h"
+#include "mozaika-pictures-gui/square_editor.h"
+#include "tests/support/hostile.h"
+#include "tests/ui/harness.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+
+namespace mozaika::test {
+namespace {
+
+using window::AddDialog;
+using window::PicturesWindow;
+
+// Quarters of four colours, 800 x 600: red, green above; blue, yellow below.
+QImage quarters()
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            image.setPixel(x, y, y < 300 ? (x < 400 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                         : (x < 400 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
+    return image;
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 && std::abs(qBlue(a) - qBlue(b)) < 24;
+}
+
+class PicturesWindowTest : public Windows {
+protected:
+    void SetUp() override
+    {
+        Windows::SetUp();
+        // The installed game has two of the three pictures of each mode.
+        for (const ModeRow &row : modeTable())
+            addPictures(installed, row.settings, {QStringLiteral("Кот"), QStringLiteral("Дом")});
+        tree.write("photos/quarters.png", pngBytes(quarters()));
+        tree.write("photos/second.jpg", jpegBytes(coordPicture(500, 400, 3)));
+        tree.write("photos/third.bmp", bmpBytes(coordPicture(400, 500, 4)));
+        tree.write("photos/wide.png", pngBytes(solidPicture(QSize(kMaxPictureSide + 1, 2), qRgb(1, 2, 3))));
+        tree.write("photos/broken.jpg", "not a photograph");
+        window = std::make_unique<PicturesWindow>(tree.root(), installed.path("Images"), tree.path("programs"));
+        window->choosePhotos = [this](QWidget *) { return chosen; };
+        window->confirm = [this](QWidget *, const QString &question) {
+            questions << question;
+            return answer;
+        };
+        window->startProgram = [this](const QString &program, const QString &folder) {
+            started << program << folder;
+            return true;
+        };
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Windows::TearDown();
+    }
+
+    QString photo(const char *name) const { return tree.path(QStringLiteral("photos/") + QLatin1String(name)); }
+    template <class T> T *part(QWidget *in, const char *name) const
+    {
+        T *found = in->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    QListWidget *pictureRows() const { return part<QListWidget>(window.get(), "pictures"); }
+    QStringList rowTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < pictureRows()->count(); ++i)
+            texts << pictureRows()->item(i)->text();
+        return texts;
+    }
+    // Opens the adding dialog for these photos with the window's button.
+    AddDialog *openWith(const QStringList &photos)
+    {
+        chosen = photos;
+        click(part<QPushButton>(window.get(), "add"));
+        AddDialog *dialog = window->addDialog();
+        EXPECT_TRUE(dialog);
+        if (dialog) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        }
+        return dialog;
+    }
+    // A click on a box's mark (the box is wider than its words).
+    static void tick(QCheckBox *box)
+    {
+        const QPoint mark(6, box->height() / 2);
+        moveTo(box, mark);
+        press(box, Qt::LeftButton, mark);
+        release(box, Qt::LeftButton, mark);
+    }
+    void typeName(AddDialog *dialog, const QString &name)
+    {
+        QLineEdit *field = part<QLineEdit>(dialog, "name");
+        click(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        // Letter by letter, Cyrillic ones too, as a keyboard types them.
+        for (const QChar c : name)
+            key(field, Qt::Key_unknown, QString(c));
+    }
+    // Adds with Enter and waits for the adding to end.
+    void addWithEnter(AddDialog *dialog)
+    {
+        QPointer<AddDialog> watched(dialog);
+        key(dialog, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !watched || !watched->adding(); }, 30000));
+    }
+    QStringList listOf(const char *button) const
+    {
+        QStringList entries;
+        Library(tree.root()).readList(mode(button).PictureFolder, entries);
+        return entries;
+    }
+
+    TempTree installed;
+    std::unique_ptr<PicturesWindow> window;
+    QStringList chosen;
+    QStringList questions;
+    bool answer = true;
+    QStringList started;
+};
+
+TEST_F(PicturesWindowTest, ShowsEachModesPicturesWithTheGamesOwnMarked)
+{
+    EXPECT_EQ(rowTexts(), (QStringList{QStringLiteral("Кот   (из игры)"), QStringLiteral("Дом   (из игры)"),
+                                       QStringLiteral("Ракета")}));
+    EXPECT_FALSE(pictureRows()->item(0)->icon().isNull()) << "a thumbnail from the sample";
+    QPushButton *remove = part<QPushButton>(window.get(), "remove");
+    click(pictureRows()->viewport(), Qt::LeftButton);
+    const auto clickRow = [&](int row) {
+        QWidget *viewport = pictureRows()->viewport();
+        const QPoint at = pictureRows()->visualItemRect(pictureRows()->item(row)).center();
+        moveTo(viewport, at);
+        press(viewport, Qt::LeftButton, at);
+        release(viewport, Qt::LeftButton, at);
+    };
+    clickRow(0);
+    EXPECT_FALSE(remove->isEnabled()) << "the game's own cannot be removed";
+    clickRow(2);
+    EXPECT_TRUE(remove->isEnabled());
+
+    // Another mode, by a click on its name.
+    QListWidget *modes = part<QListWidget>(window.get(), "modes");
+    const QPoint at = modes->visualItemRect(modes->item(4)).center();
+    press(modes->viewport(), Qt::LeftButton, at);
+    release(modes->viewport(), Qt::LeftButton, at);
+    EXPECT_EQ(window->selectedMode(), 4);
+    EXPECT_EQ(modes->item(4)->text(), QStringLiteral("3x3 с поворотом"));
+    EXPECT_EQ(pictureRows()->count(), 3);
+
+    // «Играть» starts the game beside the window, in this library.
+    click(part<QPushButton>(window.get(), "play"));
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_TRUE(started[0].startsWith(tree.path("programs/mozaika")));
+    EXPECT_EQ(started[1], tree.root());
+}
+
+TEST_F(PicturesWindowTest, AddsAPhotoNamedTickedAndCutAsThePlayerChose)
+{
+    AddDialog *dialog = openWith({photo("quarters.png")});
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(part<QLineEdit>(dialog, "name")->text(), QStringLiteral("quarters"));
+    typeName(dialog, QStringLiteral("Моя кошка"));
+    for (const char *rotation : {"mode3", "mode4", "mode5"})
+        tick(part<QCheckBox>(dialog, rotation));
+
+    // The square: the centred one at first; its corner dragged in, then the
+    // square dragged into the green quarter.
+    auto *editor = part<window::SquareEditor>(dialog, "square");
+    EXPECT_EQ(editor->square(), QRect(100, 0, 600, 600));
+    const QRectF shown = editor->squareArea();
+    const QPoint corner = shown.bottomRight().toPoint() - QPoint(1, 1);
+    const QPoint inward = corner - QPoint(int(shown.width() / 2), int(shown.height() / 2));
+    moveTo(editor, corner);
+    press(editor, Qt::LeftButton, corner);
+    moveTo(editor, inward);
+    release(editor, Qt::LeftButton, inward);
+    ASSERT_LT(editor->square().width(), 340);
+    ASSERT_GT(editor->square().width(), 260);
+    const QPoint middle = editor->squareArea().center().toPoint();
+    const QPoint green = editor->photoArea().topRight().toPoint() + QPoint(-int(editor->photoArea().width() / 4),
+                                                                           int(editor->photoArea().height() / 4));
+    moveTo(editor, middle);
+    press(editor, Qt::LeftButton, middle);
+    moveTo(editor, green);
+    release(editor, Qt::LeftButton, green);
+    const QRect square = editor->square();
+    EXPECT_TRUE(QRect(400, 0, 400, 300).contains(square)) << square.x() << "," << square.y() << " " << square.width();
+
+    addWithEnter(dialog);
+    EXPECT_FALSE(window->addDialog()) << "everything added: the dialog is gone";
+    for (const char *plain : {"Im_2x2", "Im_3x3", "Im_4x4"}) {
+        SCOPED_TRACE(plain);
+        EXPECT_EQ(listOf(plain).last(), QStringLiteral("Моя кошка"));
+        const QImage picture = decodeBmp(tree.read(folderOf(mode(plain)) + QStringLiteral("Моя кошка.bmp")));
+        EXPECT_TRUE(near(picture.pixel(5, 5), qRgb(0, 255, 0)));
+        EXPECT_TRUE(near(picture.pixel(342, 342), qRgb(0, 255, 0)));
+    }
+    for (const char *rotation : {"Im_povorot_2x2", "Im_povorot_3x3", "Im_povorot_4x4"})
+        EXPECT_EQ(listOf(rotation), kPictureNames) << rotation;
+    EXPECT_TRUE(rowTexts().contains(QStringLiteral("Моя кошка"))) << "the window's list is read again";
+}
+
+TEST_F(PicturesWindowTest, SeveralPhotosAreAddedTogetherWithEnter)
+{
+    AddDialog *dialog = openWith({photo("second.jpg"), photo("third.bmp")});
+    ASSERT_TRUE(dialog);
+    // Another start (a file manager starts one for each photo) hands its photo over.
+    window->addPhotos({photo("quarters.png")});
+    EXPECT_EQ(dialog->photoCount(), 3);
+    EXPECT_TRUE(part<QListWidget>(dialog, "photos")->isVisible());
+    QPointer<AddDialog> watched(dialog);
+    key(dialog, Qt::Key_Return);
+    EXPECT_EQ(part<QProgressBar>(dialog, "progress")->maximum(), 3);
+    ASSERT_TRUE(waitFor([&] { return !watched; }, 30000));
+    for (const ModeRow &row : modeTable())
+        EXPECT_EQ(listOf(row.button.toLatin1().constData()),
+                  kPictureNames + QStringList({QStringLiteral("second"), QStringLiteral("third"), QStringLiteral("quarters")}));
+}
+
+TEST_F(PicturesWindowTest, DroppedPhotosOpenReadyToAdd)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo("second.jpg"))});
+    const QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    ASSERT_TRUE(window->addDialog());
+    EXPECT_EQ(window->addDialog()->photo(0).path, photo("second.jpg"));
+}
+
+TEST_F(PicturesWindowTest, RemovesThePlayersOwnAfterAQuestion)
+{
+    pictureRows()->setCurrentRow(2);
+    answer = false;
+    click(part<QPushButton>(window.get(), "remove"));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("«Ракета»")));
+    EXPECT_EQ(listOf("Im_2x2"), kPictureNames) << "«Оставить» keeps it";
+    answer = true;
+    click(part<QPushButton>(window.get(), "remove"));
+    ASSERT_TRUE(waitFor([&] { return !window->busy(); }, 30000));
+    EXPECT_EQ(listOf("Im_2x2"), (QStringList{QStringLiteral("Кот"), QStringLiteral("Дом")}));
+    EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/Ракета.bmp"));
+    EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/Ракета_образец.bmp"));
+    EXPECT_EQ(rowTexts().size(), 2);
+}
+
+TEST_F(PicturesWindowTest, RefusalsAreSaidInPlainWordsAndChangeNothing)
+{
+    struct Case {
+        const char *name;
+        const char *photo;
+        QString pictureName;
+        const char *words; // what the dialog says of it
+    };
+    const Case cases[] = {
+        {"a name already taken", "second.jpg", QStringLiteral("Дом"), "уже есть"},
+        {"a name of two dots", "second.jpg", QStringLiteral(".."), "занято папкой"},
+        {"a name with a slash", "second.jpg", QStringLiteral("a/b"), "Косые черты"},
+        {"letters the game does not know", "second.jpg", QStringLiteral("日本"), "которых игра не знает"},
+        {"an empty name", "second.jpg", QString(), "Впишите имя"},
+        {"a photo too large", "wide.png", QStringLiteral("Широкое"), "слишком большое"},
+        {"no photo", "broken.jpg", QStringLiteral("Сломанное"), "не открывается"},
+    };
+    const auto before = treeSnapshot(tree.root());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AddDialog *dialog = openWith({photo(c.photo)});
+        ASSERT_TRUE(dialog);
+        typeName(dialog, c.pictureName);
+        addWithEnter(dialog);
+        ASSERT_TRUE(window->addDialog()) << "the photo stays in the dialog";
+        const QString said = part<QLabel>(dialog, "nameProblem")->text() + part<QLabel>(dialog, "readProblem")->text();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.words))) << said.toStdString();
+        EXPECT_EQ(treeSnapshot(tree.root()), before);
+        click(part<QPushButton>(dialog, "cancelButton"));
+        ASSERT_TRUE(waitFor([&] { return !window->addDialog(); }));
+    }
+}
+
+TEST_F(PicturesWindowTest, AListThatCannotBeReadIsNeverRewrittenAndTheOthersGetThePhoto)
+{
+    // A list past the ceiling cannot be read whole.
+    QFile listFile(tree.path("Images/Diruriz/3x3/Spisok.txt"));
+    ASSERT_TRUE(listFile.resize(list::kMaxBytes + 10));
+    const auto before = treeSnapshot(tree.path("Images/Diruriz/3x3"));
+    AddDialog *dialog = openWith({photo("second.jpg")});
+    ASSERT_TRUE(dialog);
+    addWithEnter(dialog);
+    ASSERT_TRUE(window->addDialog());
+    const QString said = part<QLabel>(dialog, "nameProblem")->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("не читается"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("В остальные мозаики добавлено"))) << said.toStdString();
+    EXPECT_EQ(treeSnapshot(tree.path("Images/Diruriz/3x3")), before);
+    EXPECT_EQ(listOf("Im_2x2").last(), QStringLiteral("second"));
+    // What is left to do is the 3x3 mode alone.
+    EXPECT_TRUE(part<QCheckBox>(dialog, "mode1")->isChecked());
+    EXPECT_FALSE(part<QCheckBox>(dialog, "mode0")->isChecked());
+}
+
+TEST_F(PicturesWindowTest, AListThePlayerMayNotReadIsSaidSoAndLeftAsItIs)
+{
+    if (privileged()) {
+        // Permissions do not hold for an administrator: this test runs again
+        // as a player without privileges.
+        const QStringList line = asPlayer(QCoreApplication::applicationFilePath(),
+                                          {QStringLiteral("--gtest_filter=%1.%2")
+                                               .arg(QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()),
+                                                    QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name()))});
+        QProcess player;
+        player.start(line.first(), line.mid(1));
+        ASSERT_TRUE(player.waitForFinished(120000));
+        const QString output = QString::fromUtf8(player.readAllStandardOutput());
+        EXPECT_EQ(player.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    const QString list = tree.path("Images/Diruriz/4x4/Spisok.txt");
+    makeUnreadable(list);
+    const auto before = treeSnapshot(tree.path("Images/Diruriz/2x2"));
+    window->selectMode(2);
+    EXPECT_TRUE(window->status().contains(QStringLiteral("не читается"))) << window->status().toStdString();
+    AddDialog *dialog = openWith({photo("second.jpg")});
+    ASSERT_TRUE(dialog);
+    for (const char *others : {"mode0", "mode1", "mode3", "mode4", "mode5"}) {
+        tick(part<QCheckBox>(dialog, others));
+        EXPECT_FALSE(part<QCheckBox>(dialog, others)->isChecked()) << others;
+    }
+    addWithEnter(dialog);
+    ASSERT_TRUE(window->addDialog());
+    const QString said = part<QLabel>(dialog, "nameProblem")->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("не читается"))) << said.toStdString();
+    makeReadable(list);
+    EXPECT_EQ(tree.read("Images/Diruriz/4x4/Spisok.txt"), cp1251(kPictureNames.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    EXPECT_EQ(treeSnapshot(tree.path("Images/Diruriz/2x2")), before);
+}
+
+TEST_F(PicturesWindowTest, ALibraryAnotherProgramHoldsIsBusyAndTheWindowStaysUsable)
+{
+    auto holder = std::make_unique<LibraryLock>(tree.root());
+    const auto before = treeSnapshot(tree.root());
+    AddDialog *dialog = openWith({photo("second.jpg")});
+    ASSERT_TRUE(dialog);
+    QPointer<AddDialog> watched(dialog);
+    key(dialog, Qt::Key_Return);
+    // The window answers while the adding waits for the library.
+    ASSERT_TRUE(watched->adding());
+    click(part<QListWidget>(window.get(), "modes")->viewport());
+    ASSERT_TRUE(waitFor([&] { return !watched->adding(); }, 30000));
+    const QString said = part<QLabel>(dialog, "nameProblem")->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("меняет другая программа"))) << said.toStdString();
+    EXPECT_EQ(treeSnapshot(tree.root()), before);
+    holder.reset();
+    addWithEnter(dialog);
+    EXPECT_FALSE(window->addDialog()) << "added once the library is free";
+}
+
+} // namespace
+} // namespace mozaika::test
