@@ -90,11 +90,11 @@ PicturesWindow::PicturesWindow(const QString &library, const QString &installedI
     pictures_->setObjectName(QStringLiteral("pictures"));
     pictures_->setIconSize(QSize(kThumbnail, kThumbnail));
     pictures_->setUniformItemSizes(true);
-    addButton_ = new QPushButton(QStringLiteral("Добавить фото…"), this);
+    addButton_ = new QPushButton(QStringLiteral("&Добавить фото…"), this);
     addButton_->setObjectName(QStringLiteral("add"));
-    removeButton_ = new QPushButton(QStringLiteral("Удалить"), this);
+    removeButton_ = new QPushButton(QStringLiteral("&Удалить"), this);
     removeButton_->setObjectName(QStringLiteral("remove"));
-    playButton_ = new QPushButton(QStringLiteral("Играть"), this);
+    playButton_ = new QPushButton(QStringLiteral("&Играть"), this);
     playButton_->setObjectName(QStringLiteral("play"));
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));

@@ -12,17 +12,22 @@ until_true() {
 visible() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge "$1" ]; }
 shown() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -eq "$1" ]; }
 focused_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# The screen with-xvfb.sh made, and the display scaling the program is
+# started with (screen_scale, as Qt applies it), if any.
+screen=${MOZAIKA_SCREEN:-1024x768}
+screen_width=${screen%x*}
+screen_height=${screen#*x}
 covers_screen() {
   local info
   info=$(xwininfo -id "$1")
   echo "$info" | grep -q "Absolute upper-left X:  0" && echo "$info" | grep -q "Absolute upper-left Y:  0" &&
-    echo "$info" | grep -q "Width: 1024" && echo "$info" | grep -q "Height: 768"
+    echo "$info" | grep -q "Width: $screen_width" && echo "$info" | grep -q "Height: $screen_height"
 }
 
-# Where the controls are on the 1024 x 768 screen: $menu_Im_2x2, $slot_Im12_4,
-# $puzzle_list, ... each "x y".
+# Where the controls are on the screen: $menu_Im_2x2, $slot_Im12_4,
+# $puzzle_list, $panel_top_left, ... each "x y".
 tools=${MOZAIKA_TEST_TOOLS:?MOZAIKA_TEST_TOOLS names the folder of screen_geometry and screen_probe}
-eval "$("$tools/screen_geometry" 1024 768)"
+eval "$("$tools/screen_geometry" "$screen_width" "$screen_height" ${screen_scale:-})"
 # Colours on the screen, as "red green blue".
 panel_colour="90 126 220"
 blank_cell="122 174 233"

@@ -7,8 +7,11 @@
 #include "system/system.h"
 #include "ui/Diruriz_4x4.h"
 #include "ui/Vivozad.h"
+#include "ui/geometry.h"
+#include "ui/scaling.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -66,7 +69,22 @@ int main(int argc, char **argv)
         return cannotStart(argc, argv, e.message());
     }
 
-    QApplication app(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    // At a display scaling that would push the panel past the screen's edges,
+    // Qt starts again with the largest one that fits.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const double ratio = screen->devicePixelRatio();
+        const QSize physical = (QSizeF(screen->geometry().size()) * ratio).toSize();
+        const double asked = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                                 ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                                 : 1.0;
+        if (const auto factor = mozaika::ui::scaling::fittingScaleFactor(physical, ratio, asked > 0 ? asked : 1.0,
+                                                                          mozaika::ui::geometry::kPanel)) {
+            app.reset();
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(*factor, 'g', 6));
+            app = std::make_unique<QApplication>(argc, argv);
+        }
+    }
     // The program ends when the menu is closed, not when the puzzle window hides.
     QApplication::setQuitOnLastWindowClosed(false);
     mozaika::ui::setupAppearance();

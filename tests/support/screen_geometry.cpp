@@ -2,6 +2,9 @@
 // assignments of "x y" centres, for the tests and tools that play the real
 // program with a mouse:
 //   eval "$(screen_geometry 1024 768)"; xdotool mousemove $menu_Im_2x2 click 1
+// With a third argument, the display scaling Qt applies: the windows are laid
+// out on the screen's size divided by it, and the places printed are the
+// screen's own pixels.
 // menu_<control>, puzzle_<control> (puzzle_entry_<i> for the open list's
 // entries), slot_<slot name> for every grid slot of every mode, and for each
 // mode first_tile_<button> and first_cell_<button> (the top-left slot of each
@@ -20,11 +23,12 @@ namespace geometry = mozaika::ui::geometry;
 namespace {
 
 QPoint origin;
+double scale = 1;
 
 void say(const char *prefix, const char *name, QPoint local)
 {
     const QPoint at = origin + local;
-    std::printf("%s%s=\"%d %d\"\n", prefix, name, at.x(), at.y());
+    std::printf("%s%s=\"%d %d\"\n", prefix, name, int(at.x() * scale), int(at.y() * scale));
 }
 
 void say(const char *prefix, const char *name, const QRect &local) { say(prefix, name, local.center()); }
@@ -33,12 +37,24 @@ void say(const char *prefix, const char *name, const QRect &local) { say(prefix,
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: screen_geometry WIDTH HEIGHT\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: screen_geometry WIDTH HEIGHT [SCALE]\n");
         return 2;
     }
-    origin = geometry::panelOrigin(QSize(std::atoi(argv[1]), std::atoi(argv[2])));
-    std::printf("panel_at=\"%d %d\"\n", origin.x(), origin.y());
+    scale = argc == 4 ? std::atof(argv[3]) : 1.0;
+    if (scale <= 0)
+        scale = 1;
+    origin = geometry::panelOrigin(QSize(int(std::atoi(argv[1]) / scale), int(std::atoi(argv[2]) / scale)));
+    std::printf("panel_at=\"%d %d\"\n", int(origin.x() * scale), int(origin.y() * scale));
+    // Points of bare panel just inside its four corners.
+    const int inset = 8;
+    say("", "panel_top_left", QPoint(inset, inset));
+    say("", "panel_top_right", QPoint(geometry::kPanel.width() - 1 - inset, inset));
+    say("", "panel_bottom_left", QPoint(inset, geometry::kPanel.height() - 1 - inset));
+    say("", "panel_bottom_right", QPoint(geometry::kPanel.width() - 1 - inset, geometry::kPanel.height() - 1 - inset));
+    // Points just outside it, top left and bottom right.
+    say("", "outside_top_left", QPoint(-3, -3));
+    say("", "outside_bottom_right", QPoint(geometry::kPanel.width() + 2, geometry::kPanel.height() + 2));
     say("", "bare", QPoint(20, 300));
     for (const geometry::ModeButtonPlace &button : geometry::kModeButtons)
         say("menu_", button.name, QRect(button.at, geometry::kModeButton));

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The window «Мои картинки» on a real X server (Xvfb), started the way a file
+# manager starts it: with a photo, from another folder. Enter adds the photo
+# to every mode; a second start with another photo hands it to the open
+# window and ends; «Играть» (Alt+И) starts the game beside the window, which
+# deals both photos in two modes.
+#   pictures_smoke.sh <mozaika-pictures-gui binary> <repository root>
+set -euo pipefail
+
+if [ "${1:-}" = "--inside" ]; then
+  gui=$2
+  work=$3
+  test_name=pictures_smoke
+  source "$(dirname "$0")/../xsession.sh"
+  pids=()
+  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+  # Not installed: the window finds the library in the player's folder.
+  library="$HOME/.local/share/mozaika"
+
+  named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+  shows() { [ -n "$(named "$1")" ]; }
+  listed() { grep -q "$2" "$library/Images/Diruriz/$1/Spisok.txt"; }
+  in_every_mode() {
+    local mode
+    for mode in 2x2 3x3 4x4 Povorot_2x2 Povorot_3x3 Povorot_4x4; do listed "$mode" "$1" || return 1; done
+  }
+  # Enter in the adding dialog, with the keyboard on it.
+  add_with_enter() {
+    until_true shows "Новые картинки" || fail "the adding dialog did not appear"
+    xdotool windowfocus "$(named "Новые картинки")"
+    until_true focused_on "$(named "Новые картинки")" || fail "the adding dialog does not take the keyboard"
+    xdotool key Return
+  }
+
+  (cd "$work" && exec "$gui" "$work/photos/Красное фото.bmp") &
+  window=$!
+  pids+=($window)
+  add_with_enter
+  red=$(printf '\xca\xf0\xe0\xf1\xed\xee\xe5 \xf4\xee\xf2\xee')   # "Красное фото" in Windows-1251
+  until_true in_every_mode "$red" || fail "the photo was not added to every mode"
+  until_true eval '! shows "Новые картинки"' || fail "the dialog stayed after adding"
+
+  # A second start, as a file manager makes for another photo.
+  "$gui" "$work/photos/Зелёное фото.bmp" &
+  second=$!
+  second_ended() { ! kill -0 "$second" 2>/dev/null; }
+  until_true second_ended || fail "a second start of the window did not end"
+  wait "$second" || fail "a second start of the window ended with status $?"
+  kill -0 "$window" || fail "the window ended"
+  add_with_enter
+  green=$(printf '\xc7\xe5\xeb\xb8\xed\xee\xe5 \xf4\xee\xf2\xee')
+  until_true in_every_mode "$green" || fail "the second start's photo was not added"
+
+  # «Играть» starts the game beside the window, in the same library.
+  xdotool windowfocus "$(named "Мои картинки")"
+  until_true focused_on "$(named "Мои картинки")" || fail "the window does not take the keyboard"
+  xdotool key alt+Cyrillic_i
+  game() { pgrep -n -x mozaika; }
+  until_true game >/dev/null || fail "«Играть» started no game"
+  pid=$(game)
+  pids+=($pid)
+  until_true visible 1 || fail "the game's menu did not appear"
+  until_true pixel_is $bare "$panel_colour" || fail "the game's menu is not drawn"
+  xdotool windowfocus "$(xdotool search --onlyvisible --pid "$pid" | head -1)"
+  deal_last() {
+    xdotool mousemove $1 click 1
+    until_true visible 2 || fail "the puzzle window did not appear"
+    until_true pixel_is $2 "$blank_cell" || fail "the puzzle window's board is not drawn"
+    xdotool key Tab End
+  }
+  deal_last "$menu_Im_2x2" "$slot_Im22_1"
+  until_true pixel_is $slot_Im12_4 "0 255 0" || fail "the green photo was not dealt in 2x2"
+  xdotool key Tab Up                                # a deal gives the keyboard to the panel
+  until_true pixel_is $slot_Im12_4 "255 0 0" || fail "the red photo was not dealt in 2x2"
+  xdotool mousemove $puzzle_back click 1
+  until_true shown 1 || fail "the puzzle window did not go"
+  deal_last "$menu_Im_povorot_3x3" "$slot_ImP23_1"
+  until_true pixel_is $slot_ImP13_9 "0 255 0" || fail "the green photo was not dealt in 3x3 with turns"
+  xdotool mousemove $puzzle_back click 1
+  until_true shown 1 || fail "the puzzle window did not go"
+  xdotool mousemove $menu_BitBtn1 click 1
+  until_true ended || fail "the game did not end from the exit button"
+  echo "pictures_smoke: photos added from a file manager's start and a second start, dealt in two modes"
+  exit 0
+fi
+
+gui=$(readlink -f "$1")
+root=$(readlink -f "$2")
+for tool in Xvfb xdotool xwininfo pgrep; do
+  command -v "$tool" >/dev/null || { echo "pictures_smoke: $tool is missing (scripts/deps test installs it)" >&2; exit 1; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home/.local/share/mozaika" "$work/photos"
+cp -r "$root/Images" "$work/home/.local/share/mozaika/"
+# Two photos of one colour each, 400 x 300 (24-bit bitmaps, rows bottom up).
+le32() { printf "$(printf '\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)))"; }
+solid_bmp() {
+  local file=$1 pixel=$2 width=400 height=300
+  { printf 'BM'; le32 $((54 + width * height * 3)); le32 0; le32 54; le32 40; le32 $width; le32 $height
+    printf '\x01\x00\x18\x00'; le32 0; le32 $((width * height * 3)); le32 2835; le32 2835; le32 0; le32 0
+    printf "$pixel%.0s" $(seq $width) >"$work/row"
+    for _ in $(seq $height); do cat "$work/row"; done; } >"$file"
+}
+solid_bmp "$work/photos/Красное фото.bmp" '\x00\x00\xff'
+solid_bmp "$work/photos/Зелёное фото.bmp" '\x00\xff\x00'
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM XDG_DATA_HOME
+HOME="$work/home" "$(dirname "$0")/../with-xvfb.sh" "$0" --inside "$gui" "$work"
