@@ -9,6 +9,7 @@
 #include "startup/player_folder.h"
 #include "startup/single_instance.h"
 #include "system/system.h"
+#include "ui/framework.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
     sys::failWritesPastFileSizeLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Мозаика"));
-    QApplication::setDesktopFileName(QStringLiteral("org.mozaika.Mozaika.Pictures"));
+    ui::setupIdentity(QStringLiteral("org.mozaika.Mozaika.Pictures"));
     // Qt's own dialogs (the file dialog where the system has none) in Russian,
     // where its translations are installed.
     QTranslator qtWords;

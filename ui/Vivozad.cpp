@@ -3,9 +3,11 @@
 #include "ui/Vivozad.h"
 
 #include "ui/Diruriz_4x4.h"
+#include "ui/window_system.h"
 
 #include <QCloseEvent>
 #include <QScopeGuard>
+#include <QWindow>
 
 namespace mozaika::ui {
 
@@ -45,6 +47,19 @@ TFm_Vivozad::TFm_Vivozad(const QString &root) : Form(QStringLiteral("Fm_Vivozad"
     timer_ = new Timer(this, QStringLiteral("Timer1"), 10, true);
     timer_->onTimer = [this] { Timer1Timer(); };
     runHandler([this] { FormCreate(); });
+}
+
+void TFm_Vivozad::own(TFm_Diruriz_4x4 *puzzleWindow)
+{
+    puzzle = puzzleWindow;
+    // Windows makes it an owned window, which has no task bar button of its
+    // own; X11 leaves a window out of task bars when it is a tool window.
+    if (!windowSystem::ownedWindowsLeaveTheTaskBar())
+        puzzle->setWindowFlags(puzzle->windowFlags() | Qt::Tool);
+    winId();
+    puzzle->winId();
+    if (QWindow *own = puzzle->windowHandle())
+        own->setTransientParent(windowHandle());
 }
 
 void TFm_Vivozad::FormCreate() { fon_->loadFromFile(library_.fixed(paths::kBackground)); }

@@ -18,6 +18,9 @@ public:
 
     // The puzzle window, created after the menu.
     TFm_Diruriz_4x4 *puzzle = nullptr;
+    // Takes the puzzle window as the menu's own: the system then shows one
+    // task bar entry for the game, and the puzzle window stays above the menu.
+    void own(TFm_Diruriz_4x4 *puzzleWindow);
     // Ends the program when the menu is closed.
     std::function<void()> onTerminate = [] { QCoreApplication::quit(); };
 

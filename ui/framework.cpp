@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -128,6 +129,15 @@ void setupAppearance()
     // Fusion draws combo boxes and buttons in the colours the controls ask for.
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);
+}
+
+void setupIdentity(const QString &desktopEntry)
+{
+    QIcon icon;
+    for (const int size : {32, 64, 256})
+        icon.addFile(QStringLiteral(":/icon/%1x%1/org.mozaika.Mozaika.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(desktopEntry);
 }
 
 namespace {

@@ -88,11 +88,12 @@ int main(int argc, char **argv)
     // The program ends when the menu is closed, not when the puzzle window hides.
     QApplication::setQuitOnLastWindowClosed(false);
     mozaika::ui::setupAppearance();
+    mozaika::ui::setupIdentity();
 
     mozaika::ui::TFm_Vivozad menu;
     menu.show();
     mozaika::ui::TFm_Diruriz_4x4 puzzle;
-    menu.puzzle = &puzzle;
+    menu.own(&puzzle);
     // Another start asked for the game: the window in front comes forward.
     QTimer asked;
     QObject::connect(&asked, &QTimer::timeout, &menu, [&] {

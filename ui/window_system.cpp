@@ -23,5 +23,6 @@ bool hasWindowOpacity() { return platformIs({"xcb", "windows", "cocoa"}); }
 bool hasPointerGrab() { return platformIs({"xcb", "windows", "cocoa"}); }
 bool canActivateWindows() { return platformIs({"xcb", "windows", "cocoa", "offscreen"}); }
 bool canRaiseWindows() { return platformIs({"xcb", "windows", "cocoa"}); }
+bool ownedWindowsLeaveTheTaskBar() { return platformIs({"windows", "cocoa"}); }
 
 } // namespace mozaika::ui::windowSystem

@@ -13,5 +13,8 @@ bool hasPointerGrab();
 // manager does it, as on a bare X server).
 bool canActivateWindows();
 bool canRaiseWindows();
+// A window owned by another has no task bar entry of its own (Windows);
+// elsewhere only tool windows are left out.
+bool ownedWindowsLeaveTheTaskBar();
 
 } // namespace mozaika::ui::windowSystem

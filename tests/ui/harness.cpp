@@ -39,7 +39,7 @@ void Windows::createWindows()
     menu->onTerminate = [this] { ++terminations; };
     menu->show();
     puzzle = std::make_unique<ui::TFm_Diruriz_4x4>(tree.root());
-    menu->puzzle = puzzle.get();
+    menu->own(puzzle.get());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
     ASSERT_TRUE(waitFor([&] { return menu->alphaBlendValue() == 255; }));
 }

@@ -55,7 +55,14 @@ if [ "${1:-}" = "--inside" ]; then
   xdotool windowfocus "$(named "Мои картинки")"
   until_true focused_on "$(named "Мои картинки")" || fail "the window does not take the keyboard"
   xdotool key alt+Cyrillic_i
-  game() { pgrep -n -x mozaika; }
+  # The game playing in this library (other tests may run games of their own).
+  game() {
+    local candidate
+    for candidate in $(pgrep -x mozaika); do
+      [ "$(readlink "/proc/$candidate/cwd")" = "$library" ] && { echo "$candidate"; return 0; }
+    done
+    return 1
+  }
   until_true game >/dev/null || fail "«Играть» started no game"
   pid=$(game)
   pids+=($pid)
