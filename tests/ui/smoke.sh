@@ -64,9 +64,9 @@ if [ "${1:-}" = "--inside" ]; then
   until_true pixel_is $slot_Im22_1 "$blank_cell" || fail "the puzzle window's board is not drawn"
   # One game, one task bar entry with its icon: the puzzle window belongs to
   # the menu.
-  xprop -id "$puzzle" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$menu")" ||
+  [[ "$(xprop -id "$puzzle" WM_TRANSIENT_FOR)" == *"$(printf '0x%x' "$menu")"* ]] ||
     fail "the puzzle window does not belong to the menu"
-  xprop -id "$menu" _NET_WM_ICON | grep -q "_NET_WM_ICON(CARDINAL) =" || fail "the menu has no icon"
+  [[ "$(xprop -id "$menu" -len 16 _NET_WM_ICON)" == *"_NET_WM_ICON(CARDINAL) ="* ]] || fail "the menu has no icon"
   # Space must not reach the menu's "Выход"; then the list's first picture is
   # dealt from the keyboard alone. The deal seen proves the space was heard.
   xdotool key space Tab Down
