@@ -24,7 +24,6 @@ int main(int argc, char **argv)
 {
     sys::failWritesPastFileSizeLimit();
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Мозаика"));
     ui::setupIdentity(QStringLiteral("org.mozaika.Mozaika.Pictures"));
     // Qt's own dialogs (the file dialog where the system has none) in Russian,
     // where its translations are installed.

@@ -130,7 +130,7 @@ FileReader::FileReader(const QString &path)
     // Every failure leaves its own reason for lastError(), never an older one.
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         failure_ = OpenFailure::Folder;
-        failed(ERROR_DIRECTORY_NOT_SUPPORTED);
+        failed(ERROR_DIRECTORY); // "The directory name is invalid": a folder, not a file
         return;
     }
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -1,6 +1,7 @@
 // Draws the built-in pictures of the windows: the three mode pictures, the menu
-// title and the back button, in glossy blue letters.
-//   make_artwork <assets folder>
+// title and the back button, in glossy blue letters; and the picture beside the
+// Windows installer's first and last pages, in the same letters and colours.
+//   make_artwork <assets folder> [<installer picture .bmp>]
 
 #include "core/board.h"
 #include "ui/appearance.h"
@@ -119,13 +120,46 @@ QImage backPicture()
     return image;
 }
 
+// The installer's side picture (164 x 314, as the installer's pages show it):
+// the game's name over a mosaic of the panel's blues, one tile turned.
+QImage installerPicture()
+{
+    QImage image = canvas(164, 314, ui::WindowColour);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient depth(0, 0, 0, 314);
+    depth.setColorAt(0, QColor(ui::PanelColour));
+    depth.setColorAt(1, QColor(ui::WindowColour).darker(130));
+    p.fillRect(image.rect(), depth);
+    // A 3 x 3 board of tiles in the panel's blues, the middle one turned.
+    const int tile = 40, gap = 4, left = (164 - 3 * tile - 2 * gap) / 2, top = 130;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const QRectF place(left + col * (tile + gap), top + row * (tile + gap), tile, tile);
+            p.save();
+            p.translate(place.center());
+            if (row == 1 && col == 1)
+                p.rotate(20);
+            const QRectF square(-tile / 2.0, -tile / 2.0, tile, tile);
+            QLinearGradient shade(square.topLeft(), square.bottomRight());
+            shade.setColorAt(0, QColor(150 - 12 * row, 190 - 10 * col, 250));
+            shade.setColorAt(1, QColor(40 + 10 * col, 80 + 8 * row, 200));
+            p.fillRect(square, shade);
+            p.setPen(QPen(QColor(230, 240, 255), 1));
+            p.drawRect(square);
+            p.restore();
+        }
+    drawGlossyText(p, QRectF(0, 40, 164, 60), QStringLiteral("Мозаика"), 30, true);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_artwork <assets folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_artwork <assets folder> [<installer picture .bmp>]\n");
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
@@ -134,5 +168,7 @@ int main(int argc, char **argv)
     ok = save(modePicture(QStringLiteral("4x4")), dir + "4x4.jpg", "jpg") && ok;
     ok = save(titlePicture(), dir + "title.jpg", "jpg") && ok;
     ok = save(backPicture(), dir + "back.bmp", "bmp") && ok;
+    if (argc == 3)
+        ok = save(installerPicture(), QString::fromLocal8Bit(argv[2]), "bmp") && ok;
     return ok ? 0 : 1;
 }

@@ -44,6 +44,7 @@ QString named(const char *latin1) { return QString::fromLatin1(latin1); }
 
 TFm_Diruriz_4x4::TFm_Diruriz_4x4(const QString &root) : Form(QStringLiteral("Fm_Diruriz_4x4")), board_(root)
 {
+    setWindowTitle(QStringLiteral("Мозаика — игра"));
     coverScreen();
     fon_ = new ImageControl(this, QStringLiteral("Im_fon"), rect());
     alignToClient(fon_);

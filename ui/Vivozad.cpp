@@ -13,6 +13,9 @@ namespace mozaika::ui {
 
 TFm_Vivozad::TFm_Vivozad(const QString &root) : Form(QStringLiteral("Fm_Vivozad")), library_(root)
 {
+    // The task bar's entry for the game, and what the installer looks for
+    // to close a running game.
+    setWindowTitle(QStringLiteral("Мозаика"));
     coverScreen();
     setAlphaBlendValue(0);
     fon_ = new ImageControl(this, QStringLiteral("Im_fon"), rect());
