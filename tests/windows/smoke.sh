@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # The Windows packages played as a player plays them, under Wine on an X
 # server with openbox, in a Wine prefix of their own:
-#   - the installer installs silently into Program Files with its Start-menu
-#     shortcut; mozaika-pictures adds a photo under a Cyrillic name;
-#   - the installed game, started from another folder, plays every mode with
-#     the mouse (a deal, a drag onto a cell, a right-click turn in the rotation
-#     modes, back), deals the added photo, and ends from "Выход"; its scratch
-#     file lands in %LOCALAPPDATA%\mozaika and the installed files stay as
-#     they were;
-#   - the silent uninstaller leaves nothing of the install and keeps the
-#     player's folder;
-#   - the portable zip, unpacked into a folder with a Cyrillic name, plays the
-#     same way with its scratch file beside it.
+#   - the installer installs silently for the current user with its two
+#     Start-menu shortcuts, its Apps & features entry and «Добавить в Мозаику»
+#     on photos; mozaika-pictures adds a photo under a Cyrillic name;
+#   - the verb's command, run on two Cyrillic-named photos at once as Explorer
+#     runs it, opens one window that adds both with Enter;
+#   - the installed game, started from another folder, has its icon and one
+#     task bar entry, stays one copy, plays every mode with the mouse (a deal,
+#     a drag onto a cell, a right-click turn in the rotation modes, back),
+#     deals the added photo, and ends from "Выход"; its scratch file lands in
+#     %LOCALAPPDATA%\mozaika and the installed files stay as they were; at
+#     150 % on 1024 x 768 its panel is whole;
+#   - installing again changes nothing; the silent uninstaller closes the
+#     running game, leaves nothing of the install and keeps the player's
+#     folder; installing for everyone goes to Program Files and comes out
+#     again;
+#   - the portable zip, unpacked into a folder with a Cyrillic name, finds its
+#     library from its command and plays with its scratch file beside it.
 #   smoke.sh <setup.exe> <portable.zip>
 # MOZAIKA_TEST_TOOLS names the folder of screen_geometry and screen_probe
 # (built for Linux).
@@ -38,25 +44,86 @@ if [ "${1:-}" = "--inside" ]; then
   export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot --init >/dev/null 2>&1 || fail "Wine cannot make its prefix"
   drive_c="$WINEPREFIX/drive_c"
-  programs="$drive_c/Program Files/Mozaika"
-  start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Мозаика"
-  players="$drive_c/users/$(id -un)/AppData/Local/mozaika"
+  user_home="$drive_c/users/$(id -un)"
+  programs="$user_home/AppData/Local/Programs/Mozaika"
+  start_menu="$user_home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Мозаика"
+  players="$user_home/AppData/Local/mozaika"
+  game_exe="C:\\users\\$(id -un)\\AppData\\Local\\Programs\\Mozaika\\mozaika.exe"
   snapshot() { (cd "$1" && find . -printf '%p %y %s %T@\n' | sort); }
+  windows_path() { echo "Z:${1//\//\\}"; }
+  # A registry key as text (reg export writes UTF-16).
+  registry() {
+    rm -f "$work/key.reg"
+    wine reg export "$1" "$work/key.reg" >/dev/null 2>&1 || return 1
+    iconv -f UTF-16LE -t UTF-8 "$work/key.reg" | tr -d '\r'
+  }
+  uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Mozaika'
+  verb_key() { echo "HKCU\\Software\\Classes\\SystemFileAssociations\\$1\\shell\\Mozaika.AddPicture"; }
+  listed() { grep -q "$2" "$players/Images/Diruriz/$1/Spisok.txt" 2>/dev/null; }
+  in_every_mode() {
+    local mode
+    for mode in 2x2 3x3 4x4 Povorot_2x2 Povorot_3x3 Povorot_4x4; do listed "$mode" "$1" || return 1; done
+  }
+  named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+  shows() { [ -n "$(named "$1")" ]; }
+  count_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 
-  # ---- the installer ----
+  # ---- the installer: for the current user, silently ----
   wine "$setup" /S || fail "the installer failed"
-  [ -f "$programs/mozaika.exe" ] || fail "nothing was installed in Program Files"
+  [ -f "$programs/mozaika.exe" ] || fail "nothing was installed in %LOCALAPPDATA%\\Programs\\Mozaika"
+  [ -f "$programs/mozaika-pictures-gui.exe" ] || fail "the window «Мои картинки» was not installed"
   [ -f "$programs/mozaika.installed" ] || fail "the installer did not mark its install"
   [ -f "$start_menu/Мозаика.lnk" ] || fail "no Start-menu shortcut \"Мозаика\""
+  [ -f "$start_menu/Мои картинки.lnk" ] || fail "no Start-menu shortcut \"Мои картинки\""
+  [ -z "$(find "$start_menu" -iname '*uninstall*')" ] || fail "an uninstall shortcut in the Start menu"
+  entry=$(registry "$uninstall_key") || fail "no entry in Apps & features"
+  for value in '"DisplayName"="Мозаика"' '"DisplayVersion"="1.0"' '"Publisher"="Mozaika developers"' \
+               '"EstimatedSize"=dword:' '"InstallLocation"=' '"DisplayIcon"=' '"QuietUninstallString"='; do
+    echo "$entry" | grep -qF "$value" || fail "Apps & features lacks $value: $entry"
+  done
+  for ext in .jpg .jpeg .png .bmp; do
+    verb=$(registry "$(verb_key $ext)") || fail "no «Добавить в Мозаику» for $ext"
+    echo "$verb" | grep -qF '@="Добавить в Мозаику"' || fail "the $ext verb is not named «Добавить в Мозаику»: $verb"
+  done
   installed=$(snapshot "$programs")
 
-  # A photo of the player's own, under a Cyrillic name.
+  # A photo of the player's own, under a Cyrillic name, with the command.
   cp "$programs/Images/Diruriz/2x2/Кошка Челси.bmp" "$work/photo.bmp"
-  added=$(wine "C:\\Program Files\\Mozaika\\mozaika-pictures.exe" add 2x2 "Моё фото" "Z:${work//\//\\}\\photo.bmp") ||
+  added=$(wine "$programs/mozaika-pictures.exe" add 2x2 "Моё фото" "$(windows_path "$work/photo.bmp")") ||
     fail "mozaika-pictures could not add a photo"
   echo "$added" | grep -q "Added \"Моё фото\" to 2x2" || fail "mozaika-pictures said: $added"
-  wine "C:\\Program Files\\Mozaika\\mozaika-pictures.exe" list 2x2 | tr -d '\r' | grep -qx "Моё фото" ||
+  wine "$programs/mozaika-pictures.exe" list 2x2 | tr -d '\r' | grep -qx "Моё фото" ||
     fail "the added photo is not listed"
+
+  # ---- «Добавить в Мозаику» on two photos at once, as Explorer runs it ----
+  command=$(registry "$(verb_key .jpg)\\command" | sed -n 's/^@=//p')
+  window_exe=$(echo "$command" | sed -n 's/^"\\"\(.*\)\\" \\"%1\\""$/\1/p' | sed 's/\\\\/\\/g')
+  [ -n "$window_exe" ] || fail "the verb's command is not the window with the photo: $command"
+  mkdir -p "$work/Фото"
+  cp "$programs/Images/Diruriz/3x3/Астронавт.bmp" "$work/Фото/Котик на даче.bmp"
+  cp "$programs/Images/Diruriz/3x3/Астронавт_образец.bmp" "$work/Фото/Второе фото.bmp"
+  for photo in "Котик на даче.bmp" "Второе фото.bmp"; do
+    wine "$window_exe" "$(windows_path "$work/Фото/$photo")" &
+    pids+=($!)
+  done
+  # One window, which has taken the photo the other start left for it.
+  one_window_with_both() {
+    [ "$(count_named "Мои картинки")" -eq 1 ] && [ "$(count_named "Новые картинки")" -eq 1 ] &&
+      [ "$(pgrep -c -f mozaika-pictures-gui.exe)" -eq 1 ] && [ ! -e "$players/.mozaika-pictures-window-requests" ]
+  }
+  until_true one_window_with_both || fail "two photos did not open one window"
+  xdotool windowfocus "$(named "Новые картинки")"
+  until_true focused_on "$(named "Новые картинки")" || fail "the adding dialog does not take the keyboard"
+  xdotool key Return
+  kitten=$(printf '\xca\xee\xf2\xe8\xea \xed\xe0 \xe4\xe0\xf7\xe5') # "Котик на даче" in Windows-1251
+  other=$(printf '\xc2\xf2\xee\xf0\xee\xe5 \xf4\xee\xf2\xee')       # "Второе фото"
+  until_true in_every_mode "$kitten" || fail "the verb's photo was not added to every mode"
+  until_true in_every_mode "$other" || fail "the second photo was not added to every mode"
+  xdotool windowfocus "$(named "Мои картинки")"
+  until_true focused_on "$(named "Мои картинки")" || fail "the window does not take the keyboard"
+  xdotool key alt+F4
+  window_gone() { ! pgrep -f mozaika-pictures-gui.exe >/dev/null; }
+  until_true window_gone || fail "the window did not close"
 
   # Plays every mode with the mouse, then deals the list entry $1 of the 2x2
   # mode, and ends the game.
@@ -101,34 +168,107 @@ if [ "${1:-}" = "--inside" ]; then
 
   # ---- the installed game ----
   mkdir -p "$work/elsewhere"
-  (cd "$work/elsewhere" && exec wine "C:\\Program Files\\Mozaika\\mozaika.exe") &
+  (cd "$work/elsewhere" && exec wine "$game_exe") &
   pid=$!
   pids+=($pid)
-  play 3 # the photo added, after the three bundled pictures
+  until_true visible 1 || fail "the menu did not appear"
+  menu=$(xdotool search --onlyvisible --pid "$pid" | head -1)
+  [[ "$(xprop -id "$menu" -len 16 _NET_WM_ICON)" == *"_NET_WM_ICON(CARDINAL) ="* ]] || fail "the game's window has no icon"
+  # One copy at a time: a second start ends at once and the game plays on.
+  (cd "$work/elsewhere" && exec wine "$game_exe") &
+  second_game=$!
+  second_ended() { ! kill -0 "$second_game" 2>/dev/null; }
+  until_true second_ended || fail "a second start of the game did not end"
+  [ "$(pgrep -c -f 'mozaika\.exe')" -eq 1 ] || fail "two games are running"
+  # With the puzzle window open, one window stands in the task bar.
+  xdotool mousemove $menu_Im_2x2 click 1
+  until_true shown 2 || fail "the puzzle window did not appear"
+  in_task_bar=0
+  for window in $(xdotool search --onlyvisible --pid "$pid"); do
+    [[ "$(xprop -id "$window" _NET_WM_STATE)" == *_NET_WM_STATE_SKIP_TASKBAR* ]] || in_task_bar=$((in_task_bar + 1))
+  done
+  [ "$in_task_bar" -eq 1 ] || fail "$in_task_bar task bar entries for one game"
+  xdotool mousemove $puzzle_back click 1
+  until_true shown 1 || fail "back did not lead to the menu"
+  play 3 # the photo added with the command, after the three bundled pictures
   [ -f "$players/Images/Diruriz/buf.bmp" ] || fail "the scratch file is not in %LOCALAPPDATA%\\mozaika"
   [ -z "$(ls -A "$work/elsewhere")" ] || fail "the game wrote into its working directory"
   [ "$(snapshot "$programs")" = "$installed" ] || fail "the installed files changed"
 
-  # ---- the uninstaller ----
+  # ---- at 150 % (LogPixels 144) on 1024 x 768 the panel is whole ----
+  logpixels() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    wine reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    wineserver -k 2>/dev/null || true
+  }
+  logpixels 144
+  eval "$("$tools/screen_geometry" "$screen_width" "$screen_height" 1.25)"
+  (cd "$work/elsewhere" && exec wine "$game_exe") &
+  pid=$!
+  pids+=($pid)
+  corners_shown() {
+    local corner
+    for corner in "$panel_top_left" "$panel_top_right" "$panel_bottom_left" "$panel_bottom_right"; do
+      pixel_is $corner "$panel_colour" || return 1
+    done
+    pixel_is_not $outside_top_left "$panel_colour" && pixel_is_not $outside_bottom_right "$panel_colour"
+  }
+  until_true visible 1 || fail "the menu did not appear at 150 %"
+  until_true corners_shown || fail "at 150 % the menu's panel is not whole on the screen"
+  xdotool mousemove $menu_BitBtn1 click 1
+  until_true ended || fail "the game did not end at 150 %"
+  logpixels 96
+  eval "$("$tools/screen_geometry" "$screen_width" "$screen_height")"
+
+  # ---- installing again over it, then uninstalling while the game plays ----
+  files() { snapshot "$1" | cut -d' ' -f1-3; }
+  before=$(files "$programs")
+  wine "$setup" /S || fail "installing again failed"
+  [ "$(files "$programs")" = "$before" ] || fail "installing again changed the set of files"
+  (cd "$work/elsewhere" && exec wine "$game_exe") &
+  pid=$!
+  pids+=($pid)
+  until_true visible 1 || fail "the menu did not appear before uninstalling"
   # It runs from a copy of itself and returns at once: wait for its work.
-  wine "C:\\Program Files\\Mozaika\\Uninstall.exe" /S || fail "the uninstaller failed"
+  wine "$programs/Uninstall.exe" /S || fail "the uninstaller failed"
+  until_true ended || fail "the uninstaller did not close the running game"
   gone() { [ ! -e "$programs" ] && [ ! -e "$start_menu" ]; }
   until_true gone || fail "the uninstaller left $(ls -A "$programs" "$start_menu" 2>&1 | tr '\n' ' ')"
+  ! registry "$uninstall_key" >/dev/null || fail "the uninstaller left its Apps & features entry"
+  for ext in .jpg .jpeg .png .bmp; do
+    ! registry "$(verb_key $ext)" >/dev/null || fail "the uninstaller left «Добавить в Мозаику» on $ext"
+  done
   [ -f "$players/Images/Diruriz/2x2/Моё фото.bmp" ] || fail "the uninstaller took the player's folder"
   kept=$(snapshot "$players")
+
+  # ---- for everyone ----
+  everyone="$drive_c/Program Files/Mozaika"
+  everyones_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Мозаика"
+  wine "$setup" /S /ALLUSERS || fail "installing for everyone failed"
+  [ -f "$everyone/mozaika.exe" ] || fail "installing for everyone did not go into Program Files"
+  registry 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Mozaika' | grep -qF '"DisplayName"="Мозаика"' ||
+    fail "installing for everyone did not register with the machine"
+  [ -f "$everyones_menu/Мои картинки.lnk" ] || fail "installing for everyone made no shortcuts for everyone"
+  wine "$everyone/Uninstall.exe" /S || fail "the uninstaller for everyone failed"
+  gone_for_everyone() { [ ! -e "$everyone" ] && [ ! -e "$everyones_menu" ]; }
+  until_true gone_for_everyone || fail "uninstalling for everyone left $(ls -A "$everyone" 2>&1 | tr '\n' ' ')"
 
   # ---- the portable zip ----
   mkdir -p "$work/Игры"
   (cd "$work/Игры" && cmake -E tar xf "$zip") || fail "the zip cannot be unpacked"
   portable=$(find "$work/Игры" -name mozaika.exe -printf '%h\n' | head -1)
   [ -n "$portable" ] && [ ! -e "$portable/mozaika.installed" ] || fail "the zip holds no game, or an installed one"
+  # Its command finds the library beside it, wherever it is started from.
+  (cd "$work/elsewhere" && wine "$(windows_path "$portable")\\mozaika-pictures.exe" list 2x2) | tr -d '\r' |
+    grep -qx "Кошка Челси" || fail "the zip's mozaika-pictures did not find the library beside it"
   (cd "$portable" && exec wine ./mozaika.exe) &
   pid=$!
   pids+=($pid)
   play 0
   [ -f "$portable/Images/Diruriz/buf.bmp" ] || fail "the portable game's scratch file is not beside it"
   [ "$(snapshot "$players")" = "$kept" ] || fail "the portable game touched the player's folder"
-  echo "windows: installed, played every mode, added a photo, uninstalled; the zip played where it was unpacked"
+  echo "windows: installed for the player and for everyone, photos added with the command and from Explorer's" \
+       "verb, every mode played, whole at 150 %, one copy, uninstalled while playing; the zip played where unpacked"
   exit 0
 fi
 
