@@ -373,7 +373,7 @@ int play(const char *folder, const char *game, int rounds)
         const int t = settings.TileSize;
         x.drain();
         const Clock::time_point t0 = Clock::now();
-        x.click(onScreen(QRect(geometry::kModeButtons[mode].at, geometry::kModeButton))); // the mode button
+        x.click(onScreen(QRect(geometry::kModeButtons[size_t(mode)], geometry::kModeButton))); // the mode button
         if (x.waitOpaqueWindow(t0, kAppearMs, menu) == XCB_NONE)
             die("the puzzle window did not appear");
         modes.push_back(msSince(t0));
@@ -385,7 +385,7 @@ int play(const char *folder, const char *game, int rounds)
         x.settle(300);
         // The top-left slot of the source grid, the second of the target grid.
         Rect tile{}, cell{};
-        for (const mozaika::SlotPlace &place : mozaika::slotPlaces(settings)) {
+        for (const mozaika::SlotPlace &place : mozaika::slotPlaces(mozaika::modeTable()[size_t(mode)])) {
             if (place.row == 0 && place.col == 0 && place.grid == mozaika::Grid::Source)
                 tile = onScreenRect(place.rect);
             if (place.row == 0 && place.col == 1 && place.grid == mozaika::Grid::Target)
@@ -437,7 +437,7 @@ int list(const char *folder, const char *game, int rounds)
     const xcb_window_t menu = startGame(x, folder, game);
     x.drain();
     const Clock::time_point t0 = Clock::now();
-    x.click(onScreen(QRect(geometry::kModeButtons[0].at, geometry::kModeButton))); // 2x2
+    x.click(onScreen(QRect(geometry::kModeButtons[0], geometry::kModeButton))); // 2x2
     if (x.waitOpaqueWindow(t0, kAppearMs, menu) == XCB_NONE)
         die("the puzzle window did not appear");
     x.settle(500);

@@ -23,13 +23,12 @@ enum class Grid { Target, Source };
 // position, rows top to bottom, columns left to right. There is no shuffle in
 // the game; this table is the disorder the player sees.
 struct BoardLayout {
-    QString panelName;
     std::vector<int> source;
     std::vector<int> target;
 };
 
-// One row per mode, in the order of modeTable().
-const std::array<BoardLayout, 6> &boardLayouts();
+// The layout of a row of modeTable().
+const BoardLayout &layoutOf(const ModeRow &row);
 
 // One slot of a mode's board: its name, grid, place and rectangle on the panel.
 struct SlotPlace {
@@ -41,9 +40,8 @@ struct SlotPlace {
     QRect rect;
 };
 
-// Every slot of the mode (targets first, then sources), or none for a panel that
-// has no layout.
-std::vector<SlotPlace> slotPlaces(const ModeSettings &mode);
+// Every slot of the mode of a row of modeTable(): targets first, then sources.
+std::vector<SlotPlace> slotPlaces(const ModeRow &row);
 
 // Top-left corner of the slot in row r, column c of a grid, relative to the panel.
 QPoint slotOrigin(Grid grid, int row, int col, int tileSize);

@@ -33,4 +33,11 @@ const ModeRow *findMode(const QString &button)
     return nullptr;
 }
 
+std::size_t rowIndex(const ModeRow &row)
+{
+    const std::ptrdiff_t index = &row - modeTable().data();
+    Q_ASSERT(index >= 0 && index < std::ptrdiff_t(kModeCount));
+    return std::size_t(index);
+}
+
 } // namespace mozaika

@@ -49,6 +49,9 @@ const std::array<ModeRow, kModeCount> &modeTable();
 
 // The row stored by the menu button of that name (case-insensitive), or nullptr.
 const ModeRow *findMode(const QString &button);
+// Where a row of modeTable() stands in it: the index of the mode's row in
+// every other table of the modes.
+std::size_t rowIndex(const ModeRow &row);
 
 // Component name made of a prefix and a decimal number without leading zeros.
 inline QString numberedName(const QString &prefix, int k) { return prefix + QString::number(k); }

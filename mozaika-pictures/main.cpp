@@ -21,26 +21,32 @@ using namespace mozaika;
 
 namespace {
 
-const char kUsage[] =
-    "usage: mozaika-pictures [--library DIR] add MODE NAME PICTURE [--square X,Y,SIZE]\n"
-    "       mozaika-pictures [--library DIR] remove MODE NAME\n"
-    "       mozaika-pictures [--library DIR] list [MODE]\n"
-    "\n"
-    "Adds a picture of your own (JPEG, PNG or BMP) to a mode of Mozaika, removes\n"
-    "one, or lists a mode's pictures. MODE is one of 2x2, 3x3, 4x4, Povorot_2x2,\n"
-    "Povorot_3x3, Povorot_4x4. The picture is cut from the square of the photo\n"
-    "whose top-left corner is X,Y and whose side is SIZE, in the photo's pixels\n"
-    "as it is seen (turned as its camera was held); without --square, from the\n"
-    "largest square in its middle. DIR is the folder that holds the game's\n"
-    "Images folder; without it, the library the game plays in: the installed\n"
-    "game's folder of your own (~/.local/share/mozaika on Linux,\n"
-    "%LOCALAPPDATA%\\mozaika on Windows), or the folder of a portable copy.\n";
+QByteArray usageText()
+{
+    return QStringLiteral(
+               "usage: mozaika-pictures [--library DIR] add MODE NAME PICTURE [--square X,Y,SIZE]\n"
+               "       mozaika-pictures [--library DIR] remove MODE NAME\n"
+               "       mozaika-pictures [--library DIR] list [MODE]\n"
+               "\n"
+               "Adds a picture of your own (JPEG, PNG or BMP) to a mode of Mozaika, removes\n"
+               "one, or lists a mode's pictures. MODE is one of\n"
+               "  %1.\n"
+               "The picture is cut from the square of the photo whose top-left corner is\n"
+               "X,Y and whose side is SIZE, in the photo's pixels as it is seen (turned as\n"
+               "its camera was held); without --square, from the largest square in its\n"
+               "middle. DIR is the folder that holds the game's Images folder; without it,\n"
+               "the library the game plays in: the installed game's folder of your own\n"
+               "(~/.local/share/mozaika on Linux, %LOCALAPPDATA%\\mozaika on Windows), or the\n"
+               "folder of a portable copy.\n")
+        .arg(pictures::folderNames().join(QStringLiteral(", ")))
+        .toUtf8();
+}
 
 int usage(const char *problem = nullptr)
 {
     if (problem)
         std::fprintf(stderr, "mozaika-pictures: %s\n", problem);
-    std::fputs(kUsage, stderr);
+    std::fputs(usageText().constData(), stderr);
     return 2;
 }
 
@@ -149,7 +155,7 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return usage();
     if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        std::fputs(kUsage, stdout);
+        std::fputs(usageText().constData(), stdout);
         return 0;
     }
     const char *problem = nullptr;

@@ -24,14 +24,14 @@ struct PanelNames {
 };
 
 // In the order of modeTable().
-const PanelNames kPanelNames[] = {
+const std::array<PanelNames, kModeCount> kPanelNames{{
     {"Image1", "Label5", "Bevel6", "Bevel5", "Label6", "Image5"},
     {"IM_Zagolovok3", "Label3", "Bevel4", "Bevel3", "Label4", "Image6"},
     {"IM_Zagolovok4", "Label1", "Bevel1", "Bevel2", "Label2", "Image7"},
     {"IM_Zagolovok2_P", "Label7", "Bevel8", "Bevel7", "Label8", "Image4"},
     {"IM_Zagolovok3_P", "Label9", "Bevel10", "Bevel9", "Label10", "Image3"},
     {"IM_Zagolovok4_P", "Label11", "Bevel12", "Bevel11", "Label12", "Image2"},
-};
+}};
 
 // The pictures of the five separator lines of a panel.
 const QString *const kLinePictures[] = {&paths::kLines1, &paths::kLines2, &paths::kLines3, &paths::kLines3,
@@ -49,8 +49,8 @@ TFm_Diruriz_4x4::TFm_Diruriz_4x4(const QString &root) : Form(QStringLiteral("Fm_
     fon_ = new ImageControl(this, QStringLiteral("Im_fon"), rect());
     alignToClient(fon_);
     fon_->setStretch(true);
-    for (int i = 0; i < int(modeTable().size()); ++i)
-        buildPanel(modeTable()[size_t(i)], i);
+    for (const ModeRow &row : modeTable())
+        buildPanel(row);
     timer_ = new Timer(this, QStringLiteral("Timer1"), 10, false);
     timer_->onTimer = [this] { Timer1Timer(); };
     runHandler([this] { FormCreate(); });
@@ -62,10 +62,10 @@ TFm_Diruriz_4x4::~TFm_Diruriz_4x4()
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
-void TFm_Diruriz_4x4::buildPanel(const ModeRow &row, int index)
+void TFm_Diruriz_4x4::buildPanel(const ModeRow &row)
 {
     const ModeSettings &m = row.settings;
-    const PanelNames &names = kPanelNames[index];
+    const PanelNames &names = kPanelNames[rowIndex(row)];
     auto *panel = new Panel(this, m.PanelName, QRect(QPoint(), geometry::kPanel), PanelColour);
     panel->setFocusPolicy(Qt::StrongFocus);
     panel->hide();
@@ -86,7 +86,7 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row, int index)
     combo->onKeyPress = [this](ComboBox *sender, QChar &key) { ComboBox4KeyPress(sender, key); };
 
     const bool rotation = m.rotates();
-    const std::vector<SlotPlace> places = slotPlaces(m);
+    const std::vector<SlotPlace> places = slotPlaces(row);
     for (Grid grid : {Grid::Target, Grid::Source}) {
         new Bevel(panel, named(grid == Grid::Target ? names.targetFrame : names.sourceFrame),
                   grid == Grid::Target ? kTargetFrame : kSourceFrame);

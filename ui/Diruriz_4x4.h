@@ -38,7 +38,7 @@ public:
     void Image2Click(ImageControl *sender);
 
 private:
-    void buildPanel(const ModeRow &row, int index);
+    void buildPanel(const ModeRow &row);
 
     Board board_;
     ImageControl *fon_ = nullptr;

@@ -23,7 +23,7 @@ TFm_Vivozad::TFm_Vivozad(const QString &root) : Form(QStringLiteral("Fm_Vivozad"
 
     // Window-level copies of the mode pictures; they lie behind the panel.
     for (int i = 0; i < int(std::size(geometry::kHiddenModePictures)); ++i) {
-        const geometry::ModeButtonPlace &place = geometry::kHiddenModePictures[i];
+        const geometry::NamedPlace &place = geometry::kHiddenModePictures[i];
         auto *image = new ImageControl(this, QString::fromLatin1(place.name), QRect(place.at, geometry::kModeButton));
         image->loadBuiltIn(artwork::modePicture(i + 1));
     }
@@ -33,14 +33,15 @@ TFm_Vivozad::TFm_Vivozad(const QString &root) : Form(QStringLiteral("Fm_Vivozad"
     title->loadBuiltIn(artwork::kTitle);
     new ImageControl(panel, QStringLiteral("Im_p_4x4_lines1"), geometry::kMenuLineTop);
 
+    // The click handlers, in the order of the mode table.
     using Handler = void (TFm_Vivozad::*)(ImageControl *);
-    const Handler handlers[] = {&TFm_Vivozad::Im_2x2Click,         &TFm_Vivozad::Im_3x3Click,
-                                &TFm_Vivozad::Im_4x4Click,         &TFm_Vivozad::Im_povorot_2x2Click,
-                                &TFm_Vivozad::Im_povorot_3x3Click, &TFm_Vivozad::Im_povorot_4x4Click};
-    for (int i = 0; i < 6; ++i) {
-        const geometry::ModeButtonPlace &place = geometry::kModeButtons[i];
-        auto *button = new ImageControl(panel, QString::fromLatin1(place.name), QRect(place.at, geometry::kModeButton));
-        button->loadBuiltIn(artwork::modePicture(findMode(button->objectName())->settings.GridLast));
+    const std::array<Handler, kModeCount> handlers{&TFm_Vivozad::Im_2x2Click,         &TFm_Vivozad::Im_3x3Click,
+                                                   &TFm_Vivozad::Im_4x4Click,         &TFm_Vivozad::Im_povorot_2x2Click,
+                                                   &TFm_Vivozad::Im_povorot_3x3Click, &TFm_Vivozad::Im_povorot_4x4Click};
+    for (const ModeRow &row : modeTable()) {
+        const std::size_t i = rowIndex(row);
+        auto *button = new ImageControl(panel, row.button, QRect(geometry::kModeButtons[i], geometry::kModeButton));
+        button->loadBuiltIn(artwork::modePicture(row.settings.GridLast));
         button->setHandCursor();
         button->onClick = [this, handler = handlers[i]](ImageControl *sender) { (this->*handler)(sender); };
     }

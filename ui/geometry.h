@@ -5,9 +5,12 @@
 // to their 800 x 600 panel, which each window centres on the screen; the
 // grids' slots are in core/layout.h.
 
+#include "core/modes.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <array>
 
 namespace mozaika::ui::geometry {
 
@@ -25,17 +28,17 @@ constexpr QPoint panelOrigin(QSize screen)
 // ---- the menu -------------------------------------------------------------
 
 constexpr QSize kModeButton{78, 50};
-// The mode buttons, in the order of the mode table.
-struct ModeButtonPlace {
+// The mode buttons' places, in the order of the mode table (the buttons are
+// named by its rows).
+constexpr std::array<QPoint, kModeCount> kModeButtons{{
+    {353, 66}, {353, 130}, {353, 194}, {353, 298}, {353, 362}, {353, 426},
+}};
+struct NamedPlace {
     const char *name;
     QPoint at;
 };
-constexpr ModeButtonPlace kModeButtons[] = {
-    {"Im_2x2", {353, 66}},          {"Im_3x3", {353, 130}},         {"Im_4x4", {353, 194}},
-    {"Im_povorot_2x2", {353, 298}}, {"Im_povorot_3x3", {353, 362}}, {"Im_povorot_4x4", {353, 426}},
-};
 // Copies of the mode pictures on the window itself, behind the panel.
-constexpr ModeButtonPlace kHiddenModePictures[] = {{"Image5", {353, 114}}, {"Image4", {353, 162}}, {"Image3", {353, 218}}};
+constexpr NamedPlace kHiddenModePictures[] = {{"Image5", {353, 114}}, {"Image4", {353, 162}}, {"Image3", {353, 218}}};
 constexpr QRect kMenuTitle{193, 2, 408, 47};
 constexpr QRect kExitButton{360, 504, 75, 25};
 constexpr QRect kMenuLineTop{107, 53, 577, 1};

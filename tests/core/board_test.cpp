@@ -125,7 +125,7 @@ TEST_P(Game, ADealShowsTheFixedDisorder)
     board.Deal(QStringLiteral("Кот"));
     const int edge = m().GridLast + 1, t = m().TileSize;
     const std::vector<int> &pieces = shown.at(GetParam());
-    for (const SlotPlace &place : slotPlaces(m())) {
+    for (const SlotPlace &place : slotPlaces(modeRow(GetParam()))) {
         if (place.grid != Grid::Source)
             continue;
         const int piece = pieces[size_t(place.row * edge + place.col)];
@@ -141,7 +141,7 @@ TEST_P(Game, APlayerRebuildsThePicture)
     board.Blank();
     board.Deal(QStringLiteral("Ракета"));
     const int seed = 3, edge = m().GridLast + 1, t = m().TileSize;
-    const std::vector<SlotPlace> places = slotPlaces(m());
+    const std::vector<SlotPlace> places = slotPlaces(modeRow(GetParam()));
     const bool rotation = m().rotates();
     for (const SlotPlace &cellPlace : places) {
         if (cellPlace.grid != Grid::Target)
@@ -222,7 +222,7 @@ TEST(Board, TopLeftTileOf4x4ShowsPiece14)
     OneMode game("Im_4x4");
     Board &board = game.board;
     board.Deal(kNames[0]);
-    const SlotPlace topLeft = slotPlaces(board.settings)[16]; // the sources follow the 16 targets
+    const SlotPlace topLeft = slotPlaces(modeRow("Im_4x4"))[16]; // the sources follow the 16 targets
     ASSERT_EQ(topLeft.name, QStringLiteral("Im14_14"));
     ASSERT_EQ(topLeft.rect.topLeft(), QPoint(418, 97));
     // Piece 14 is row 3, column 1 of the picture.

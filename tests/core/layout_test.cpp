@@ -8,11 +8,12 @@
 
 using namespace mozaika;
 using mozaika::test::mode;
+using mozaika::test::modeRow;
 
 namespace {
 
 // Slot number at (row, col) of one grid of a mode.
-int numberAt(const ModeSettings &m, Grid grid, int row, int col)
+int numberAt(const ModeRow &m, Grid grid, int row, int col)
 {
     for (const SlotPlace &p : slotPlaces(m))
         if (p.grid == grid && p.row == row && p.col == col)
@@ -30,11 +31,10 @@ TEST(Layout, SlotOriginsFollowTheFrames)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.button);
-        const ModeSettings &m = mode(c.button);
-        for (const SlotPlace &p : slotPlaces(m)) {
+        for (const SlotPlace &p : slotPlaces(modeRow(c.button))) {
             const auto &xs = p.grid == Grid::Target ? c.targetX : c.sourceX;
             EXPECT_EQ(p.rect.topLeft(), QPoint(xs[size_t(p.col)], c.y[size_t(p.row)])) << p.name.toStdString();
-            EXPECT_EQ(p.rect.size(), QSize(m.TileSize, m.TileSize));
+            EXPECT_EQ(p.rect.size(), QSize(mode(c.button).TileSize, mode(c.button).TileSize));
         }
     }
 }
@@ -45,7 +45,7 @@ TEST(Layout, EveryGridHoldsEachNumberOnceUnderItsOwnName)
         SCOPED_TRACE(row.button.toStdString());
         const ModeSettings &m = row.settings;
         const int edge = m.GridLast + 1;
-        const std::vector<SlotPlace> places = slotPlaces(m);
+        const std::vector<SlotPlace> places = slotPlaces(row);
         ASSERT_EQ(places.size(), size_t(2 * m.CellCount));
         std::set<QString> names;
         for (Grid grid : {Grid::Target, Grid::Source}) {
@@ -66,25 +66,25 @@ TEST(Layout, EveryGridHoldsEachNumberOnceUnderItsOwnName)
         // numbering is turned a quarter counter-clockwise (cell 1 bottom-left).
         for (int r = 0; r < edge; ++r)
             for (int c = 0; c < edge; ++c)
-                EXPECT_EQ(numberAt(m, Grid::Target, r, c), m.rotates() ? c * edge + (edge - 1 - r) + 1 : r * edge + c + 1)
+                EXPECT_EQ(numberAt(row, Grid::Target, r, c), m.rotates() ? c * edge + (edge - 1 - r) + 1 : r * edge + c + 1)
                     << "row " << r << ", column " << c;
     }
 }
 
 TEST(Layout, NamedCornersOfTheGrids)
 {
-    const auto placeOf = [](const ModeSettings &m, const QString &name) {
+    const auto placeOf = [](const ModeRow &m, const QString &name) {
         for (const SlotPlace &p : slotPlaces(m))
             if (p.name == name)
                 return p;
         return SlotPlace{};
     };
-    const SlotPlace topLeft3 = placeOf(mode("Im_3x3"), QStringLiteral("Im13_9"));
+    const SlotPlace topLeft3 = placeOf(modeRow("Im_3x3"), QStringLiteral("Im13_9"));
     EXPECT_EQ(topLeft3.grid, Grid::Source);
     EXPECT_EQ(QPoint(topLeft3.col, topLeft3.row), QPoint(0, 0));
-    const SlotPlace topLeft4 = placeOf(mode("Im_4x4"), QStringLiteral("Im14_14"));
+    const SlotPlace topLeft4 = placeOf(modeRow("Im_4x4"), QStringLiteral("Im14_14"));
     EXPECT_EQ(topLeft4.rect.topLeft(), QPoint(418, 97));
-    const SlotPlace bottomLeft = placeOf(mode("Im_povorot_3x3"), QStringLiteral("ImP23_1"));
+    const SlotPlace bottomLeft = placeOf(modeRow("Im_povorot_3x3"), QStringLiteral("ImP23_1"));
     EXPECT_EQ(bottomLeft.grid, Grid::Target);
     EXPECT_EQ(QPoint(bottomLeft.col, bottomLeft.row), QPoint(0, 2));
 }
@@ -93,7 +93,7 @@ TEST(Layout, GridsFillTheirFramesWithinTheBorder)
 {
     for (const ModeRow &row : modeTable()) {
         QRect target, source;
-        for (const SlotPlace &p : slotPlaces(row.settings))
+        for (const SlotPlace &p : slotPlaces(row))
             (p.grid == Grid::Target ? target : source) |= p.rect;
         EXPECT_EQ(target, kTargetFrame.adjusted(1, 1, -1, -1)) << row.button.toStdString();
         EXPECT_EQ(source, kSourceFrame.adjusted(1, 1, -1, -1)) << row.button.toStdString();

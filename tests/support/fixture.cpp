@@ -243,13 +243,15 @@ void addDecorations(const TempTree &tree)
     tree.mkdir(QStringLiteral("Images/Diruriz"));
 }
 
-const ModeSettings &mode(const char *button)
+const ModeRow &modeRow(const char *button)
 {
     const ModeRow *row = findMode(QString::fromLatin1(button));
     if (!row)
         throw std::runtime_error(std::string("no mode ") + button);
-    return row->settings;
+    return *row;
 }
+
+const ModeSettings &mode(const char *button) { return modeRow(button).settings; }
 
 QImage piece(const ModeSettings &m, int k, int seed)
 {

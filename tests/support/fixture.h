@@ -80,8 +80,9 @@ QRgb sampleColour(int seed);
 // Writes the fixed pictures: background JPEG and the three line bitmaps.
 void addDecorations(const TempTree &tree);
 
-// The six modes by button name.
+// The six modes by button name: their settings, and their row.
 const ModeSettings &mode(const char *button);
+const ModeRow &modeRow(const char *button);
 
 // Piece k (from 1) of the 348 x 348 coordinate picture `seed`, as a tile of the
 // mode shows it.

@@ -56,8 +56,8 @@ int main(int argc, char **argv)
     say("", "outside_top_left", QPoint(-3, -3));
     say("", "outside_bottom_right", QPoint(geometry::kPanel.width() + 2, geometry::kPanel.height() + 2));
     say("", "bare", QPoint(20, 300));
-    for (const geometry::ModeButtonPlace &button : geometry::kModeButtons)
-        say("menu_", button.name, QRect(button.at, geometry::kModeButton));
+    for (const ModeRow &row : modeTable())
+        say("menu_", row.button.toLatin1().constData(), QRect(geometry::kModeButtons[rowIndex(row)], geometry::kModeButton));
     say("menu_", "BitBtn1", geometry::kExitButton);
     say("puzzle_", "list", geometry::kPictureList);
     say("puzzle_", "back", geometry::kBackPicture);
@@ -69,7 +69,7 @@ int main(int argc, char **argv)
             QPoint(geometry::kPictureList.center().x(), firstEntry + i * geometry::kEntryHeight + geometry::kEntryHeight / 2));
     }
     for (const ModeRow &row : modeTable()) {
-        for (const SlotPlace &place : slotPlaces(row.settings)) {
+        for (const SlotPlace &place : slotPlaces(row)) {
             say("slot_", place.name.toLatin1().constData(), place.rect);
             if (place.row == 0 && place.col == 0)
                 say(place.grid == Grid::Source ? "first_tile_" : "first_cell_", row.button.toLatin1().constData(),

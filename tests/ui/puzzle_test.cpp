@@ -95,7 +95,7 @@ TEST_P(PanelLayout, MatchesTheTemplate)
         EXPECT_EQ(part->geometry(), rect) << name.toStdString();
         EXPECT_TRUE(part == panel() || part->parentWidget() == panel()) << name.toStdString();
     }
-    for (const SlotPlace &p : slotPlaces(m))
+    for (const SlotPlace &p : slotPlaces(modeRow(c.button)))
         EXPECT_EQ(control(p.name)->geometry(), p.rect) << p.name.toStdString();
 
     EXPECT_EQ(combo()->view()->sizeHintForRow(0), 16) << "entry height";
