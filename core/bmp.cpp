@@ -14,7 +14,7 @@ namespace mozaika {
 
 namespace {
 
-[[noreturn]] void invalidBitmap() { throw GameError(QStringLiteral("Bitmap image is not valid")); }
+[[noreturn]] void invalidBitmap() { throw GameError(words::bitmapNotValid()); }
 
 // What the header check learns about a bitmap.
 struct BmpLayout {
@@ -182,7 +182,7 @@ QByteArray encodeBmp(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "bmp");
     if (!writer.write(image))
-        throw GameError(QStringLiteral("Stream write error"));
+        throw GameError(words::streamWriteError(), GameError::Kind::WriteFailed);
     return bytes;
 }
 

@@ -89,7 +89,7 @@ ImageSlot &Board::named(const QString &name)
 {
     if (ImageSlot *slot = find(name))
         return *slot;
-    throw GameError(QStringLiteral("Component %1 not found").arg(name));
+    throw GameError(words::componentNotFound(name));
 }
 
 void Board::listPictures(QStringList &entries) const { library_.readList(settings.PictureFolder, entries); }
@@ -170,7 +170,7 @@ void Board::Swap(ImageSlot &target, ImageSlot &source)
     // decoding again. Anything else goes through the reader.
     QImage back = read == written && target.bitmap.format() == kPictureFormat ? target.bitmap : decodeBmp(read);
     if (back.size() != target.bitmap.size())
-        throw GameError(QStringLiteral("Bitmap image is not valid"));
+        throw GameError(words::bitmapNotValid());
     // The target's picture is safe in `back`: only now do both slots change.
     target.bitmap = source.bitmap;
     source.bitmap = std::move(back);

@@ -39,4 +39,15 @@ private:
     Kind kind_;
 };
 
+// The framework's own words for what goes wrong, each written here once.
+namespace words {
+inline QString cannotOpenFile(const QString &path) { return QStringLiteral("Cannot open file %1").arg(path); }
+inline QString cannotCreateFile(const QString &path) { return QStringLiteral("Cannot create file %1").arg(path); }
+inline QString streamWriteError() { return QStringLiteral("Stream write error"); }
+inline QString bitmapNotValid() { return QStringLiteral("Bitmap image is not valid"); }
+inline QString componentNotFound(const QString &name) { return QStringLiteral("Component %1 not found").arg(name); }
+// With the system's reason for the failure just met.
+QString cannotRemove(const QString &path);
+} // namespace words
+
 } // namespace mozaika

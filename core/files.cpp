@@ -3,7 +3,6 @@
 #include "core/files.h"
 
 #include "core/error.h"
-#include "core/library.h"
 
 #include <algorithm>
 
@@ -28,39 +27,73 @@ ReadOutcome readRest(sys::FileReader &file, QByteArray &bytes, qint64 ceiling)
     }
 }
 
+WholeFile readWhole(const QString &path, qint64 ceiling, PastCeiling past)
+{
+    WholeFile whole;
+    sys::FileReader file(path);
+    if (!file.isOpen()) {
+        whole.failure = file.failure();
+        return whole;
+    }
+    if (file.size() > ceiling && past == PastCeiling::ReadNothing) {
+        whole.outcome = ReadOutcome::TooLarge;
+        return whole;
+    }
+    whole.bytes.reserve(qsizetype(std::min(file.size(), ceiling)));
+    whole.outcome = readRest(file, whole.bytes, ceiling);
+    return whole;
+}
+
 QByteArray readLibraryFile(const FilePath &path)
 {
-    sys::FileReader file(path.native);
+    const WholeFile file = readWhole(path.native, kMaxPictureFileBytes);
+    if (!file.opened())
+        throw GameError(words::cannotOpenFile(path.built));
+    // Nothing we read is that large: refused as the format's error.
+    return file.whole() ? file.bytes : QByteArray();
+}
+
+void replaceFile(const QString &path, const QByteArray &bytes, const QString &shown, const Publishing &how)
+{
+    const auto fail = [&](const QString &words) {
+        throw GameError(how.withReason ? QStringLiteral("%1 (%2)").arg(words, sys::lastError()) : words,
+                        GameError::Kind::WriteFailed);
+    };
+    sys::NewFile file(path);
     if (!file.isOpen())
-        throw GameError(QStringLiteral("Cannot open file %1").arg(path.built));
-    // Nothing we read is this large; refuse it as the format's error.
-    if (file.size() > kMaxPictureFileBytes)
-        return QByteArray();
-    QByteArray bytes;
-    bytes.reserve(qsizetype(file.size()));
-    return readRest(file, bytes, kMaxPictureFileBytes) == ReadOutcome::Whole ? bytes : QByteArray();
+        fail(words::cannotCreateFile(shown));
+    if (!file.write(bytes))
+        fail(words::streamWriteError());
+    if (how.written)
+        stepReached(how.written);
+    if (!file.publish(how.toDisk))
+        fail(words::cannotCreateFile(shown));
+    if (how.published)
+        stepReached(how.published);
+}
+
+void writeLibraryFile(const FilePath &path, const QByteArray &bytes)
+{
+    Publishing scratch;
+    scratch.toDisk = false;
+    replaceFile(path.native, bytes, path.built, scratch);
+}
+
+QString words::cannotRemove(const QString &path)
+{
+    return QStringLiteral("Cannot remove %1: %2").arg(path, sys::lastError());
 }
 
 namespace {
-
-void publish(const QString &path, const QByteArray &bytes, const QString &shown, bool toDisk)
-{
-    sys::NewFile file(path);
-    if (!file.isOpen())
-        throw GameError(QStringLiteral("Cannot create file %1").arg(shown));
-    if (!file.write(bytes))
-        throw GameError(QStringLiteral("Stream write error"));
-    if (!file.publish(toDisk))
-        throw GameError(QStringLiteral("Cannot create file %1").arg(shown));
-}
-
+StepHook stepHook = nullptr;
 } // namespace
 
-void replaceFile(const QString &path, const QByteArray &bytes, const QString &shown)
-{
-    publish(path, bytes, shown, true);
-}
+void setStepHook(StepHook hook) { stepHook = hook; }
 
-void writeLibraryFile(const FilePath &path, const QByteArray &bytes) { publish(path.native, bytes, path.built, false); }
+void stepReached(const char *step)
+{
+    if (stepHook)
+        stepHook(step);
+}
 
 } // namespace mozaika

@@ -58,14 +58,12 @@ QString openFailureMessage(sys::OpenFailure failure)
 
 void Library::readList(const QString &folder, QStringList &entries) const
 {
-    sys::FileReader file(list(folder).native);
-    if (!file.isOpen())
-        throw GameError(openFailureMessage(file.failure()));
-    QByteArray bytes;
-    const ReadOutcome read = readRest(file, bytes, list::kMaxBytes);
+    const WholeFile file = readWhole(list(folder).native, list::kMaxBytes, PastCeiling::KeepWhatFits);
+    if (!file.opened())
+        throw GameError(openFailureMessage(file.failure));
     // Where the reading stopped short, the line it stopped in goes.
-    entries += list::entriesOf(bytes, read == ReadOutcome::Whole);
-    if (read != ReadOutcome::Whole)
+    entries += list::entriesOf(file.bytes, file.whole());
+    if (!file.whole())
         throw GameError(QStringLiteral("Disk read error"));
 }
 

@@ -4,6 +4,7 @@
 // mode's list and pictures, and the scratch file of the swaps; its paths as
 // the game builds them and as this file system opens them.
 
+#include "core/files.h"
 #include "core/modes.h"
 
 #include <QString>
@@ -25,13 +26,6 @@ inline const QString kListName = QStringLiteral("Spisok.txt");
 inline const QString kSampleSuffix = QStringLiteral("_образец");
 inline const QString kBitmapExt = QStringLiteral(".bmp");
 } // namespace paths
-
-// A library path twice over: as the game builds it (shown in messages) and as it
-// is opened on this file system.
-struct FilePath {
-    QString built;
-    QString native;
-};
 
 // The Images tree, resolved against a root folder (the working directory when
 // empty). Backslashes of the fixed folder strings become '/'; list entries are

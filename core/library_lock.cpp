@@ -13,6 +13,8 @@ QString lockFile(const QString &root) { return root + QStringLiteral("/.mozaika-
 QString recordFile(const QString &root) { return root + QStringLiteral("/.mozaika-change"); }
 
 constexpr QLatin1String kRecordHeading("mozaika change 1\n");
+// A record names one change of one list entry; more than this is no record.
+constexpr qint64 kMaxRecordBytes = 64 * 1024;
 
 } // namespace
 
@@ -37,19 +39,18 @@ bool LibraryLock::canLock(const QString &root) { return sys::FileLock(lockFile(r
 
 std::optional<Intent> pendingChange(const QString &root)
 {
-    sys::FileReader file(recordFile(root));
-    if (!file.isOpen()) {
+    const WholeFile file = readWhole(recordFile(root), kMaxRecordBytes);
+    if (!file.opened()) {
         if (sys::kindAt(recordFile(root)) == sys::Kind::Nothing)
             return std::nullopt;
         // A folder sets no error of the system's: name it, not a stale one.
-        const QString why = file.failure() == sys::OpenFailure::Folder ? QStringLiteral("it is a folder; remove it by hand")
-                                                                       : sys::lastError();
+        const QString why = file.failure == sys::OpenFailure::Folder ? QStringLiteral("it is a folder; remove it by hand")
+                                                                     : sys::lastError();
         throw GameError(QStringLiteral("Cannot read %1: %2").arg(recordFile(root), why));
     }
-    QByteArray bytes;
-    const bool read = readRest(file, bytes, 64 * 1024) == ReadOutcome::Whole;
+    const QByteArray &bytes = file.bytes;
     const QList<QByteArray> lines = bytes.mid(kRecordHeading.size()).split('\n');
-    if (!read || !bytes.startsWith(kRecordHeading) || lines.size() != 4 || !lines[3].isEmpty())
+    if (!file.whole() || !bytes.startsWith(kRecordHeading) || lines.size() != 4 || !lines[3].isEmpty())
         throw GameError(QStringLiteral("Cannot read %1: it is damaged; remove it by hand").arg(recordFile(root)));
     return Intent{QString::fromUtf8(lines[0]), QString::fromUtf8(lines[1]), QByteArray::fromHex(lines[2])};
 }
@@ -66,7 +67,7 @@ void announceChange(const QString &root, const Intent &intent)
 void forgetChange(const QString &root)
 {
     if (sys::kindAt(recordFile(root)) != sys::Kind::Nothing && !sys::removeFile(recordFile(root)))
-        throw GameError(QStringLiteral("Cannot remove %1: %2").arg(recordFile(root), sys::lastError()));
+        throw GameError(words::cannotRemove(recordFile(root)), GameError::Kind::WriteFailed);
 }
 
 void removeLeftovers(const QString &folder, int minimumAgeSeconds)
@@ -78,20 +79,8 @@ void removeLeftovers(const QString &folder, int minimumAgeSeconds)
         if (minimumAgeSeconds > 0 && sys::secondsSinceChange(path) < minimumAgeSeconds)
             continue;
         if (!sys::removeFile(path))
-            throw GameError(QStringLiteral("Cannot remove %1: %2").arg(path, sys::lastError()));
+            throw GameError(words::cannotRemove(path), GameError::Kind::WriteFailed);
     }
-}
-
-namespace {
-StepHook stepHook = nullptr;
-} // namespace
-
-void setStepHook(StepHook hook) { stepHook = hook; }
-
-void stepReached(const char *step)
-{
-    if (stepHook)
-        stepHook(step);
 }
 
 } // namespace mozaika

@@ -5,6 +5,7 @@
 // small record beside the lock before its first step and the record goes after
 // its last, so a run that was killed part-way leaves the record behind.
 
+#include "core/files.h"
 #include "system/system.h"
 
 #include <QByteArray>
@@ -55,11 +56,5 @@ void forgetChange(const QString &root);
 // writer that does not take the lock may be at work there.
 void removeLeftovers(const QString &folder, int minimumAgeSeconds = 0);
 
-// A named step of a change or of preparing a folder, where the tests stop a
-// program as a kill would (see tests/support/step_hooks.cpp). The programs
-// players get have no hook: nothing happens there.
-using StepHook = void (*)(const char *step);
-void setStepHook(StepHook hook);
-void stepReached(const char *step);
 
 } // namespace mozaika

@@ -44,32 +44,34 @@ struct Reading {
 const Reading kPhotoFile{QStringLiteral("Cannot read the picture"), Kind::PictureUnreadable};
 const Reading kListFile{QStringLiteral("Cannot read the list"), Kind::ListUnreadable};
 
-// Opens a file of the player's, or says why it cannot be.
-void open(sys::FileReader &file, const QString &path, const Reading &reading)
+// Refuses a file of the player's that could not be opened, saying why.
+void refuseUnopened(sys::OpenFailure failure, const QString &path, const Reading &reading)
 {
-    if (file.isOpen())
+    switch (failure) {
+    case sys::OpenFailure::None:
         return;
-    switch (file.failure()) {
     case sys::OpenFailure::NoFile:
     case sys::OpenFailure::NoFolder:
         refuse(QStringLiteral("%1 %2: no such file").arg(reading.what, path), reading.kind);
     case sys::OpenFailure::Folder:
         refuse(QStringLiteral("%1 %2: it is a folder").arg(reading.what, path), reading.kind);
-    default:
-        refuse(QStringLiteral("%1 %2: %3").arg(reading.what, path, sys::lastError()), reading.kind);
+    case sys::OpenFailure::Denied:
+        break;
     }
+    refuse(QStringLiteral("%1 %2: %3").arg(reading.what, path, sys::lastError()), reading.kind);
 }
 
-// Appends the rest of an open file to `bytes`, all of it or a refusal.
-void readAll(sys::FileReader &file, QByteArray &bytes, qint64 ceiling, const QString &path, const Reading &reading)
+// A file of the player's, whole, or a refusal that says why.
+QByteArray readWholeOrRefuse(const QString &path, qint64 ceiling, const Reading &reading)
 {
-    if (file.size() > ceiling)
-        refuse(QStringLiteral("%1 %2: the file is too large").arg(reading.what, path), reading.kind);
-    switch (readRest(file, bytes, ceiling)) {
+    const WholeFile file = readWhole(path, ceiling);
+    refuseUnopened(file.failure, path, reading);
+    switch (file.outcome) {
     case ReadOutcome::Whole:
-        return;
+        return file.bytes;
     case ReadOutcome::TooLarge:
-        refuse(QStringLiteral("%1 %2: the file is too large").arg(reading.what, path), reading.kind);
+        refuse(QStringLiteral("%1 %2: the file is too large").arg(reading.what, path),
+               reading.kind == Kind::PictureUnreadable ? Kind::TooLarge : reading.kind);
     case ReadOutcome::Failed:
         break;
     }
@@ -95,11 +97,7 @@ struct ModeFolder {
     {
         if (!somethingAt(list))
             return QByteArray();
-        sys::FileReader file(list);
-        open(file, list, kListFile);
-        QByteArray bytes;
-        readAll(file, bytes, list::kMaxBytes, list, kListFile);
-        return bytes;
+        return readWholeOrRefuse(list, list::kMaxBytes, kListFile);
     }
 
     Library library;
@@ -110,21 +108,17 @@ struct ModeFolder {
 // Publishes a file, with the steps a test may stop at.
 void publish(const QString &path, const QByteArray &bytes, const char *written, const char *published)
 {
-    sys::NewFile file(path);
-    if (!file.isOpen())
-        refuse(QStringLiteral("Cannot create file %1 (%2)").arg(path, sys::lastError()), Kind::WriteFailed);
-    if (!file.write(bytes))
-        refuse(QStringLiteral("Stream write error (%1)").arg(sys::lastError()), Kind::WriteFailed);
-    stepReached(written);
-    if (!file.publish())
-        refuse(QStringLiteral("Cannot create file %1 (%2)").arg(path, sys::lastError()), Kind::WriteFailed);
-    stepReached(published);
+    Publishing how;
+    how.withReason = true;
+    how.written = written;
+    how.published = published;
+    replaceFile(path, bytes, path, how);
 }
 
 void removeIfFile(const QString &path)
 {
     if (sys::kindAt(path) == sys::Kind::File && !sys::removeFile(path))
-        refuse(QStringLiteral("Cannot remove %1: %2").arg(path, sys::lastError()), Kind::WriteFailed);
+        refuse(words::cannotRemove(path), Kind::WriteFailed);
 }
 
 // Puts a file that was stepping aside back in its place, unless something
@@ -213,19 +207,22 @@ Photo readPhoto(const QString &path, int shorterSide)
     const auto refused = [&](const QString &why, Kind kind = Kind::PictureUnreadable) -> Photo {
         refuse(QStringLiteral("%1 %2: %3").arg(what, path, why), kind);
     };
+    // Told by their first bytes, whatever the file is called.
     sys::FileReader file(path);
-    open(file, path, kPhotoFile);
+    refuseUnopened(file.failure(), path, kPhotoFile);
     if (file.size() > kMaxPictureFileBytes)
         refused(QStringLiteral("the file is too large"), Kind::TooLarge);
-    // Told by their first bytes, whatever the file is called.
-    QByteArray bytes(8, '\0');
+    QByteArray head(8, '\0');
     qint64 got = 0;
-    for (qint64 n = 1; got < bytes.size() && n > 0; got += std::max<qint64>(n, 0))
-        n = file.read(bytes.data() + got, bytes.size() - got);
-    bytes.truncate(got);
+    for (qint64 n = 1; n > 0 && got < head.size(); got += n) {
+        n = file.read(head.data() + got, head.size() - got);
+        if (n < 0)
+            refused(QStringLiteral("it cannot be read whole (%1)").arg(sys::lastError()));
+    }
+    head.truncate(got);
     bool readFailed = false;
     try {
-        if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+        if (head.startsWith("\x89PNG\r\n\x1a\n")) {
             // Read chunk by chunk: what a PNG carries besides its pixels is
             // passed over, never held.
             const QImage image = decodePng(pngPixelChunks([&](char *to, qint64 max) {
@@ -235,7 +232,7 @@ Photo readPhoto(const QString &path, int shorterSide)
             }));
             return {image, image.size()};
         }
-        readAll(file, bytes, kMaxPictureFileBytes, path, kPhotoFile);
+        const QByteArray bytes = readWholeOrRefuse(path, kMaxPictureFileBytes, kPhotoFile);
         if (bytes.startsWith("\xFF\xD8\xFF")) {
             Photo photo;
             photo.image = decodePhotoJpeg(bytes, shorterSide > 0 ? shorterSide : std::numeric_limits<int>::max(),
@@ -249,14 +246,14 @@ Photo readPhoto(const QString &path, int shorterSide)
     } catch (const GameError &e) {
         if (readFailed)
             return refused(QStringLiteral("it cannot be read whole (%1)").arg(sys::lastError()));
+        if (e.message().startsWith(what))
+            throw;
         if (e.kind() == GameError::Kind::TooLarge)
             return refused(QStringLiteral("the picture is too large (over %1 pixels on a side, or over %2 MiB to "
                                           "decode)")
                                .arg(kMaxPictureSide)
                                .arg(kMaxDecodingBytes / (1024 * 1024)),
                            Kind::TooLarge);
-        if (e.message().startsWith(what))
-            throw;
         return refused(QStringLiteral("the picture is damaged (%1)").arg(e.message()));
     }
     return refused(QStringLiteral("it is not a JPEG, PNG or BMP picture"));

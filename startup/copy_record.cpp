@@ -28,11 +28,10 @@ QByteArray lineOf(const QString &relative, const CopyRecord::Copy &copy)
 CopyRecord::CopyRecord(const QString &folder)
     : folder_(folder), path_(folder + QStringLiteral("/.mozaika-copies"))
 {
-    sys::FileReader file(path_);
-    QByteArray bytes;
-    if (!file.isOpen() || readRest(file, bytes, list::kMaxBytes) != ReadOutcome::Whole)
+    const WholeFile file = readWhole(path_, list::kMaxBytes);
+    if (!file.whole())
         return;
-    for (const QByteArray &line : bytes.split('\n')) {
+    for (const QByteArray &line : file.bytes.split('\n')) {
         QList<QByteArray> fields = line.split('\t');
         if (fields.size() == kFields - 1) // no hash yet
             fields.insert(4, QByteArray());
@@ -62,10 +61,8 @@ const CopyRecord::Copy *CopyRecord::ours(const QString &relative)
     // touched without being changed: the content tells.
     if (it->hash.isEmpty() || stamp.size < 0 || stamp.size > kMaxPictureFileBytes)
         return nullptr;
-    sys::FileReader file(path);
-    QByteArray bytes;
-    if (!file.isOpen() || readRest(file, bytes, kMaxPictureFileBytes) != ReadOutcome::Whole ||
-        hashOf(bytes) != it->hash)
+    const WholeFile file = readWhole(path, kMaxPictureFileBytes);
+    if (!file.whole() || hashOf(file.bytes) != it->hash)
         return nullptr;
     it->copy = stamp;
     changed_ = true;

@@ -142,10 +142,10 @@ private:
                 fail(QStringLiteral("cannot create"), relative);
             linksWork_ = false; // copies from now on
         }
-        sys::FileReader file(theirs(relative));
-        QByteArray bytes;
-        if (!file.isOpen() || readRest(file, bytes, kMaxPictureFileBytes) != ReadOutcome::Whole)
+        const WholeFile installed = readWhole(theirs(relative), kMaxPictureFileBytes);
+        if (!installed.whole())
             fail(QStringLiteral("cannot read the installed"), relative);
+        const QByteArray &bytes = installed.bytes;
         // A file here is an old copy of ours (mirror() places nothing over the
         // player's): it goes first, so that whatever stands here is known to
         // the record at every moment.
@@ -153,12 +153,13 @@ private:
             fail(QStringLiteral("cannot remove"), relative);
         try {
             copies_->recordBefore(relative, sys::stampOf(theirs(relative)), CopyRecord::hashOf(bytes));
-            stepReached("prepare:copy-recorded");
-            replaceFile(mine(relative), bytes, relative);
+            Publishing copy;
+            copy.written = "prepare:copy-recorded";
+            copy.published = "prepare:copy-published";
+            replaceFile(mine(relative), bytes, relative, copy);
         } catch (const GameError &) {
             fail(QStringLiteral("cannot create"), relative);
         }
-        stepReached("prepare:copy-published");
         copies_->placed(relative);
     }
 
@@ -196,13 +197,13 @@ private:
     // read is never rewritten.
     void mergeList(const QString &relative)
     {
-        QByteArray installed;
-        sys::FileReader theirsFile(theirs(relative));
-        if (!theirsFile.isOpen() || readRest(theirsFile, installed, list::kMaxBytes) != ReadOutcome::Whole) {
+        const WholeFile theirsFile = readWhole(theirs(relative), list::kMaxBytes);
+        if (!theirsFile.whole()) {
             warnings_ << QStringLiteral("The installed list %1 cannot be read; %2 is left as it is")
                              .arg(theirs(relative), mine(relative));
             return;
         }
+        const QByteArray &installed = theirsFile.bytes;
         QByteArray current;
         bool currentIsFile = false;
         switch (sys::kindAt(mine(relative))) {
@@ -217,14 +218,14 @@ private:
             [[fallthrough]];
         case Kind::File:
         case Kind::Other: {
-            sys::FileReader file(mine(relative));
-            const bool read = file.isOpen() && readRest(file, current, list::kMaxBytes) == ReadOutcome::Whole;
-            if (!read) {
+            const WholeFile file = readWhole(mine(relative), list::kMaxBytes);
+            if (!file.whole()) {
                 warnings_ << QStringLiteral("The list %1 cannot be read (%2); it is left as it is")
                                  .arg(mine(relative),
-                                      file.isOpen() ? QStringLiteral("too large or a read error") : sys::lastError());
+                                      file.opened() ? QStringLiteral("too large or a read error") : sys::lastError());
                 return;
             }
+            current = file.bytes;
             currentIsFile = sys::kindAt(mine(relative)) == Kind::File;
             break;
         }

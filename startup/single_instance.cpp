@@ -29,14 +29,7 @@ std::unique_ptr<sys::FileLock> lockInbox(const QString &path)
     return lock;
 }
 
-QByteArray readInbox(const QString &path)
-{
-    sys::FileReader file(path);
-    QByteArray bytes;
-    if (file.isOpen())
-        readRest(file, bytes, list::kMaxBytes);
-    return bytes;
-}
+QByteArray readInbox(const QString &path) { return readWhole(path, list::kMaxBytes).bytes; }
 
 } // namespace
 

@@ -99,7 +99,7 @@ public:
     {
         if (auto *found = qobject_cast<T *>(findComponent(name)))
             return found;
-        throw GameError(QStringLiteral("Component %1 not found").arg(name));
+        throw GameError(words::componentNotFound(name));
     }
 
 protected:

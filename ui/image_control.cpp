@@ -5,12 +5,11 @@
 #include "ui/framework.h"
 
 #include "core/picture.h"
+#include "system/system.h"
 #include "ui/window_system.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
@@ -60,21 +59,19 @@ namespace {
 QImage loadSharedPicture(const FilePath &path, QSize size, bool stretched)
 {
     struct Decoded {
-        qint64 size = -1;
-        QDateTime modified;
+        sys::Stamp stamp;
         QImage picture;
     };
     static QHash<QString, Decoded> decoded;
-    const QFileInfo info(path.native);
+    const sys::Stamp stamp = sys::stampOf(path.native);
     const QString key = QStringLiteral("%1 %2x%3 %4").arg(path.native).arg(size.width()).arg(size.height()).arg(stretched);
     Decoded &known = decoded[key];
-    if (!info.isFile() || info.size() != known.size || info.lastModified() != known.modified) {
+    if (stamp.size < 0 || stamp != known.stamp) {
         known = Decoded{};
         // No more of the picture than the control shows: a background larger
         // than the screen is decoded only as far as it is seen.
         known.picture = loadPictureFor(path, size, stretched);
-        known.size = info.size();
-        known.modified = info.lastModified();
+        known.stamp = stamp;
     }
     return known.picture;
 }
@@ -91,7 +88,7 @@ void ImageControl::loadBuiltIn(const QString &resource)
 {
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
-        throw GameError(QStringLiteral("Cannot open file %1").arg(resource));
+        throw GameError(words::cannotOpenFile(resource));
     const QByteArray bytes = file.readAll();
     slot_->bitmap = resource.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ? decodeJpeg(bytes) : decodeBmp(bytes);
     slot_->notify();
