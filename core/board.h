@@ -78,7 +78,8 @@ public:
     // Appends the active mode's picture list to `entries` (see Library::readList).
     void listPictures(QStringList &entries) const;
 
-    // The four operations carry the game's own names.
+    // The four operations of the game, and the menu's blanking of the sample,
+    // carry the game's own names.
     // Paints every slot plain light blue; tiles get Tags 1..n, cells keep theirs.
     void Blank();
     // Clears the target grid, cuts the picture `entry` into the source tiles in

@@ -9,7 +9,7 @@ namespace mozaika::ui {
 class TFm_Diruriz_4x4;
 
 // The names (TFm_Vivozad, Im_2x2Click, Timer1Timer, ...) are those of the
-// game's window definition, which the tests and the game's description use.
+// game's window definition; the tests find the controls by their names.
 class TFm_Vivozad : public Form {
     Q_OBJECT
 

@@ -1,3 +1,7 @@
+// The game without windows: every mode blanked, dealt, played by swaps and
+// turns to the finished picture, and each failure of a file leaving the board
+// as the game promises.
+
 #include "core/board.h"
 #include "system/system.h"
 #include "tests/support/fixture.h"

@@ -1,3 +1,6 @@
+// Where each mode's slots are and how they are numbered, checked against
+// the frames and the rules of the arrangements rather than copied tables.
+
 #include "core/board.h"
 #include "tests/support/fixture.h"
 

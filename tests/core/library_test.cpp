@@ -1,3 +1,6 @@
+// The picture library on disk: paths built by concatenation, list files read
+// and rewritten byte for byte, and the run-time library's words for failures.
+
 #include "core/board.h"
 #include "core/picture_list.h"
 #include "tests/support/fixture.h"

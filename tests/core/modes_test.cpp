@@ -1,3 +1,6 @@
+// The mode table: each row agrees with its grid and kind, buttons are found
+// in any letter case, names by number have no leading zeros.
+
 #include "core/board.h"
 
 #include <QSet>

@@ -1,3 +1,7 @@
+// The decoders: bitmaps of every depth and layout, JPEG colour spaces and
+// damage, PNG with and without extras, the ceilings, and pictures decoded no
+// larger than their window shows them.
+
 #include "core/board.h"
 #include "tests/support/fixture.h"
 

@@ -1,3 +1,6 @@
+// The quarter turn of a tile, against the pixel-by-pixel definition for every
+// size and format.
+
 #include "core/rotate.h"
 #include "tests/support/fixture.h"
 

@@ -1,3 +1,6 @@
+// The framework layer the windows stand on: the error box, centring, handlers
+// that fail, and controls that behave as the game's framework does.
+
 #include "tests/ui/harness.h"
 
 #include <QAbstractButton>

@@ -1,3 +1,5 @@
+// Both windows over a fixture library, and the mouse and keys that drive them.
+
 #include "tests/ui/harness.h"
 
 #include <qpa/qwindowsysteminterface.h>

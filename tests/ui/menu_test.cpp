@@ -1,3 +1,6 @@
+// The menu window: its appearance, its controls, the six mode buttons and the
+// way out.
+
 #include "tests/ui/harness.h"
 
 #include <QApplication>

@@ -1,3 +1,6 @@
+// The puzzle window: the panels, the picture list with mouse, keys and wheel,
+// dragging, turning and the way back, driven by real events.
+
 #include "tests/ui/harness.h"
 #include "core/own_pictures.h"
 
