@@ -29,16 +29,36 @@ namespace {
 // The longest side of a photo as the dialog keeps it for showing.
 constexpr int kPreviewSide = 1024;
 
-// What became of one photo.
-struct Outcome {
-    std::array<bool, kModeCount> added{};
-    std::array<QString, kModeCount> refused; // why a mode did not take it
-    QString refusal;                         // why no mode could
-};
-
 QString problemStyle() { return QStringLiteral("color: #b00000;"); }
 
 } // namespace
+
+// Reads and cuts a photo, and adds it to each of its modes, each an addition
+// of its own; says in the window's words what became of it.
+void AddDialog::addEverywhere(const QString &library, const Photo &photo, Outcome &outcome)
+{
+    try {
+        const pictures::NewPicture picture = pictures::makePicture(photo.path, photo.square);
+        pictures::Writer writer(library);
+        for (const ModeRow &row : modeTable()) {
+            const std::size_t i = rowIndex(row);
+            if (!photo.modes[i])
+                continue;
+            try {
+                writer.add(row.settings, photo.name, picture);
+                outcome.added[i] = true;
+            } catch (const GameError &e) {
+                outcome.refused[i] = refusalText(e, photo.name);
+            }
+        }
+    } catch (const GameError &e) {
+        const bool aboutTheFile = e.kind() == GameError::Kind::PictureUnreadable || e.kind() == GameError::Kind::TooLarge;
+        outcome.refusal = refusalText(e, aboutTheFile ? QFileInfo(photo.path).fileName() : photo.name);
+    } catch (const std::bad_alloc &) {
+        outcome.refusal =
+            QStringLiteral("Фото «%1» не поместилось в память; ничего не изменено.").arg(QFileInfo(photo.path).fileName());
+    }
+}
 
 AddDialog::AddDialog(const QString &library, const QStringList &photos, QWidget *parent)
     : QDialog(parent), library_(library)
@@ -46,7 +66,15 @@ AddDialog::AddDialog(const QString &library, const QStringList &photos, QWidget 
     setObjectName(QStringLiteral("addDialog"));
     setWindowTitle(QStringLiteral("Новые картинки"));
     setModal(true);
+    makeControls();
+    arrangeControls();
+    connectControls();
+    readEntries();
+    addPhotos(photos);
+}
 
+void AddDialog::makeControls()
+{
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("photos"));
     list_->setMaximumWidth(220);
@@ -56,30 +84,17 @@ AddDialog::AddDialog(const QString &library, const QStringList &photos, QWidget 
     readProblem_->setObjectName(QStringLiteral("readProblem"));
     readProblem_->setWordWrap(true);
     readProblem_->setStyleSheet(problemStyle());
-    auto *hint = new QLabel(QStringLiteral("Светлый квадрат станет картинкой: двигайте его мышью, тяните за уголки "
-                                           "или крутите колёсико, чтобы сделать больше или меньше."),
-                            this);
-    hint->setWordWrap(true);
-
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("name"));
     nameProblem_ = new QLabel(this);
     nameProblem_->setObjectName(QStringLiteral("nameProblem"));
     nameProblem_->setWordWrap(true);
     nameProblem_->setStyleSheet(problemStyle());
-
-    auto *modes = new QGridLayout;
     for (int row = 0; row < int(kModeCount); ++row) {
         auto *box = new QCheckBox(modeCaption(row), this);
         box->setObjectName(QStringLiteral("mode%1").arg(row));
-        modes->addWidget(box, row / 3, row % 3);
         modeBoxes_[size_t(row)] = box;
-        connect(box, &QCheckBox::toggled, this, [this] {
-            keepChoices();
-            updateProblem();
-        });
     }
-
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->hide();
@@ -91,7 +106,17 @@ AddDialog::AddDialog(const QString &library, const QStringList &photos, QWidget 
     addButton_->setDefault(true);
     cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+}
 
+void AddDialog::arrangeControls()
+{
+    auto *hint = new QLabel(QStringLiteral("Светлый квадрат станет картинкой: двигайте его мышью, тяните за уголки "
+                                           "или крутите колёсико, чтобы сделать больше или меньше."),
+                            this);
+    hint->setWordWrap(true);
+    auto *modes = new QGridLayout;
+    for (int row = 0; row < int(kModeCount); ++row)
+        modes->addWidget(modeBoxes_[size_t(row)], row / 3, row % 3);
     auto *form = new QVBoxLayout;
     form->addWidget(editor_, 1);
     form->addWidget(readProblem_);
@@ -116,7 +141,15 @@ AddDialog::AddDialog(const QString &library, const QStringList &photos, QWidget 
     layout->addWidget(outcome_);
     layout->addLayout(buttons);
     resize(760, 560);
+}
 
+void AddDialog::connectControls()
+{
+    for (QCheckBox *box : modeBoxes_)
+        connect(box, &QCheckBox::toggled, this, [this] {
+            keepChoices();
+            updateProblem();
+        });
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { showPhoto(row); });
     connect(name_, &QLineEdit::textEdited, this, [this] {
         keepChoices();
@@ -128,15 +161,27 @@ AddDialog::AddDialog(const QString &library, const QStringList &photos, QWidget 
     });
     connect(addButton_, &QPushButton::clicked, this, [this] { startAdding(); });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
+}
 
-    for (int row = 0; row < int(kModeCount); ++row) {
+void AddDialog::readEntries()
+{
+    for (const ModeRow &row : modeTable()) {
         try {
-            entries_[size_t(row)] = pictures::entries(library_, modeTable()[size_t(row)].settings);
+            entries_[rowIndex(row)] = pictures::entries(library_, row.settings);
         } catch (const GameError &) {
             // A list that cannot be read: adding to it is refused, and said so then.
+            entries_[rowIndex(row)].clear();
         }
     }
-    addPhotos(photos);
+}
+
+void AddDialog::setInputsEnabled(bool enabled)
+{
+    for (QWidget *input : {static_cast<QWidget *>(list_), static_cast<QWidget *>(name_), static_cast<QWidget *>(editor_),
+                           static_cast<QWidget *>(addButton_), static_cast<QWidget *>(cancelButton_)})
+        input->setEnabled(enabled);
+    for (QCheckBox *box : modeBoxes_)
+        box->setEnabled(enabled);
 }
 
 AddDialog::~AddDialog()
@@ -272,11 +317,7 @@ void AddDialog::startAdding()
     progress_->setRange(0, int(queue_.size()));
     progress_->setValue(0);
     progress_->setVisible(queue_.size() > 1);
-    for (QWidget *input : {static_cast<QWidget *>(list_), static_cast<QWidget *>(name_), static_cast<QWidget *>(editor_),
-                           static_cast<QWidget *>(addButton_), static_cast<QWidget *>(cancelButton_)})
-        input->setEnabled(false);
-    for (QCheckBox *box : modeBoxes_)
-        box->setEnabled(false);
+    setInputsEnabled(false);
     outcome_->setText(QStringLiteral("Добавляем…"));
     std::reverse(queue_.begin(), queue_.end()); // taken from the back, in the list's order
     addNext();
@@ -285,94 +326,72 @@ void AddDialog::startAdding()
 void AddDialog::addNext()
 {
     if (queue_.empty()) {
-        // The photos added go from the list; those left say why they stayed.
-        int left = 0;
-        for (int i = photoCount() - 1; i >= 0; --i) {
-            if (photos_[size_t(i)].problem.isEmpty()) {
-                photos_.erase(photos_.begin() + i);
-                delete list_->takeItem(i);
-            } else {
-                ++left;
-            }
-        }
-        for (int row = 0; row < int(kModeCount); ++row) {
-            try {
-                entries_[size_t(row)] = pictures::entries(library_, modeTable()[size_t(row)].settings);
-            } catch (const GameError &) {
-            }
-        }
-        for (QWidget *input : {static_cast<QWidget *>(list_), static_cast<QWidget *>(name_),
-                               static_cast<QWidget *>(editor_), static_cast<QWidget *>(addButton_),
-                               static_cast<QWidget *>(cancelButton_)})
-            input->setEnabled(true);
-        for (QCheckBox *box : modeBoxes_)
-            box->setEnabled(true);
-        progress_->hide();
-        if (addedCount_ > 0)
-            emit added();
-        if (left == 0) {
-            accept();
-            return;
-        }
-        outcome_->setText(addedCount_ > 0
-                              ? QStringLiteral("Добавлено фото: %1. Остальные остались здесь, у каждого написано, "
-                                               "что мешает.")
-                                    .arg(addedCount_)
-                              : QStringLiteral("Ничего не добавлено; у каждого фото написано, что мешает."));
-        current_ = -1;
-        list_->setVisible(photos_.size() > 1);
-        list_->setCurrentRow(0);
-        showPhoto(0);
+        finishAdding();
         return;
     }
     const int index = queue_.back();
     queue_.pop_back();
     const Photo photo = photos_[size_t(index)];
     auto outcome = std::make_shared<Outcome>();
-    worker_ = QThread::create([library = library_, photo, outcome] {
-        try {
-            const pictures::NewPicture picture = pictures::makePicture(photo.path, photo.square);
-            pictures::Writer writer(library);
-            for (int row = 0; row < int(kModeCount); ++row) {
-                if (!photo.modes[size_t(row)])
-                    continue;
-                try {
-                    writer.add(modeTable()[size_t(row)].settings, photo.name, picture);
-                    outcome->added[size_t(row)] = true;
-                } catch (const GameError &e) {
-                    outcome->refused[size_t(row)] = refusalText(e, photo.name);
-                }
-            }
-        } catch (const GameError &e) {
-            const bool aboutTheFile =
-                e.kind() == GameError::Kind::PictureUnreadable || e.kind() == GameError::Kind::TooLarge;
-            outcome->refusal = refusalText(e, aboutTheFile ? QFileInfo(photo.path).fileName() : photo.name);
-        } catch (const std::bad_alloc &) {
-            outcome->refusal = QStringLiteral("Фото «%1» не поместилось в память; ничего не изменено.")
-                                   .arg(QFileInfo(photo.path).fileName());
-        }
-    });
+    // Away from the window's thread: a large photo, or a library another
+    // program holds, leaves the window answering.
+    worker_ = QThread::create([library = library_, photo, outcome] { addEverywhere(library, photo, *outcome); });
     connect(worker_, &QThread::finished, this, [this, index, outcome] {
         worker_->deleteLater();
         worker_ = nullptr;
-        Photo &photo = photos_[size_t(index)];
-        QStringList refused;
-        bool any = false;
-        for (int row = 0; row < int(kModeCount); ++row) {
-            any = any || outcome->added[size_t(row)];
-            photo.modes[size_t(row)] = photo.modes[size_t(row)] && !outcome->added[size_t(row)];
-            if (!outcome->refused[size_t(row)].isEmpty())
-                refused << modeCaption(row) + QStringLiteral(": ") + outcome->refused[size_t(row)];
-        }
-        if (any)
-            ++addedCount_;
-        photo.problem = !outcome->refusal.isEmpty() ? outcome->refusal : refused.join(QLatin1Char('\n'));
-        if (any && !photo.problem.isEmpty())
-            photo.problem.prepend(QStringLiteral("В остальные мозаики добавлено. "));
+        takeOutcome(photos_[size_t(index)], *outcome);
         progress_->setValue(progress_->value() + 1);
         addNext();
     });
     worker_->start();
+}
+
+void AddDialog::takeOutcome(Photo &photo, const Outcome &outcome)
+{
+    QStringList refused;
+    bool any = false;
+    for (int row = 0; row < int(kModeCount); ++row) {
+        any = any || outcome.added[size_t(row)];
+        photo.modes[size_t(row)] = photo.modes[size_t(row)] && !outcome.added[size_t(row)];
+        if (!outcome.refused[size_t(row)].isEmpty())
+            refused << modeCaption(row) + QStringLiteral(": ") + outcome.refused[size_t(row)];
+    }
+    if (any)
+        ++addedCount_;
+    photo.problem = !outcome.refusal.isEmpty() ? outcome.refusal : refused.join(QLatin1Char('\n'));
+    if (any && !photo.problem.isEmpty())
+        photo.problem.prepend(QStringLiteral("В остальные мозаики добавлено. "));
+}
+
+void AddDialog::finishAdding()
+{
+    // The photos added go from the list; those left say why they stayed.
+    int left = 0;
+    for (int i = photoCount() - 1; i >= 0; --i) {
+        if (photos_[size_t(i)].problem.isEmpty()) {
+            photos_.erase(photos_.begin() + i);
+            delete list_->takeItem(i);
+        } else {
+            ++left;
+        }
+    }
+    readEntries();
+    setInputsEnabled(true);
+    progress_->hide();
+    if (addedCount_ > 0)
+        emit added();
+    if (left == 0) {
+        accept();
+        return;
+    }
+    outcome_->setText(addedCount_ > 0 ? QStringLiteral("Добавлено фото: %1. Остальные остались здесь, у каждого "
+                                                       "написано, что мешает.")
+                                            .arg(addedCount_)
+                                      : QStringLiteral("Ничего не добавлено; у каждого фото написано, что мешает."));
+    current_ = -1;
+    list_->setVisible(photos_.size() > 1);
+    list_->setCurrentRow(0);
+    showPhoto(0);
 }
 
 void AddDialog::reject()

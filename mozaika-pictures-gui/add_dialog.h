@@ -62,6 +62,21 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // What became of one photo.
+    struct Outcome {
+        std::array<bool, kModeCount> added{};
+        std::array<QString, kModeCount> refused; // why a mode did not take it
+        QString refusal;                         // why no mode could
+    };
+    static void addEverywhere(const QString &library, const Photo &photo, Outcome &outcome);
+
+    void makeControls();
+    void arrangeControls();
+    void connectControls();
+    void readEntries();
+    void setInputsEnabled(bool enabled);
+    void takeOutcome(Photo &photo, const Outcome &outcome);
+    void finishAdding();
     void showPhoto(int index);
     void keepChoices();
     void readPreview(Photo &photo);

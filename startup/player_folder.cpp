@@ -29,266 +29,46 @@ public:
     {
     }
 
-    QStringList run()
-    {
-        if (sys::kindThroughLinks(library_) != Kind::Folder)
-            throw GameError(QStringLiteral("Cannot prepare the game folder %1: the installed picture library %2 is "
-                                           "missing")
-                                .arg(folder_, library_));
-        makeFolderItself();
-        const LibraryLock lock(folder_);
-        CopyRecord copies(folder_);
-        copies_ = &copies;
-        sync(paths::kImages);
-        copies.save();
-        pictures::recover(folder_);
-        return warnings_;
-    }
+    QStringList run();
 
 private:
-    [[noreturn]] void fail(const QString &what, const QString &relative) const
-    {
-        throw GameError(QStringLiteral("Cannot prepare the game folder %1: %2 %3: %4")
-                            .arg(folder_, what, relative, sys::lastError()));
-    }
+    [[noreturn]] void fail(const QString &what, const QString &relative) const;
 
     QString mine(const QString &relative) const { return folder_ + QLatin1Char('/') + relative; }
     // The installed counterpart of a path under Images.
     QString theirs(const QString &relative) const { return library_ + relative.mid(paths::kImages.size()); }
     bool pointsIntoLibrary(const QString &target) const { return target.startsWith(library_ + QLatin1Char('/')); }
 
-    bool isOurLink(const QString &relative) const
-    {
-        return sys::kindAt(mine(relative)) == Kind::Link && sys::linkTarget(mine(relative)) == theirs(relative);
-    }
+    bool isOurLink(const QString &relative) const;
     bool isOurCopy(const QString &relative) { return copies_->ours(relative) != nullptr; }
     // A picture this preparing put there, rather than the player.
     bool isOurs(const QString &relative) { return isOurLink(relative) || isOurCopy(relative); }
 
-    void makeFolderItself()
-    {
-        if (sys::kindThroughLinks(folder_) == Kind::Folder)
-            return;
-        if (sys::kindAt(folder_) != Kind::Nothing)
-            throw GameError(QStringLiteral("Cannot prepare the game folder %1: something other than a folder is "
-                                           "in its place")
-                                .arg(folder_));
-        // Like mkdir -p, saying which part could not be made and why; a part
-        // that another start made a moment ago is fine.
-        const QStringList parts = QDir::fromNativeSeparators(folder_).split(QLatin1Char('/'));
-        QString path;
-        for (const QString &part : parts) {
-            path += part.isEmpty() && path.isEmpty() ? QStringLiteral("/") : part + QLatin1Char('/');
-            if (part.isEmpty() || part.endsWith(QLatin1Char(':')) || sys::kindThroughLinks(path) == Kind::Folder)
-                continue;
-            if (!sys::makeFolder(path.chopped(1)))
-                throw GameError(QStringLiteral("Cannot prepare the game folder %1: cannot create %2: %3")
-                                    .arg(folder_, path.chopped(1), sys::lastError()));
-        }
-    }
+    void makeFolderItself();
 
     // A folder the player broke is rebuilt; whatever stood there is kept
     // beside it, as "<name>.bak".
-    void moveAside(const QString &relative)
-    {
-        for (int n = 0; n < 100; ++n) {
-            const QString aside = mine(relative) + QStringLiteral(".bak") + (n ? QString::number(n) : QString());
-            if (sys::kindAt(aside) != Kind::Nothing)
-                continue;
-            if (!sys::rename(mine(relative), aside))
-                fail(QStringLiteral("cannot move aside"), relative);
-            return;
-        }
-        fail(QStringLiteral("cannot move aside"), relative);
-    }
+    void moveAside(const QString &relative);
 
-    void makeFolder(const QString &relative)
-    {
-        switch (sys::kindAt(mine(relative))) {
-        case Kind::Folder:
-            return;
-        case Kind::Link:
-            if (sys::kindThroughLinks(mine(relative)) == Kind::Folder)
-                return; // the player's own link to a folder
-            if (!sys::removeFile(mine(relative)))
-                fail(QStringLiteral("cannot remove the broken link"), relative);
-            break;
-        case Kind::File:
-        case Kind::Other:
-            moveAside(relative);
-            break;
-        case Kind::Nothing:
-            break;
-        }
-        if (!sys::makeFolder(mine(relative)))
-            fail(QStringLiteral("cannot create"), relative);
-    }
+    void makeFolder(const QString &relative);
 
     // A link to the installed file, or a copy of it.
-    void place(const QString &relative)
-    {
-        if (mirror_ != Mirror::Copies && linksWork_) {
-            const QString fresh = sys::newFileName(mine(relative));
-            if (sys::makeLink(theirs(relative), fresh)) {
-                // Made beside and renamed over: a broken link is replaced in one step.
-                if (!sys::rename(fresh, mine(relative))) {
-                    sys::removeFile(fresh);
-                    fail(QStringLiteral("cannot create"), relative);
-                }
-                copies_->drop(relative);
-                return;
-            }
-            if (mirror_ == Mirror::Links)
-                fail(QStringLiteral("cannot create"), relative);
-            linksWork_ = false; // copies from now on
-        }
-        const WholeFile installed = readWhole(theirs(relative), kMaxPictureFileBytes);
-        if (!installed.whole())
-            fail(QStringLiteral("cannot read the installed"), relative);
-        const QByteArray &bytes = installed.bytes;
-        // A file here is an old copy of ours (mirror() places nothing over the
-        // player's): it goes first, so that whatever stands here is known to
-        // the record at every moment.
-        if (sys::kindAt(mine(relative)) == Kind::File && !sys::removeFile(mine(relative)))
-            fail(QStringLiteral("cannot remove"), relative);
-        try {
-            copies_->recordBefore(relative, sys::stampOf(theirs(relative)), CopyRecord::hashOf(bytes));
-            Publishing copy;
-            copy.written = "prepare:copy-recorded";
-            copy.published = "prepare:copy-published";
-            replaceFile(mine(relative), bytes, relative, copy);
-        } catch (const GameError &) {
-            fail(QStringLiteral("cannot create"), relative);
-        }
-        copies_->placed(relative);
-    }
+    void place(const QString &relative);
 
     // The installed file made visible, unless the player put something of
     // their own at its place.
-    void mirror(const QString &relative)
-    {
-        switch (sys::kindAt(mine(relative))) {
-        case Kind::Nothing:
-            return place(relative);
-        case Kind::Link: {
-            if (isOurLink(relative))
-                return;
-            const QString target = sys::linkTarget(mine(relative));
-            if (!pointsIntoLibrary(target) && sys::kindThroughLinks(mine(relative)) != Kind::Nothing)
-                return; // the player's own link
-            return place(relative);
-        }
-        case Kind::File: {
-            // A copy of ours is refreshed when the installed file changed.
-            const CopyRecord::Copy *copy = copies_->ours(relative);
-            if (copy && copy->installed != sys::stampOf(theirs(relative)))
-                place(relative);
-            return;
-        }
-        case Kind::Folder:
-        case Kind::Other:
-            return; // the player's own
-        }
-    }
+    void mirror(const QString &relative);
 
     // The installed list, then the player's own lines: those that are not
     // installed ones and whose picture is not one this preparing made (an
     // entry the library had before and has no more). A list that cannot be
     // read is never rewritten.
-    void mergeList(const QString &relative)
-    {
-        const WholeFile theirsFile = readWhole(theirs(relative), list::kMaxBytes);
-        if (!theirsFile.whole()) {
-            warnings_ << QStringLiteral("The installed list %1 cannot be read; %2 is left as it is")
-                             .arg(theirs(relative), mine(relative));
-            return;
-        }
-        const QByteArray &installed = theirsFile.bytes;
-        QByteArray current;
-        bool currentIsFile = false;
-        switch (sys::kindAt(mine(relative))) {
-        case Kind::Folder:
-            moveAside(relative);
-            break;
-        case Kind::Nothing:
-            break;
-        case Kind::Link:
-            if (sys::kindThroughLinks(mine(relative)) == Kind::Nothing)
-                break; // a broken link: no list
-            [[fallthrough]];
-        case Kind::File:
-        case Kind::Other: {
-            const WholeFile file = readWhole(mine(relative), list::kMaxBytes);
-            if (!file.whole()) {
-                warnings_ << QStringLiteral("The list %1 cannot be read (%2); it is left as it is")
-                                 .arg(mine(relative),
-                                      file.opened() ? QStringLiteral("too large or a read error") : sys::lastError());
-                return;
-            }
-            current = file.bytes;
-            currentIsFile = sys::kindAt(mine(relative)) == Kind::File;
-            break;
-        }
-        }
-        const list::Lines installedLines(installed);
-        const QString folder = relative.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/');
-        const QByteArray wanted = list::merged(installed, current, [&](const QByteArray &entry) {
-            return !installedLines.has(entry) && !isOurs(folder + list::decode(entry) + paths::kBitmapExt);
-        });
-        if (currentIsFile && wanted == current)
-            return;
-        try {
-            replaceFile(mine(relative), wanted, relative);
-        } catch (const GameError &) {
-            fail(QStringLiteral("cannot write"), relative);
-        }
-    }
+    void mergeList(const QString &relative);
 
     // Pictures this preparing made of installed files the library no longer has.
-    void dropStale(const QString &relative)
-    {
-        for (const QString &name : sys::folderEntries(mine(relative))) {
-            const QString path = relative + QLatin1Char('/') + name;
-            bool stale = false;
-            if (sys::kindAt(mine(path)) == Kind::Link) {
-                const QString target = sys::linkTarget(mine(path));
-                stale = pointsIntoLibrary(target) && sys::kindThroughLinks(target) == Kind::Nothing;
-            } else if (isOurCopy(path)) {
-                stale = sys::kindThroughLinks(theirs(path)) == Kind::Nothing;
-            }
-            if (!stale)
-                continue;
-            if (!sys::removeFile(mine(path)))
-                fail(QStringLiteral("cannot remove"), path);
-            copies_->drop(path);
-        }
-    }
+    void dropStale(const QString &relative);
 
-    void sync(const QString &relative)
-    {
-        makeFolder(relative);
-        // The game writes its scratch file without the lock: a temporary file
-        // there may be one a game is writing right now.
-        const bool scratchHere = QDir::cleanPath(relative) == QDir::cleanPath(scratchFolder_);
-        removeLeftovers(mine(relative), scratchHere ? 600 : 0);
-        QStringList names = sys::folderEntries(theirs(relative));
-        names.sort(); // the same order on every system
-        bool hasList = false;
-        for (const QString &name : std::as_const(names)) {
-            const QString path = relative + QLatin1Char('/') + name;
-            if (sys::kindThroughLinks(theirs(path)) == Kind::Folder)
-                sync(path);
-            else if (name == paths::kListName)
-                hasList = true;
-            else if (QDir::cleanPath(path) != QDir::cleanPath(Library().scratch().native))
-                mirror(path);
-        }
-        // The list last: killed before it, a start leaves no entry whose
-        // picture it did not make.
-        if (hasList)
-            mergeList(relative + QLatin1Char('/') + paths::kListName);
-        dropStale(relative);
-    }
+    void sync(const QString &relative);
 
     QString library_;
     QString folder_;
@@ -298,6 +78,248 @@ private:
     CopyRecord *copies_ = nullptr;
     QStringList warnings_;
 };
+
+QStringList Preparer::run()
+{
+    if (sys::kindThroughLinks(library_) != Kind::Folder)
+        throw GameError(QStringLiteral("Cannot prepare the game folder %1: the installed picture library %2 is "
+                                       "missing")
+                            .arg(folder_, library_));
+    makeFolderItself();
+    const LibraryLock lock(folder_);
+    CopyRecord copies(folder_);
+    copies_ = &copies;
+    sync(paths::kImages);
+    copies.save();
+    pictures::recover(folder_);
+    return warnings_;
+}
+
+void Preparer::fail(const QString &what, const QString &relative) const
+{
+    throw GameError(QStringLiteral("Cannot prepare the game folder %1: %2 %3: %4")
+                        .arg(folder_, what, relative, sys::lastError()));
+}
+
+bool Preparer::isOurLink(const QString &relative) const
+{
+    return sys::kindAt(mine(relative)) == Kind::Link && sys::linkTarget(mine(relative)) == theirs(relative);
+}
+
+void Preparer::makeFolderItself()
+{
+    if (sys::kindThroughLinks(folder_) == Kind::Folder)
+        return;
+    if (sys::kindAt(folder_) != Kind::Nothing)
+        throw GameError(QStringLiteral("Cannot prepare the game folder %1: something other than a folder is "
+                                       "in its place")
+                            .arg(folder_));
+    // Like mkdir -p, saying which part could not be made and why; a part
+    // that another start made a moment ago is fine.
+    const QStringList parts = QDir::fromNativeSeparators(folder_).split(QLatin1Char('/'));
+    QString path;
+    for (const QString &part : parts) {
+        path += part.isEmpty() && path.isEmpty() ? QStringLiteral("/") : part + QLatin1Char('/');
+        if (part.isEmpty() || part.endsWith(QLatin1Char(':')) || sys::kindThroughLinks(path) == Kind::Folder)
+            continue;
+        if (!sys::makeFolder(path.chopped(1)))
+            throw GameError(QStringLiteral("Cannot prepare the game folder %1: cannot create %2: %3")
+                                .arg(folder_, path.chopped(1), sys::lastError()));
+    }
+}
+
+void Preparer::moveAside(const QString &relative)
+{
+    for (int n = 0; n < 100; ++n) {
+        const QString aside = mine(relative) + QStringLiteral(".bak") + (n ? QString::number(n) : QString());
+        if (sys::kindAt(aside) != Kind::Nothing)
+            continue;
+        if (!sys::rename(mine(relative), aside))
+            fail(QStringLiteral("cannot move aside"), relative);
+        return;
+    }
+    fail(QStringLiteral("cannot move aside"), relative);
+}
+
+void Preparer::makeFolder(const QString &relative)
+{
+    switch (sys::kindAt(mine(relative))) {
+    case Kind::Folder:
+        return;
+    case Kind::Link:
+        if (sys::kindThroughLinks(mine(relative)) == Kind::Folder)
+            return; // the player's own link to a folder
+        if (!sys::removeFile(mine(relative)))
+            fail(QStringLiteral("cannot remove the broken link"), relative);
+        break;
+    case Kind::File:
+    case Kind::Other:
+        moveAside(relative);
+        break;
+    case Kind::Nothing:
+        break;
+    }
+    if (!sys::makeFolder(mine(relative)))
+        fail(QStringLiteral("cannot create"), relative);
+}
+
+void Preparer::place(const QString &relative)
+{
+    if (mirror_ != Mirror::Copies && linksWork_) {
+        const QString fresh = sys::newFileName(mine(relative));
+        if (sys::makeLink(theirs(relative), fresh)) {
+            // Made beside and renamed over: a broken link is replaced in one step.
+            if (!sys::rename(fresh, mine(relative))) {
+                sys::removeFile(fresh);
+                fail(QStringLiteral("cannot create"), relative);
+            }
+            copies_->drop(relative);
+            return;
+        }
+        if (mirror_ == Mirror::Links)
+            fail(QStringLiteral("cannot create"), relative);
+        linksWork_ = false; // copies from now on
+    }
+    const WholeFile installed = readWhole(theirs(relative), kMaxPictureFileBytes);
+    if (!installed.whole())
+        fail(QStringLiteral("cannot read the installed"), relative);
+    const QByteArray &bytes = installed.bytes;
+    // A file here is an old copy of ours (mirror() places nothing over the
+    // player's): it goes first, so that whatever stands here is known to
+    // the record at every moment.
+    if (sys::kindAt(mine(relative)) == Kind::File && !sys::removeFile(mine(relative)))
+        fail(QStringLiteral("cannot remove"), relative);
+    try {
+        copies_->recordBefore(relative, sys::stampOf(theirs(relative)), CopyRecord::hashOf(bytes));
+        Publishing copy;
+        copy.written = "prepare:copy-recorded";
+        copy.published = "prepare:copy-published";
+        replaceFile(mine(relative), bytes, relative, copy);
+    } catch (const GameError &) {
+        fail(QStringLiteral("cannot create"), relative);
+    }
+    copies_->placed(relative);
+}
+
+void Preparer::mirror(const QString &relative)
+{
+    switch (sys::kindAt(mine(relative))) {
+    case Kind::Nothing:
+        return place(relative);
+    case Kind::Link: {
+        if (isOurLink(relative))
+            return;
+        const QString target = sys::linkTarget(mine(relative));
+        if (!pointsIntoLibrary(target) && sys::kindThroughLinks(mine(relative)) != Kind::Nothing)
+            return; // the player's own link
+        return place(relative);
+    }
+    case Kind::File: {
+        // A copy of ours is refreshed when the installed file changed.
+        const CopyRecord::Copy *copy = copies_->ours(relative);
+        if (copy && copy->installed != sys::stampOf(theirs(relative)))
+            place(relative);
+        return;
+    }
+    case Kind::Folder:
+    case Kind::Other:
+        return; // the player's own
+    }
+}
+
+void Preparer::mergeList(const QString &relative)
+{
+    const WholeFile theirsFile = readWhole(theirs(relative), list::kMaxBytes);
+    if (!theirsFile.whole()) {
+        warnings_ << QStringLiteral("The installed list %1 cannot be read; %2 is left as it is")
+                         .arg(theirs(relative), mine(relative));
+        return;
+    }
+    const QByteArray &installed = theirsFile.bytes;
+    QByteArray current;
+    bool currentIsFile = false;
+    switch (sys::kindAt(mine(relative))) {
+    case Kind::Folder:
+        moveAside(relative);
+        break;
+    case Kind::Nothing:
+        break;
+    case Kind::Link:
+        if (sys::kindThroughLinks(mine(relative)) == Kind::Nothing)
+            break; // a broken link: no list
+        [[fallthrough]];
+    case Kind::File:
+    case Kind::Other: {
+        const WholeFile file = readWhole(mine(relative), list::kMaxBytes);
+        if (!file.whole()) {
+            warnings_ << QStringLiteral("The list %1 cannot be read (%2); it is left as it is")
+                             .arg(mine(relative),
+                                  file.opened() ? QStringLiteral("too large or a read error") : sys::lastError());
+            return;
+        }
+        current = file.bytes;
+        currentIsFile = sys::kindAt(mine(relative)) == Kind::File;
+        break;
+    }
+    }
+    const list::Lines installedLines(installed);
+    const QString folder = relative.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/');
+    const QByteArray wanted = list::merged(installed, current, [&](const QByteArray &entry) {
+        return !installedLines.has(entry) && !isOurs(folder + list::decode(entry) + paths::kBitmapExt);
+    });
+    if (currentIsFile && wanted == current)
+        return;
+    try {
+        replaceFile(mine(relative), wanted, relative);
+    } catch (const GameError &) {
+        fail(QStringLiteral("cannot write"), relative);
+    }
+}
+
+void Preparer::dropStale(const QString &relative)
+{
+    for (const QString &name : sys::folderEntries(mine(relative))) {
+        const QString path = relative + QLatin1Char('/') + name;
+        bool stale = false;
+        if (sys::kindAt(mine(path)) == Kind::Link) {
+            const QString target = sys::linkTarget(mine(path));
+            stale = pointsIntoLibrary(target) && sys::kindThroughLinks(target) == Kind::Nothing;
+        } else if (isOurCopy(path)) {
+            stale = sys::kindThroughLinks(theirs(path)) == Kind::Nothing;
+        }
+        if (!stale)
+            continue;
+        if (!sys::removeFile(mine(path)))
+            fail(QStringLiteral("cannot remove"), path);
+        copies_->drop(path);
+    }
+}
+
+void Preparer::sync(const QString &relative)
+{
+    makeFolder(relative);
+    // The game writes its scratch file without the lock: a temporary file
+    // there may be one a game is writing right now.
+    const bool scratchHere = QDir::cleanPath(relative) == QDir::cleanPath(scratchFolder_);
+    removeLeftovers(mine(relative), scratchHere ? 600 : 0);
+    QStringList names = sys::folderEntries(theirs(relative));
+    names.sort(); // the same order on every system
+    bool hasList = false;
+    for (const QString &name : std::as_const(names)) {
+        const QString path = relative + QLatin1Char('/') + name;
+        if (sys::kindThroughLinks(theirs(path)) == Kind::Folder)
+            sync(path);
+        else if (name == paths::kListName)
+            hasList = true;
+        else if (QDir::cleanPath(path) != QDir::cleanPath(Library().scratch().native))
+            mirror(path);
+    }
+    // The list last: killed before it, a start leaves no entry whose
+    // picture it did not make.
+    if (hasList)
+        mergeList(relative + QLatin1Char('/') + paths::kListName);
+    dropStale(relative);
+}
 
 QString programFolder()
 {
