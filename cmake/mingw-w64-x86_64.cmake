@@ -1,19 +1,19 @@
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (POSIX threads).
 # Qt 6 and libjpeg-turbo for Windows come from MOZAIKA_WINDOWS_PREFIX (an
-# environment or cache variable); by default the prefix shared beside the
-# project (../shared/windows/prefix).
+# environment or cache variable).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
+# The scripts decide where it is (scripts/lib.sh, mozaika_windows_prefix).
+if(NOT MOZAIKA_WINDOWS_PREFIX AND DEFINED ENV{MOZAIKA_WINDOWS_PREFIX})
+  set(MOZAIKA_WINDOWS_PREFIX "$ENV{MOZAIKA_WINDOWS_PREFIX}")
+endif()
 if(NOT MOZAIKA_WINDOWS_PREFIX)
-  if(DEFINED ENV{MOZAIKA_WINDOWS_PREFIX})
-    set(MOZAIKA_WINDOWS_PREFIX "$ENV{MOZAIKA_WINDOWS_PREFIX}")
-  else()
-    get_filename_component(MOZAIKA_WINDOWS_PREFIX "${CMAKE_CURRENT_LIST_DIR}/../../shared/windows/prefix" ABSOLUTE)
-  endif()
+  message(FATAL_ERROR "MOZAIKA_WINDOWS_PREFIX names no Qt 6 for Windows; build with scripts/windows, or set it "
+                      "(README, \"Windows\")")
 endif()
 set(MOZAIKA_WINDOWS_PREFIX "${MOZAIKA_WINDOWS_PREFIX}" CACHE PATH "Qt 6 and libjpeg-turbo built for Windows")
 # Try-compiles see it too.

@@ -28,9 +28,8 @@ covers_screen() {
 # $puzzle_list, $panel_top_left, ... each "x y".
 tools=${MOZAIKA_TEST_TOOLS:?MOZAIKA_TEST_TOOLS names the folder of screen_geometry and screen_probe}
 eval "$("$tools/screen_geometry" "$screen_width" "$screen_height" ${screen_scale:-})"
-# Colours on the screen, as "red green blue".
-panel_colour="90 126 220"
-blank_cell="122 174 233"
+# Colours on the screen ($panel_colour, $blank_cell) come from screen_geometry
+# too, as "red green blue".
 pixel_is() { [ "$("$tools/screen_probe" pixel "$1" "$2")" = "$3" ]; }
 pixel_is_not() { ! pixel_is "$@"; }
 # A fingerprint of the square of that edge around a point.

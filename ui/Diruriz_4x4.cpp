@@ -77,11 +77,11 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row)
     };
     addLine(0);
     new Label(panel, named(names.caption), geometry::kChoiceCaption, QStringLiteral("Выберите картинку:"),
-              pixelFont(QStringLiteral("MS Sans Serif"), 16), QColor(Qt::black));
+              pixelFont(kDialogFont, kChoiceCaptionPixels), QColor(ChoiceCaptionText));
 
     auto *combo = new ComboBox(panel, m.ComboName, geometry::kPictureList);
-    combo->setFont(pixelFont(QStringLiteral("MS Sans Serif"), 13, true));
-    combo->setColours(SkyBlue, qRgb(0, 0, 255));
+    combo->setFont(pixelFont(kDialogFont, kPictureListPixels, true));
+    combo->setColours(SkyBlue, ListText);
     combo->onChange = [this](ComboBox *sender) { ComboBox4Change(sender); };
     combo->onKeyPress = [this](ComboBox *sender, QChar &key) { ComboBox4KeyPress(sender, key); };
 
@@ -105,7 +105,7 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row)
     for (int i = 1; i <= 3; ++i)
         addLine(i);
     new Label(panel, named(names.sampleCaption), geometry::kSampleCaption, QStringLiteral("Образец"),
-              pixelFont(QStringLiteral("Times New Roman"), 19), QColor(Qt::white));
+              pixelFont(kSampleCaptionFont, kSampleCaptionPixels), QColor(SampleCaptionText));
     auto *sample = new ImageControl(panel, m.SampleName, geometry::kSample);
     sample->setStretch(true);
     sample->bind(board_.find(m.SampleName));

@@ -2,6 +2,8 @@
 
 #include "ui/framework.h"
 
+#include "ui/appearance.h"
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QListView>
@@ -82,14 +84,14 @@ void ComboBox::addEntry(const QString &text)
 
 void ComboBox::setColours(QRgb background, QRgb text)
 {
-    const QString rgb = QStringLiteral("rgb(%1, %2, %3)");
-    const QString back = rgb.arg(qRed(background)).arg(qGreen(background)).arg(qBlue(background));
-    const QString fore = rgb.arg(qRed(text)).arg(qGreen(text)).arg(qBlue(text));
-    setStyleSheet(QStringLiteral("QComboBox { background-color: %1; color: %2; border: 1px solid rgb(120, 120, 120);"
+    const auto css = [](QRgb colour) {
+        return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
+    };
+    setStyleSheet(QStringLiteral("QComboBox { background-color: %1; color: %2; border: 1px solid %3;"
                                  " padding-left: 3px; combobox-popup: 0; }"
                                  "QComboBox QAbstractItemView { background-color: %1; color: %2;"
-                                 " selection-background-color: rgb(49, 106, 197); selection-color: white; }")
-                      .arg(back, fore));
+                                 " selection-background-color: %4; selection-color: %5; }")
+                      .arg(css(background), css(text), css(ListBorder), css(ListSelection), css(ListSelectionText)));
 }
 
 QString ComboBox::entry(int index) const { return itemData(index).toString(); }

@@ -120,10 +120,10 @@ bool runHandler(const std::function<void()> &handler)
 void setupAppearance()
 {
     // The windows name Windows fonts; use metric-compatible stand-ins.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+    QFont::insertSubstitutions(kDialogFont,
                                {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
                                 QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
+    QFont::insertSubstitutions(kSampleCaptionFont,
                                {QStringLiteral("Liberation Serif"), QStringLiteral("Tinos"),
                                 QStringLiteral("DejaVu Serif")});
     // Fusion draws combo boxes and buttons in the colours the controls ask for.
@@ -142,8 +142,6 @@ void setupIdentity(const QString &desktopEntry)
 
 namespace {
 
-constexpr QRgb kShadow = qRgb(160, 160, 160);
-constexpr QRgb kHighlight = qRgb(255, 255, 255);
 
 void drawEdge(QPainter &painter, QRect r, QRgb topLeft, QRgb bottomRight)
 {
@@ -273,8 +271,8 @@ void Panel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(colour_));
-    drawEdge(painter, rect(), kShadow, kHighlight);                       // lowered outer
-    drawEdge(painter, rect().adjusted(1, 1, -1, -1), kHighlight, kShadow); // raised inner
+    drawEdge(painter, rect(), BevelShadow, BevelHighlight);                       // lowered outer
+    drawEdge(painter, rect().adjusted(1, 1, -1, -1), BevelHighlight, BevelShadow); // raised inner
 }
 
 Bevel::Bevel(QWidget *parent, const QString &name, QRect geometry) : QWidget(parent)
@@ -287,7 +285,7 @@ Bevel::Bevel(QWidget *parent, const QString &name, QRect geometry) : QWidget(par
 void Bevel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    drawEdge(painter, rect(), kShadow, kHighlight);
+    drawEdge(painter, rect(), BevelShadow, BevelHighlight);
 }
 
 QFont pixelFont(const QString &family, int pixels, bool bold)

@@ -4,10 +4,7 @@
 # beside the programs, so that the installed game plays in the player's
 # folder; the zip has none and plays where it is unpacked.
 
-set(windows_prefix "${MOZAIKA_WINDOWS_PREFIX}")
-if(NOT windows_prefix)
-  get_filename_component(windows_prefix "${Qt6_DIR}/../../.." ABSOLUTE)
-endif()
+set(windows_prefix "${MOZAIKA_WINDOWS_PREFIX}") # from the toolchain
 # Where the compiler keeps its own runtime DLLs.
 set(compiler_runtime "")
 foreach(dll libstdc++-6.dll libwinpthread-1.dll)

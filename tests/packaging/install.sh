@@ -94,9 +94,8 @@ fi
 cmake=$1
 build=$(readlink -f "$2")
 here=$(dirname "$(readlink -f "$0")")
-for tool in Xvfb xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "install: $tool is missing (scripts/deps test installs it)" >&2; exit 1; }
-done
+source "$(dirname "$0")/../../scripts/lib.sh"
+mozaika_require_tools install "scripts/deps test" Xvfb xdotool xwininfo
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "install: $*" >&2; exit 1; }
@@ -108,8 +107,7 @@ mkdir -p "$work/home" "$work/elsewhere"
 snapshot() { (cd "$work/stage" && find . -printf '%p %y %s %l %T@\n' | sort); }
 before=$(snapshot)
 
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+mozaika_runtime_folder "$work"
 unset QT_QPA_PLATFORM XDG_DATA_HOME
 HOME="$work/home" "$here/../with-xvfb.sh" "$0" --inside "$command" "$work"
 # The red square added to the library is the one change.

@@ -9,9 +9,12 @@
 // entries), slot_<slot name> for every grid slot of every mode, and for each
 // mode first_tile_<button> and first_cell_<button> (the top-left slot of each
 // grid), panel_at (the panels' top-left corner) and bare (a point of bare
-// panel on every panel).
+// panel on every panel); and the colours the screen shows as "red green
+// blue": panel_colour, blank_cell; frame_bgr, a cleared cell's silver border
+// as a bitmap file holds it.
 
 #include "core/layout.h"
+#include "ui/appearance.h"
 #include "ui/geometry.h"
 
 #include <cstdio>
@@ -46,6 +49,12 @@ int main(int argc, char **argv)
         scale = 1;
     origin = geometry::panelOrigin(QSize(int(std::atoi(argv[1]) / scale), int(std::atoi(argv[2]) / scale)));
     std::printf("panel_at=\"%d %d\"\n", int(origin.x() * scale), int(origin.y() * scale));
+    const auto colour = [](const char *name, QRgb rgb) {
+        std::printf("%s=\"%d %d %d\"\n", name, qRed(rgb), qGreen(rgb), qBlue(rgb));
+    };
+    colour("panel_colour", ui::PanelColour);
+    colour("blank_cell", CellColour);
+    std::printf("frame_bgr=\"%02x%02x%02x\"\n", qBlue(FrameColour), qGreen(FrameColour), qRed(FrameColour));
     // Points of bare panel just inside its four corners.
     const int inset = 8;
     say("", "panel_top_left", QPoint(inset, inset));

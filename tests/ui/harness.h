@@ -12,6 +12,9 @@
 
 namespace mozaika::test {
 
+// The offscreen screen the UI tests run on (screen-1024x768.json).
+constexpr QSize kTestScreen{1024, 768};
+
 // Takes the place of the error box for as long as it lives.
 class ErrorRecorder {
 public:

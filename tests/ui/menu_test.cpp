@@ -40,7 +40,7 @@ TEST_F(Menu, StartsTransparentAndTurnsOpaqueWithItsLines)
 TEST_F(Menu, LayoutMatchesTheWindowDefinition)
 {
     createWindows();
-    EXPECT_EQ(menu->geometry(), QRect(0, 0, 1024, 768));
+    EXPECT_EQ(menu->geometry(), QRect(QPoint(), kTestScreen));
     EXPECT_TRUE(menu->windowFlags() & Qt::FramelessWindowHint);
     const std::pair<const char *, QRect> parts[] = {
         {"Panel", {112, 84, 800, 600}},

@@ -2,7 +2,7 @@
 # The window «Мои картинки» on a real X server (Xvfb), started the way a file
 # manager starts it: with a photo, from another folder. Enter adds the photo
 # to every mode; a second start with another photo hands it to the open
-# window and ends; «Играть» (Alt+И) starts the game beside the window, which
+# window and ends; «Играть» starts the game beside the window, which
 # deals both photos in two modes.
 #   pictures_smoke.sh <mozaika-pictures-gui binary> <repository root>
 set -euo pipefail
@@ -51,10 +51,14 @@ if [ "${1:-}" = "--inside" ]; then
   green=$(printf '\xc7\xe5\xeb\xb8\xed\xee\xe5 \xf4\xee\xf2\xee')
   until_true in_every_mode "$green" || fail "the second start's photo was not added"
 
-  # «Играть» starts the game beside the window, in the same library.
-  xdotool windowfocus "$(named "Мои картинки")"
-  until_true focused_on "$(named "Мои картинки")" || fail "the window does not take the keyboard"
-  xdotool key alt+Cyrillic_i
+  # «Играть», the window's bottom-right button, starts the game beside the
+  # window, in the same library.
+  geometry=$(xwininfo -id "$(named "Мои картинки")")
+  left=$(echo "$geometry" | sed -n 's/.*Absolute upper-left X: *//p')
+  top=$(echo "$geometry" | sed -n 's/.*Absolute upper-left Y: *//p')
+  width=$(echo "$geometry" | sed -n 's/.*Width: *//p')
+  height=$(echo "$geometry" | sed -n 's/.*Height: *//p')
+  xdotool mousemove $((left + width - 45)) $((top + height - 24)) click 1
   # The game playing in this library (other tests may run games of their own).
   game() {
     local candidate
@@ -93,9 +97,8 @@ fi
 
 gui=$(readlink -f "$1")
 root=$(readlink -f "$2")
-for tool in Xvfb xdotool xwininfo pgrep; do
-  command -v "$tool" >/dev/null || { echo "pictures_smoke: $tool is missing (scripts/deps test installs it)" >&2; exit 1; }
-done
+source "$(dirname "$0")/../../scripts/lib.sh"
+mozaika_require_tools pictures_smoke "scripts/deps test" Xvfb xdotool xwininfo pgrep
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home/.local/share/mozaika" "$work/photos"
@@ -111,7 +114,6 @@ solid_bmp() {
 }
 solid_bmp "$work/photos/Красное фото.bmp" '\x00\x00\xff'
 solid_bmp "$work/photos/Зелёное фото.bmp" '\x00\xff\x00'
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+mozaika_runtime_folder "$work"
 unset QT_QPA_PLATFORM XDG_DATA_HOME
 HOME="$work/home" "$(dirname "$0")/../with-xvfb.sh" "$0" --inside "$gui" "$work"

@@ -16,7 +16,7 @@ using mozaika::ui::WindowColour;
 
 namespace {
 
-const QPoint kPanelAt(112, 84); // centred on the 1024 x 768 test screen
+const QPoint kPanelAt = ui::geometry::panelOrigin(kTestScreen);
 
 class Puzzle : public Windows {
 protected:
@@ -48,7 +48,7 @@ TEST_F(Puzzle, ShowingListsThePicturesAndBlanksTheBoard)
         EXPECT_TRUE(isSolid(shown(cell(k)), CellColour)) << k;
         EXPECT_EQ(tile(k)->Tag(), k);
     }
-    EXPECT_EQ(puzzle->geometry(), QRect(0, 0, 1024, 768));
+    EXPECT_EQ(puzzle->geometry(), QRect(QPoint(), kTestScreen));
     EXPECT_TRUE(puzzle->windowFlags() & Qt::FramelessWindowHint);
 }
 

@@ -40,14 +40,12 @@ fi
 
 binary=$(readlink -f "$1")
 root=$(readlink -f "$2")
-for tool in Xvfb xdotool xwininfo; do
-  command -v "$tool" >/dev/null || { echo "scaling: $tool is missing (scripts/deps test installs it)" >&2; exit 1; }
-done
+source "$(dirname "$0")/../../scripts/lib.sh"
+mozaika_require_tools scaling "scripts/deps test" Xvfb xdotool xwininfo
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/Images" "$work/"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+mozaika_runtime_folder "$work"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
 for screen in 1024x768 1366x768; do
   for asked in QT_SCALE_FACTOR=1.5 QT_SCALE_FACTOR=2 QT_SCREEN_SCALE_FACTORS=1.5; do

@@ -40,9 +40,9 @@ if [ "${1:-}" = "--inside" ]; then
       local bar
       for bar in $(xdotool search --onlyvisible --name mozaika-test-panel 2>/dev/null); do
         xprop -id "$bar" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0,0,0,40"
-        xprop -id "$bar" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0,0,0,40,0,0,0,0,0,0,0,1023"
+        xprop -id "$bar" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0,0,0,40,0,0,0,0,0,0,0,$((screen_width - 1))"
       done
-      xprop -root _NET_WORKAREA | grep -q "0, 0, 1024, 728"
+      xprop -root _NET_WORKAREA | grep -q "0, 0, $screen_width, $((screen_height - 40))"
     }
     until_true reserve || fail "the panel reserves no strip"
   fi
@@ -90,7 +90,7 @@ if [ "${1:-}" = "--inside" ]; then
   # The scratch file holds the cell dropped on: after a deal a cleared cell,
   # whose bottom-left pixel (the first in the file) is the silver border.
   corner=$(first_pixel Images/Diruriz/buf.bmp)
-  [ "$corner" = "c0c0c0" ] || fail "the cell dropped on was not a cleared one (corner $corner)"
+  [ "$corner" = "$frame_bgr" ] || fail "the cell dropped on was not a cleared one (corner $corner)"
   xdotool mousemove $puzzle_back click 1
   until_true focused_on "$menu" || fail "the menu did not get the keyboard back"
   xdotool mousemove $menu_BitBtn1 click 1
@@ -117,13 +117,11 @@ fi
 binary=$(readlink -f "$1")
 root=$(readlink -f "$2")
 panel=${3:+$(readlink -f "$3")}
-for tool in Xvfb xdotool xprop xwininfo ${panel:+openbox}; do
-  command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (scripts/deps test installs it)" >&2; exit 1; }
-done
+source "$(dirname "$0")/../../scripts/lib.sh"
+mozaika_require_tools smoke "scripts/deps test" Xvfb xdotool xprop xwininfo ${panel:+openbox}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/Images" "$work/"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+mozaika_runtime_folder "$work"
 unset QT_QPA_PLATFORM
 "$(dirname "$0")/../with-xvfb.sh" "$0" --inside "$binary" "$work" "$panel"

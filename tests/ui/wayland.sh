@@ -7,9 +7,8 @@ set -euo pipefail
 binary=$(readlink -f "$1")
 check=$(readlink -f "$2")
 root=$(readlink -f "$3")
-for tool in weston inotifywait; do
-  command -v "$tool" >/dev/null || { echo "wayland: $tool is missing (scripts/deps test installs it)" >&2; exit 1; }
-done
+source "$(dirname "$0")/../../scripts/lib.sh"
+mozaika_require_tools wayland "scripts/deps test" weston inotifywait
 
 work=$(mktemp -d)
 pids=()
@@ -20,8 +19,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "wayland: $*" >&2; exit 1; }
 cp -r "$root/Images" "$work/"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+mozaika_runtime_folder "$work"
 unset DISPLAY QT_QPA_PLATFORM
 export WAYLAND_DISPLAY=wayland-mozaika-test XDG_SESSION_TYPE=wayland
 

@@ -41,7 +41,9 @@ if [ "${1:-}" = "--inside" ]; then
   pids+=($!)
   until_true xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
 
-  export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  source "$(dirname "$0")/../../scripts/lib.sh"
+  export WINEPREFIX="$work/wine"
+  mozaika_wine_settings
   wineboot --init >/dev/null 2>&1 || fail "Wine cannot make its prefix"
   drive_c="$WINEPREFIX/drive_c"
   user_home="$drive_c/users/$(id -un)"
@@ -274,12 +276,10 @@ fi
 
 setup=$(readlink -f "$1")
 zip=$(readlink -f "$2")
-for tool in Xvfb xdotool xprop xwininfo openbox wine; do
-  command -v "$tool" >/dev/null || { echo "windows: $tool is missing (scripts/windows installs it)" >&2; exit 1; }
-done
+source "$(dirname "$0")/../../scripts/lib.sh"
+mozaika_require_tools windows "scripts/windows" Xvfb xdotool xprop xwininfo openbox wine pgrep iconv
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+mozaika_runtime_folder "$work"
 unset QT_QPA_PLATFORM
 "$(dirname "$0")/../with-xvfb.sh" "$0" --inside "$setup" "$zip" "$work"
