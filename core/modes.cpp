@@ -2,6 +2,8 @@
 
 #include "core/modes.h"
 
+#include <stdexcept>
+
 namespace mozaika {
 
 const std::array<ModeRow, kModeCount> &modeTable()
@@ -36,8 +38,13 @@ const ModeRow *findMode(const QString &button)
 std::size_t rowIndex(const ModeRow &row)
 {
     const std::ptrdiff_t index = &row - modeTable().data();
-    Q_ASSERT(index >= 0 && index < std::ptrdiff_t(kModeCount));
-    return std::size_t(index);
+    if (index >= 0 && index < std::ptrdiff_t(kModeCount))
+        return std::size_t(index);
+    // A copy of a row: the same whole row.
+    for (std::size_t i = 0; i < kModeCount; ++i)
+        if (modeTable()[i] == row)
+            return i;
+    throw std::out_of_range("not a row of the mode table");
 }
 
 } // namespace mozaika

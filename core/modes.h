@@ -40,6 +40,7 @@ struct ModeSettings {
 struct ModeRow {
     QString button;
     ModeSettings settings;
+    bool operator==(const ModeRow &) const = default;
 };
 
 // The six modes, in menu order: three plain mosaics, then three rotation
@@ -49,8 +50,8 @@ const std::array<ModeRow, kModeCount> &modeTable();
 
 // The row stored by the menu button of that name (case-insensitive), or nullptr.
 const ModeRow *findMode(const QString &button);
-// Where a row of modeTable() stands in it: the index of the mode's row in
-// every other table of the modes.
+// Where a row of modeTable() (or a copy of one) stands in it: the index of
+// the mode's row in every other table of the modes.
 std::size_t rowIndex(const ModeRow &row);
 
 // Component name made of a prefix and a decimal number without leading zeros.

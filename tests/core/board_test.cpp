@@ -108,7 +108,7 @@ TEST_P(Game, DealCutsThePictureIntoTheTiles)
         EXPECT_TRUE(isClearedCell(board.cell(k).bitmap, m().TileSize));
         EXPECT_EQ(board.cell(k).Tag, 0);
     }
-    EXPECT_EQ(board.PictureBitmap, coordPicture(348, 348, seed));
+    EXPECT_EQ(board.PictureBitmap, coordPicture(kPictureEdge, kPictureEdge, seed));
     EXPECT_FALSE(board.sample().transparent);
     EXPECT_EQ(board.sample().bitmap, solidPicture(QSize(60, 40), sampleColour(seed)));
 }
@@ -117,23 +117,15 @@ TEST_P(Game, DealCutsThePictureIntoTheTiles)
 // number, row by row) that each place of the source grid shows.
 TEST_P(Game, ADealShowsTheFixedDisorder)
 {
-    const std::map<std::string, std::vector<int>> shown = {
-        {"Im_2x2", {4, 3, 2, 1}},
-        {"Im_3x3", {9, 4, 7, 2, 8, 5, 3, 1, 6}},
-        {"Im_4x4", {14, 10, 6, 3, 8, 15, 12, 16, 5, 2, 4, 13, 7, 1, 11, 9}},
-        {"Im_povorot_2x2", {4, 3, 2, 1}},
-        {"Im_povorot_3x3", {9, 4, 6, 2, 8, 7, 3, 1, 5}},
-        {"Im_povorot_4x4", {16, 9, 8, 7, 2, 11, 5, 4, 12, 13, 15, 14, 10, 6, 3, 1}},
-    };
     board.Blank();
     board.Deal(QStringLiteral("Кот"));
     const int edge = m().GridLast + 1, t = m().TileSize;
-    const std::vector<int> &pieces = shown.at(GetParam());
+    const std::vector<int> &pieces = layoutOf(modeRow(GetParam())).source;
     for (const SlotPlace &place : slotPlaces(modeRow(GetParam()))) {
         if (place.grid != Grid::Source)
             continue;
         const int piece = pieces[size_t(place.row * edge + place.col)];
-        QImage expected = coordPicture(348, 348, 1).copy((piece - 1) % edge * t, (piece - 1) / edge * t, t, t);
+        QImage expected = coordPicture(kPictureEdge, kPictureEdge, 1).copy((piece - 1) % edge * t, (piece - 1) / edge * t, t, t);
         // A rotation tile is dealt as it lies in the picture, its Tag counting one turn.
         EXPECT_EQ(board.find(place.name)->Tag, m().TagBase + piece);
         EXPECT_EQ(board.find(place.name)->bitmap, expected) << "row " << place.row << ", column " << place.col;
@@ -159,13 +151,13 @@ TEST_P(Game, APlayerRebuildsThePicture)
             for (int i = 0; i < 3; ++i)
                 board.Turn(*board.find(cellPlace.name));
     }
-    QImage assembled(348, 348, QImage::Format_RGB32);
+    QImage assembled(kPictureEdge, kPictureEdge, QImage::Format_RGB32);
     for (const SlotPlace &p : places)
         if (p.grid == Grid::Target)
             for (int y = 0; y < t; ++y)
                 for (int x = 0; x < t; ++x)
                     assembled.setPixel(p.col * t + x, p.row * t + y, board.find(p.name)->bitmap.pixel(x, y));
-    EXPECT_EQ(assembled, coordPicture(348, 348, seed));
+    EXPECT_EQ(assembled, coordPicture(kPictureEdge, kPictureEdge, seed));
     for (int k = 1; k <= m().CellCount; ++k) {
         EXPECT_TRUE(isClearedCell(board.tile(k).bitmap, t)) << "tile " << k << " is left empty";
         EXPECT_EQ(board.tile(k).Tag, 0);
@@ -216,8 +208,8 @@ TEST_P(Game, OnlyTheScratchFileIsWritten)
     board.Swap(board.cell(1), board.tile(1));
     board.Turn(board.cell(1));
     QMap<QString, qint64> after = filesUnder(tree.root());
-    EXPECT_TRUE(after.contains(tree.path("Images/Diruriz/buf.bmp")));
-    after.remove(tree.path("Images/Diruriz/buf.bmp"));
+    EXPECT_TRUE(after.contains(tree.path(scratchPath())));
+    after.remove(tree.path(scratchPath()));
     EXPECT_EQ(after, before);
 }
 
@@ -230,7 +222,7 @@ TEST(Board, TopLeftTileOf4x4ShowsPiece14)
     ASSERT_EQ(topLeft.name, QStringLiteral("Im14_14"));
     ASSERT_EQ(topLeft.rect.topLeft(), QPoint(418, 97));
     // Piece 14 is row 3, column 1 of the picture.
-    EXPECT_EQ(board.find(QStringLiteral("im14_14"))->bitmap, coordPicture(348, 348, 1).copy(87, 261, 87, 87));
+    EXPECT_EQ(board.find(QStringLiteral("im14_14"))->bitmap, coordPicture(kPictureEdge, kPictureEdge, 1).copy(87, 261, 87, 87));
 }
 
 TEST(Board, SlotsAreFoundByNameInAnyCase)
@@ -253,8 +245,8 @@ protected:
         board.Blank();
         board.Deal(QStringLiteral("Кот"));
     }
-    bool scratchWritten() const { return tree.exists("Images/Diruriz/buf.bmp"); }
-    void forgetScratch() const { QFile::remove(tree.path("Images/Diruriz/buf.bmp")); }
+    bool scratchWritten() const { return tree.exists(scratchPath()); }
+    void forgetScratch() const { QFile::remove(tree.path(scratchPath())); }
 
     TempTree tree;
     Board board{tree.root()};
@@ -361,7 +353,7 @@ TEST_F(Plain3x3, SwapTakesWhatTheScratchFileHoldsWhenItReadsBack)
 TEST_F(Plain3x3, DealOfAPictureThatFailsChangesNothing)
 {
     board.Swap(board.cell(1), board.tile(9));
-    tree.write("Images/Diruriz/3x3/Битая.bmp", bmpBytes(coordPicture(348, 348)).left(500));
+    tree.write("Images/Diruriz/3x3/Битая.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge)).left(500));
     const struct {
         const char *entry;
         const char *message;
@@ -475,9 +467,9 @@ TEST(Board, BlankSampleCoversPicturesUpTo450)
 {
     TempTree tree;
     const ModeSettings &m = mode("Im_4x4");
-    tree.write(folderOf(m) + "a.bmp", bmpBytes(coordPicture(348, 348)));
+    tree.write(folderOf(m) + "a.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge)));
     tree.write(folderOf(m) + "a_образец.bmp", bmpBytes(coordPicture(300, 200)));
-    tree.write(folderOf(m) + "b.bmp", bmpBytes(coordPicture(348, 348)));
+    tree.write(folderOf(m) + "b.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge)));
     tree.write(folderOf(m) + "b_образец.bmp", bmpBytes(coordPicture(460, 460, 7)));
     Board board(tree.root());
     board.settings = m;

@@ -148,7 +148,7 @@ TEST_F(SpecialFiles, PipesAndDevicesAreRefusedAsIfMissing)
          QStringLiteral("Cannot open file Images\\Fon\\fon_vivozad.jpg")},
         {"line", QStringLiteral("Images/lines2.bmp"), [&] { loadPicture(lib.fixed(paths::kLines2)); },
          QStringLiteral("Cannot open file Images/lines2.bmp")},
-        {"list", QStringLiteral("Images/Diruriz/3x3/Spisok.txt"),
+        {"list", listPathOf(mode("Im_3x3")),
          [&] {
              QStringList entries;
              lib.readList(folder, entries);
@@ -199,14 +199,14 @@ TEST_F(SpecialFiles, ASwapReplacesALinkedScratchFileAndWritesNothingElse)
     board.Deal(QStringLiteral("Кот"));
     for (const QString &target : {picture, players, tree.path("nowhere")}) {
         SCOPED_TRACE(target.toStdString());
-        linkAt(QStringLiteral("Images/Diruriz/buf.bmp"), target);
+        linkAt(scratchPath(), target);
         const QImage tile7 = board.tile(7).bitmap;
         board.Swap(board.cell(5), board.tile(7));
         EXPECT_EQ(board.cell(5).bitmap, tile7);
         EXPECT_EQ(board.cell(5).Tag, 7);
         board.Swap(board.tile(7), board.cell(5));
-        EXPECT_FALSE(QFileInfo(tree.path("Images/Diruriz/buf.bmp")).isSymLink()) << "the link itself is replaced";
-        EXPECT_EQ(tree.read("Images/Diruriz/buf.bmp").left(2), QByteArray("BM"));
+        EXPECT_FALSE(QFileInfo(tree.path(scratchPath())).isSymLink()) << "the link itself is replaced";
+        EXPECT_EQ(tree.read(scratchPath()).left(2), QByteArray("BM"));
     }
     EXPECT_EQ(tree.read("Images/Diruriz/3x3/Дом.bmp"), pictureBytes);
     EXPECT_EQ(tree.read("notes.txt"), QByteArray("my notes"));
@@ -218,7 +218,7 @@ TEST_F(SpecialFiles, ASwapReplacesALinkedScratchFileAndWritesNothingElse)
 
 TEST_F(SpecialFiles, AListWithoutEndKeepsWhatWasReadAndFailsOnce)
 {
-    const QString list = QStringLiteral("Images/Diruriz/3x3/Spisok.txt");
+    const QString list = listPathOf(mode("Im_3x3"));
     tree.write(list, cp1251(QStringLiteral("Кот\r\nДом\r\nРак")));
     // Past the ceiling, without writing gigabytes: a sparse file.
     QFile file(tree.path(list));

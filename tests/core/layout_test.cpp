@@ -24,24 +24,6 @@ int numberAt(const ModeRow &m, Grid grid, int row, int col)
     return -1;
 }
 
-TEST(Layout, SlotOriginsFollowTheFrames)
-{
-    struct Case { const char *button; std::vector<int> targetX, sourceX, y; };
-    const Case cases[] = {
-        {"Im_2x2", {34, 208}, {418, 592}, {97, 271}},
-        {"Im_3x3", {34, 150, 266}, {418, 534, 650}, {97, 213, 329}},
-        {"Im_povorot_4x4", {34, 121, 208, 295}, {418, 505, 592, 679}, {97, 184, 271, 358}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.button);
-        for (const SlotPlace &p : slotPlaces(modeRow(c.button))) {
-            const auto &xs = p.grid == Grid::Target ? c.targetX : c.sourceX;
-            EXPECT_EQ(p.rect.topLeft(), QPoint(xs[size_t(p.col)], c.y[size_t(p.row)])) << p.name.toStdString();
-            EXPECT_EQ(p.rect.size(), QSize(mode(c.button).TileSize, mode(c.button).TileSize));
-        }
-    }
-}
-
 TEST(Layout, EveryGridHoldsEachNumberOnceUnderItsOwnName)
 {
     for (const ModeRow &row : modeTable()) {

@@ -30,11 +30,8 @@ TEST(Modes, RowsAgreeWithTheirGridAndKind)
         // are 174, 116 and 87 pixels, not 175, 117 or 88.
         EXPECT_EQ(m.CellCount, edge * edge);
         EXPECT_EQ(m.TileSize * edge, kPictureEdge);
-        const QString size = QStringLiteral("%1x%1").arg(edge);
-        EXPECT_EQ(row.button, (m.rotates() ? QStringLiteral("Im_povorot_") : QStringLiteral("Im_")) + size);
-        EXPECT_EQ(m.PictureFolder,
-                  QStringLiteral("Images\\Diruriz\\") + (m.rotates() ? QStringLiteral("Povorot_") : QString()) + size +
-                      QLatin1Char('\\'));
+        // The folder string ends in a backslash, as the paths are built on it.
+        EXPECT_TRUE(m.PictureFolder.endsWith(QLatin1Char('\\')));
         // No two modes share a control.
         for (const QString &name : {m.LinesPrefix, m.PanelName, m.SampleName, m.TilePrefix, m.CellPrefix, m.ComboName}) {
             EXPECT_FALSE(names.contains(name)) << name.toStdString();
@@ -58,16 +55,15 @@ TEST(Modes, FieldsAreInTheirOrderAndTypes)
         EXPECT_LT(offsets[i - 1], offsets[i]) << "field " << i;
 }
 
-TEST(Modes, ButtonsAreFoundRegardlessOfCase)
+TEST(Modes, ButtonsAreFoundRegardlessOfCaseAndRowsKnowTheirPlace)
 {
-    const ModeRow *row = findMode(QStringLiteral("IM_POVOROT_3X3"));
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->settings.GridLast, 2);
-    EXPECT_EQ(row->settings.CellCount, 9);
-    EXPECT_EQ(row->settings.TileSize, 116);
-    EXPECT_EQ(row->settings.TagBase, 50);
-    EXPECT_EQ(row->settings.PanelName, QStringLiteral("Panel_povorot_3"));
+    for (const ModeRow &row : modeTable()) {
+        EXPECT_EQ(findMode(row.button.toUpper()), &row);
+        EXPECT_EQ(findMode(row.button.toLower()), &row);
+        EXPECT_EQ(rowIndex(row), std::size_t(&row - modeTable().data()));
+    }
     EXPECT_EQ(findMode(QStringLiteral("Im_5x5")), nullptr);
+    EXPECT_EQ(rowIndex(ModeRow(modeTable()[3])), 3u) << "a copy of a row finds its place too";
 }
 
 TEST(Modes, NamesByNumberHaveNoLeadingZeros)

@@ -213,7 +213,7 @@ TEST(Jpeg, APictureWhoseDecodingWouldTakeGigabytesIsRefused)
     EXPECT_EQ(errorOf([&] { decodeJpeg(bomb); }), tooBig);
     EXPECT_EQ(errorOf([&] { loadPictureFor(background, QSize(1024, 768), true); }), tooBig) << "the puzzle window's";
     EXPECT_EQ(errorOf([&] { loadPictureFor(background, QSize(1024, 768), false); }), tooBig) << "the menu's";
-    EXPECT_EQ(errorOf([&] { decodePhotoJpeg(bomb, 348); }), tooBig);
+    EXPECT_EQ(errorOf([&] { decodePhotoJpeg(bomb, kPictureEdge); }), tooBig);
     // Many scans of a picture within the ceiling decode.
     const QImage large = coordPicture(2000, 1500);
     EXPECT_EQ(decodeJpeg(jpegBytes(large, JCS_RGB, true)).size(), large.size());
@@ -384,7 +384,7 @@ TEST(PictureFiles, SavedBitmapReadsBackWithTheSamePixels)
     const QImage picture = coordPicture(87, 87, 9);
     saveBitmap(picture, lib.scratch());
     EXPECT_TRUE(samePixels(loadPicture(lib.scratch()), picture));
-    EXPECT_EQ(tree.read("Images/Diruriz/buf.bmp").left(2), QByteArray("BM"));
+    EXPECT_EQ(tree.read(scratchPath()).left(2), QByteArray("BM"));
 }
 
 TEST(PictureFiles, ScratchThatCannotBeCreated)
@@ -393,7 +393,7 @@ TEST(PictureFiles, ScratchThatCannotBeCreated)
     const Library lib(tree.root());
     const QString message = QStringLiteral("Cannot create file Images\\Diruriz\\buf.bmp");
     EXPECT_EQ(errorOf([&] { saveBitmap(coordPicture(4, 4), lib.scratch()); }), message) << "missing folder";
-    tree.mkdir("Images/Diruriz/buf.bmp");
+    tree.mkdir(scratchPath());
     EXPECT_EQ(errorOf([&] { saveBitmap(coordPicture(4, 4), lib.scratch()); }), message) << "a folder in the way";
 }
 

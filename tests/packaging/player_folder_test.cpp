@@ -66,10 +66,10 @@ protected:
     // A picture of the player's own, as mozaika-pictures adds it.
     void addOwn(const QString &name, const QByteArray &lineEnd = "\r\n") const
     {
-        home.write(".local/share/mozaika/Images/Diruriz/2x2/" + name + ".bmp", bmpBytes(coordPicture(348, 348, 9)));
+        home.write(".local/share/mozaika/Images/Diruriz/2x2/" + name + ".bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge, 9)));
         home.write(".local/share/mozaika/Images/Diruriz/2x2/" + name + "_образец.bmp",
                    bmpBytes(solidPicture(QSize(8, 8), qRgb(9, 9, 9))));
-        QFile list(mine("Images/Diruriz/2x2/Spisok.txt"));
+        QFile list(mine(listPathOf(mode("Im_2x2"))));
         ASSERT_TRUE(list.open(QIODevice::Append));
         list.write(cp1251(name) + lineEnd);
     }
@@ -103,7 +103,7 @@ TEST_P(PlayerFolder, IsMadeFromTheInstalledLibraryAndPlaysThere)
     board.Deal(QStringLiteral("Дом"));
     board.Swap(board.cell(1), board.tile(1));
     EXPECT_EQ(board.cell(1).Tag, 1);
-    EXPECT_EQ(sys::kindAt(mine("Images/Diruriz/buf.bmp")), sys::Kind::File);
+    EXPECT_EQ(sys::kindAt(mine(scratchPath())), sys::Kind::File);
     EXPECT_EQ(treeSnapshot(library(), true), before);
 }
 
@@ -124,7 +124,7 @@ TEST_P(PlayerFolder, AnUpgradeBringsTheNewLibraryAndKeepsThePlayersPictures)
     QFile::remove(theirs("Images/Diruriz/2x2/Дом.bmp"));
     QFile::remove(theirs("Images/Diruriz/2x2/Дом_образец.bmp"));
     addPictures(installed, mode("Im_2x2"), {QStringLiteral("Кот"), QStringLiteral("Ракета")});
-    installed.write("Images/Diruriz/2x2/Кот.bmp", bmpBytes(coordPicture(348, 348, 33)));
+    installed.write("Images/Diruriz/2x2/Кот.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge, 33)));
     prepare();
     EXPECT_EQ(listOf("Im_2x2"), (QStringList{QStringLiteral("Кот"), QStringLiteral("Ракета"), QStringLiteral("Моя кошка")}))
         << "the installed list, then the player's own";
@@ -141,7 +141,7 @@ TEST_P(PlayerFolder, APictureOfThePlayersInAnInstalledPlaceIsKept)
     // The player put a picture of their own where an installed one was.
     sys::removeFile(mine("Images/Diruriz/3x3/Кот.bmp"));
     home.write(".local/share/mozaika/Images/Diruriz/3x3/Кот.bmp", "the player's");
-    installed.write("Images/Diruriz/3x3/Кот.bmp", bmpBytes(coordPicture(348, 348, 44)));
+    installed.write("Images/Diruriz/3x3/Кот.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge, 44)));
     prepare();
     EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/3x3/Кот.bmp"), QByteArray("the player's"));
     QFile::remove(theirs("Images/Diruriz/3x3/Кот.bmp"));
@@ -167,7 +167,7 @@ TEST_P(PlayerFolder, AFolderThePlayerBrokeIsRepaired)
          QStringLiteral("Images/Diruriz.bak")},
         {"the whole Images tree deleted", [&] { return QDir(mine("Images")).removeRecursively(); }, QString()},
         {"the background deleted", [&] { return sys::removeFile(mine("Images/Fon/fon_vivozad.jpg")); }, QString()},
-        {"a list deleted", [&] { return QFile::remove(mine("Images/Diruriz/2x2/Spisok.txt")); }, QString()},
+        {"a list deleted", [&] { return QFile::remove(mine(listPathOf(mode("Im_2x2")))); }, QString()},
         {"a mode folder replaced by a broken link",
          [&] {
              QDir(mine("Images/Diruriz/Povorot_4x4")).removeRecursively();
@@ -205,17 +205,17 @@ TEST_P(PlayerFolder, ThePlayersListKeepsEveryByteOfItsOwn)
     addOwn(QStringLiteral("Моя кошка"), "\n");
     addOwn(QStringLiteral("Мой дом"), "\r\n");
     const QByteArray tail("\x1a" "Заметки\r\n", 10);
-    QFile list(mine("Images/Diruriz/2x2/Spisok.txt"));
+    QFile list(mine(listPathOf(mode("Im_2x2"))));
     ASSERT_TRUE(list.open(QIODevice::Append));
     list.write(tail);
     list.close();
-    const QByteArray before = home.read(".local/share/mozaika/Images/Diruriz/2x2/Spisok.txt");
+    const QByteArray before = home.read(QStringLiteral(".local/share/mozaika/") + listPathOf(mode("Im_2x2")));
     prepare();
-    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Spisok.txt"), before);
+    EXPECT_EQ(home.read(QStringLiteral(".local/share/mozaika/") + listPathOf(mode("Im_2x2"))), before);
     // After an upgrade, the new installed list and the same own lines.
     addPictures(installed, mode("Im_2x2"), {QStringLiteral("Кот"), QStringLiteral("Дом"), QStringLiteral("Ракета")});
     prepare();
-    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Spisok.txt"),
+    EXPECT_EQ(home.read(QStringLiteral(".local/share/mozaika/") + listPathOf(mode("Im_2x2"))),
               cp1251(QStringLiteral("Кот\r\nДом\r\nРакета\r\nМоя кошка\nМой дом\r\n")) + tail);
 }
 
@@ -224,7 +224,7 @@ TEST_P(PlayerFolder, AListThatCannotBeReadWhollyIsLeftAsItIs)
     prepare();
     addOwn(QStringLiteral("Моя кошка"));
     // Past the reading ceiling, without writing that much: a sparse file.
-    QFile list(mine("Images/Diruriz/2x2/Spisok.txt"));
+    QFile list(mine(listPathOf(mode("Im_2x2"))));
     ASSERT_TRUE(list.resize(list::kMaxBytes + 10));
     const auto before = treeSnapshot(mine("Images/Diruriz/2x2"), true);
     const QStringList warnings = prepare();
@@ -242,7 +242,7 @@ TEST_P(PlayerFolder, TwoStartsAtOnceBothSucceed)
         QDir(folder()).removeRecursively();
         if (round % 2) {
             prepare(); // an upgrade rather than a first start
-            installed.write("Images/Diruriz/2x2/Новая.bmp", bmpBytes(coordPicture(348, 348, round)));
+            installed.write("Images/Diruriz/2x2/Новая.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge, round)));
         }
         QProcess first, second;
         first.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), arguments);
@@ -310,7 +310,7 @@ TEST_P(PlayerFolder, AStartKilledWhileCopyingLeavesEveryCopyKnownToUpdates)
                 break; // fewer copies than n: every copy was tried
             ASSERT_EQ(start.exitCode(), 9) << start.readAllStandardError().toStdString();
             // An update redraws a picture and drops another.
-            installed.write("Images/Diruriz/2x2/Кот.bmp", bmpBytes(coordPicture(348, 348, 40 + n)));
+            installed.write("Images/Diruriz/2x2/Кот.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge, 40 + n)));
             addPictures(installed, mode("Im_povorot_2x2"), {QStringLiteral("Кот")});
             QFile::remove(theirs("Images/Diruriz/Povorot_2x2/Дом.bmp"));
             QFile::remove(theirs("Images/Diruriz/Povorot_2x2/Дом_образец.bmp"));
@@ -361,7 +361,7 @@ TEST_P(PlayerFolderWithLinks, ThePlayersOwnLinkIntoTheLibraryKeepsItsEntry)
     // "Котик" is the player's name for the installed "Кот".
     ASSERT_TRUE(linkAt(mine("Images/Diruriz/2x2/Котик.bmp"), theirs("Images/Diruriz/2x2/Кот.bmp")));
     ASSERT_TRUE(linkAt(mine("Images/Diruriz/2x2/Котик_образец.bmp"), theirs("Images/Diruriz/2x2/Кот_образец.bmp")));
-    QFile list(mine("Images/Diruriz/2x2/Spisok.txt"));
+    QFile list(mine(listPathOf(mode("Im_2x2"))));
     ASSERT_TRUE(list.open(QIODevice::Append));
     list.write(cp1251(QStringLiteral("Котик\r\n")));
     list.close();
@@ -383,10 +383,10 @@ TEST(PlayerFolderOfAPlayer, AListThePlayerMayNotReadIsLeftAsItIs)
         addPictures(installed, row.settings, kBundled);
     const QString folder = home.path("mozaika");
     install::preparePlayerFolder(installed.path("Images"), folder);
-    home.write("mozaika/Images/Diruriz/2x2/Spisok.txt", cp1251(QStringLiteral("Кот\r\nДом\r\nМоя кошка\r\n")));
+    home.write(QStringLiteral("mozaika/") + listPathOf(mode("Im_2x2")), cp1251(QStringLiteral("Кот\r\nДом\r\nМоя кошка\r\n")));
     giveToPlayer(home.root());
     giveToPlayer(installed.root());
-    makeUnreadable(home.path("mozaika/Images/Diruriz/2x2/Spisok.txt"));
+    makeUnreadable(home.path(QStringLiteral("mozaika/") + listPathOf(mode("Im_2x2"))));
     const auto before = treeSnapshot(home.root(), true);
     QProcess prepare;
     const QStringList line = asPlayer(QStringLiteral(MOZAIKA_PREPARE_COMMAND), {installed.path("Images"), folder});
@@ -397,8 +397,8 @@ TEST(PlayerFolderOfAPlayer, AListThePlayerMayNotReadIsLeftAsItIs)
     EXPECT_TRUE(said.contains(QStringLiteral("Spisok.txt cannot be read")) && said.contains(QStringLiteral("left as it is")))
         << said.toStdString();
     EXPECT_EQ(treeSnapshot(home.root(), true), before) << "nothing of the player's is replaced";
-    makeReadable(home.path("mozaika/Images/Diruriz/2x2/Spisok.txt"));
-    EXPECT_EQ(home.read("mozaika/Images/Diruriz/2x2/Spisok.txt"), cp1251(QStringLiteral("Кот\r\nДом\r\nМоя кошка\r\n")));
+    makeReadable(home.path(QStringLiteral("mozaika/") + listPathOf(mode("Im_2x2"))));
+    EXPECT_EQ(home.read(QStringLiteral("mozaika/") + listPathOf(mode("Im_2x2"))), cp1251(QStringLiteral("Кот\r\nДом\r\nМоя кошка\r\n")));
 }
 #endif
 

@@ -105,10 +105,10 @@ protected:
     void SetUp() override
     {
         addDecorations(tree);
-        tree.write("Images/Diruriz/2x2/Spisok.txt", cp1251(QStringLiteral("Кот\r\nДом\r\n")));
-        tree.write("Images/Diruriz/3x3/Spisok.txt", QByteArray("Cat\nHouse"));
-        tree.write("Images/Diruriz/4x4/Spisok.txt", QByteArray("A\r\n\x1a" "B\r\n"));
-        tree.write("Images/Diruriz/Povorot_2x2/Кот.bmp", bmpBytes(coordPicture(348, 348)));
+        tree.write(listPathOf(mode("Im_2x2")), cp1251(QStringLiteral("Кот\r\nДом\r\n")));
+        tree.write(listPathOf(mode("Im_3x3")), QByteArray("Cat\nHouse"));
+        tree.write(listPathOf(mode("Im_4x4")), QByteArray("A\r\n\x1a" "B\r\n"));
+        tree.write("Images/Diruriz/Povorot_2x2/Кот.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge)));
         tree.write("photo/stripes.png", pngBytes(stripes()));
         tree.write("photo/stripes.jpg", jpegBytes(stripes()));
         tree.write("photo/stripes.bmp", bmpBytes(stripes()));
@@ -148,7 +148,7 @@ TEST_F(PicturesCommand, AddingMakesThePictureAndSampleAndExtendsTheList)
         EXPECT_EQ(tree.read(folder + "Spisok.txt"), c.listAfter);
         const QImage picture = decodeBmp(tree.read(folder + c.entry + ".bmp"));
         const QImage sample = decodeBmp(tree.read(folder + c.entry + "_образец.bmp"));
-        EXPECT_EQ(picture.size(), QSize(348, 348));
+        EXPECT_EQ(picture.size(), QSize(kPictureEdge, kPictureEdge));
         EXPECT_EQ(sample.size(), QSize(120, 120));
         // The middle square of the picture scaled to cover it.
         EXPECT_TRUE(near(picture.pixel(20, 174), qRgb(255, 0, 0)));
@@ -165,7 +165,7 @@ TEST_F(PicturesCommand, AddingMakesThePictureAndSampleAndExtendsTheList)
     // And out again: the list as it was, the files gone.
     const Outcome removed = run(args({QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Моя кошка")}));
     ASSERT_EQ(removed.status, 0) << removed.err.toStdString();
-    EXPECT_EQ(tree.read("Images/Diruriz/2x2/Spisok.txt"), cp1251(QStringLiteral("Кот\r\nДом\r\n")));
+    EXPECT_EQ(tree.read(listPathOf(mode("Im_2x2"))), cp1251(QStringLiteral("Кот\r\nДом\r\n")));
     EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/Моя кошка.bmp"));
     EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/Моя кошка_образец.bmp"));
 }
@@ -242,7 +242,7 @@ TEST_F(PicturesCommand, AFailurePartWayLeavesTheLibraryAsItWas)
 
 TEST_F(PicturesCommand, AListThatCannotBeReadIsNeverRewritten)
 {
-    const QString list = QStringLiteral("Images/Diruriz/2x2/Spisok.txt");
+    const QString list = listPathOf(mode("Im_2x2"));
     struct Case {
         const char *name;
         std::function<void()> spoil;
@@ -366,7 +366,7 @@ TEST_F(PicturesCommand, AKillAtAnyStepLeavesTheLibraryAsBeforeOrAfter)
 TEST_F(PicturesCommand, FilesOfAKilledRemovalAreSwept)
 {
     // A removal killed part-way leaves its files stepping aside.
-    tree.write("Images/Diruriz/3x3/.Dog.bmp.removing", bmpBytes(coordPicture(348, 348)));
+    tree.write("Images/Diruriz/3x3/.Dog.bmp.removing", bmpBytes(coordPicture(kPictureEdge, kPictureEdge)));
     tree.write("Images/Diruriz/2x2/.Кот_образец.bmp.removing", bmpBytes(coordPicture(8, 8)));
     tree.write("Images/Diruriz/2x2/.notes", "the player's own hidden file");
     ASSERT_EQ(run(args({QStringLiteral("list"), QStringLiteral("2x2")})).status, 0);
@@ -568,7 +568,7 @@ TEST(PhotoJpeg, IsTurnedAsTheCameraWasHeldAndShrunkWhenHuge)
     EXPECT_TRUE(near(shot.pixel(150, 10), qRgb(0, 0, 255)));
 
     // Decoded at half size while the shorter side stays long enough.
-    const QImage big = decodePhotoJpeg(jpegBytes(coordPicture(1600, 1000)), 348);
+    const QImage big = decodePhotoJpeg(jpegBytes(coordPicture(1600, 1000)), kPictureEdge);
     EXPECT_EQ(big.size(), QSize(800, 500));
 }
 

@@ -22,6 +22,8 @@ void PrintTo(const QImage &image, std::ostream *os)
             << image.pixel(image.width() - 1, image.height() - 1) << std::dec;
 }
 
+void mozaika::PrintTo(const ModeRow &row, std::ostream *os) { *os << row.button.toStdString(); }
+
 namespace mozaika::test {
 
 TempTree::TempTree()
@@ -220,6 +222,10 @@ QString folderOf(const ModeSettings &mode)
     return folder;
 }
 
+QString listPathOf(const ModeSettings &mode) { return Library().list(mode.PictureFolder).native; }
+
+QString scratchPath() { return Library().scratch().native; }
+
 QRgb sampleColour(int seed) { return qRgb(10 + seed * 20, 200, 40); }
 
 void addPictures(const TempTree &tree, const ModeSettings &mode, const QStringList &names, QSize pictureSize)
@@ -256,7 +262,7 @@ const ModeSettings &mode(const char *button) { return modeRow(button).settings; 
 QImage piece(const ModeSettings &m, int k, int seed)
 {
     const int edge = m.GridLast + 1, t = m.TileSize;
-    return coordPicture(348, 348, seed).copy((k - 1) % edge * t, (k - 1) / edge * t, t, t);
+    return coordPicture(kPictureEdge, kPictureEdge, seed).copy((k - 1) % edge * t, (k - 1) / edge * t, t, t);
 }
 
 bool isSolid(const QImage &image, QRgb colour)

@@ -22,8 +22,11 @@
 
 #include <ostream>
 
-// Readable test failures for pictures.
+// Readable test failures for pictures, and modes by their button.
 void PrintTo(const QImage &image, std::ostream *os);
+namespace mozaika {
+void PrintTo(const ModeRow &row, std::ostream *os);
+} // namespace mozaika
 
 namespace mozaika::test {
 
@@ -68,13 +71,16 @@ QByteArray cp1251(const QString &text);
 // two gigabytes of coefficients for it, however small it were decoded.
 QByteArray progressiveJpegBomb();
 
-// The folder of a mode inside the tree, with '/' ("Images/Diruriz/2x2/").
+// The folder of a mode inside the tree, with '/' ("Images/Diruriz/2x2/"),
+// its list, and the scratch file of the swaps, as paths inside a tree.
 QString folderOf(const ModeSettings &mode);
+QString listPathOf(const ModeSettings &mode);
+QString scratchPath();
 
 // Writes the mode's list of `names` and, for each name i, a coordinate picture
 // with seed i + 1 and a solid sample.
 void addPictures(const TempTree &tree, const ModeSettings &mode, const QStringList &names,
-                 QSize pictureSize = QSize(348, 348));
+                 QSize pictureSize = QSize(kPictureEdge, kPictureEdge));
 QRgb sampleColour(int seed);
 
 // Writes the fixed pictures: background JPEG and the three line bitmaps.

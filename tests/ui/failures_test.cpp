@@ -30,14 +30,14 @@ protected:
 
 TEST_F(Failures, ListThatCannotBeReadLeavesPanelAndBoardAsTheyWere)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"Images/Diruriz/2x2/Spisok.txt", "File not found"},
-        {"Images/Diruriz/2x2", "Invalid filename"},
+    const std::pair<QString, const char *> cases[] = {
+        {listPathOf(mode("Im_2x2")), "File not found"},
+        {folderOf(mode("Im_2x2")), "Invalid filename"},
     };
     createWindows();
     for (const auto &[path, message] : cases) {
-        SCOPED_TRACE(path);
-        remove(QString::fromLatin1(path));
+        SCOPED_TRACE(path.toStdString());
+        remove(path);
         errors.messages.clear();
         ImageSlot &someTile = slot(QStringLiteral("Im12_1"));
         someTile.bitmap = solidPicture(QSize(174, 174), qRgb(255, 0, 0));
@@ -61,8 +61,8 @@ TEST_F(Failures, ListThatFailsPartWayKeepsTheEntriesReadBefore)
 {
     // A list past the ceiling fails where a read error would: after its first
     // entries. A sparse file, so that nothing of that size is written.
-    tree.write("Images/Diruriz/2x2/Spisok.txt", cp1251(QStringLiteral("Кот\r\nДом\r\n")));
-    QFile listFile(tree.path("Images/Diruriz/2x2/Spisok.txt"));
+    tree.write(listPathOf(mode("Im_2x2")), cp1251(QStringLiteral("Кот\r\nДом\r\n")));
+    QFile listFile(tree.path(listPathOf(mode("Im_2x2"))));
     ASSERT_TRUE(listFile.resize(list::kMaxBytes + 4096));
     createWindows();
     QWidget *panel = puzzlePart<QWidget>(QStringLiteral("Panel2"));
@@ -145,12 +145,12 @@ TEST_F(Failures, ScratchFileThatCannotBeWrittenKeepsBothSlots)
     createWindows();
     chooseMode("Im_2x2");
     pickWithMouse(0);
-    tree.mkdir("Images/Diruriz/buf.bmp"); // a folder in the way
+    tree.mkdir(scratchPath()); // a folder in the way
     const auto before = boardState();
     drag(tile(4), cell(1));
     EXPECT_EQ(errors.messages, QStringList{QStringLiteral("Cannot create file Images\\Diruriz\\buf.bmp")});
     EXPECT_EQ(boardState(), before);
-    remove("Images/Diruriz/buf.bmp");
+    remove(scratchPath());
     drag(tile(4), cell(1));
     EXPECT_EQ(cell(1)->Tag(), 4);
 }

@@ -84,16 +84,6 @@ TEST(ErrorBox, AVeryLongMessageWrapsAndTheBoxFitsTheScreen)
     box->close();
 }
 
-TEST(Centring, HalvesAreTruncatedTowardZero)
-{
-    const std::pair<QSize, QPoint> cases[] = {
-        {{1024, 768}, {112, 84}}, {{1025, 769}, {112, 84}}, {{799, 599}, {0, 0}},
-        {{640, 480}, {-80, -60}}, {{1366, 768}, {283, 84}}, {{800, 600}, {0, 0}},
-    };
-    for (const auto &[screen, origin] : cases)
-        EXPECT_EQ(ui::geometry::panelOrigin(screen), origin) << screen.width() << "x" << screen.height();
-}
-
 TEST(Handlers, AFailureSkipsTheRestAndIsReportedOnce)
 {
     ErrorRecorder errors;

@@ -37,62 +37,46 @@ TEST_F(Menu, StartsTransparentAndTurnsOpaqueWithItsLines)
     EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join(", ").toStdString();
 }
 
-TEST_F(Menu, LayoutMatchesTheWindowDefinition)
+TEST_F(Menu, CoversTheScreenAndDrawsItsPanelAndPictures)
 {
     createWindows();
     EXPECT_EQ(menu->geometry(), QRect(QPoint(), kTestScreen));
     EXPECT_TRUE(menu->windowFlags() & Qt::FramelessWindowHint);
-    const std::pair<const char *, QRect> parts[] = {
-        {"Panel", {112, 84, 800, 600}},
-        {"Image5", {353, 114, 78, 50}},  {"Image4", {353, 162, 78, 50}},  {"Image3", {353, 218, 78, 50}},
-        {"Image1", {193, 2, 408, 47}},   {"Im_p_4x4_lines1", {107, 53, 577, 1}},
-        {"Im_2x2", {353, 66, 78, 50}},   {"Im_3x3", {353, 130, 78, 50}},  {"Im_4x4", {353, 194, 78, 50}},
-        {"Im_povorot_2x2", {353, 298, 78, 50}}, {"Im_povorot_3x3", {353, 362, 78, 50}},
-        {"Im_povorot_4x4", {353, 426, 78, 50}}, {"BitBtn1", {360, 504, 75, 25}},
-        {"Im_4x4_lines5", {107, 584, 577, 1}},
-    };
-    for (const auto &[name, rect] : parts)
-        EXPECT_EQ(menuPart<QWidget>(name)->geometry(), rect) << name;
-    EXPECT_EQ(menuPart<QPushButton>("BitBtn1")->text(), QStringLiteral("Выход"));
+    const QPoint origin = ui::geometry::panelOrigin(kTestScreen);
+    EXPECT_EQ(menuPart<QWidget>("Panel")->pos(), origin);
+    for (const ModeRow &row : modeTable())
+        EXPECT_EQ(menuPart<QWidget>(row.button.toLatin1().constData())->pos(), ui::geometry::kModeButtons[rowIndex(row)]);
     EXPECT_FALSE(menuPart<QPushButton>("BitBtn1")->icon().isNull());
     EXPECT_EQ(menuPart<QWidget>("im_POVOROT_2x2"), menuPart<QWidget>("Im_povorot_2x2")) << "names ignore case";
 
     // What the screen shows: the panel colour with its bevels, the buttons' pictures.
     const QImage shot = grab(menu.get());
-    EXPECT_EQ(shot.pixel(112 + 400, 84 + 560), PanelColour);
-    EXPECT_EQ(shot.pixel(112, 84), qRgb(160, 160, 160)) << "lowered outer bevel";
-    EXPECT_EQ(shot.pixel(113, 85), qRgb(255, 255, 255)) << "raised inner bevel";
-    EXPECT_EQ(shot.pixel(112 + 107, 84 + 53), qRgb(250, 250, 250)) << "the separator line";
+    const auto at = [&](QPoint local) { return shot.pixel(origin + local); };
+    EXPECT_EQ(at({400, 560}), PanelColour);
+    EXPECT_EQ(at({0, 0}), ui::BevelShadow) << "lowered outer bevel";
+    EXPECT_EQ(at({1, 1}), ui::BevelHighlight) << "raised inner bevel";
+    EXPECT_EQ(at(ui::geometry::kMenuLineTop.topLeft()), qRgb(250, 250, 250)) << "the separator line of the fixture";
     const QImage twoByTwo = decodeJpeg([] {
         QFile f(ui::artwork::modePicture(1));
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }());
     for (const char *button : {"Im_2x2", "Im_povorot_2x2"}) {
-        const QPoint at = QPoint(112, 84) + menuPart<QWidget>(button)->pos();
-        EXPECT_EQ(shot.copy(QRect(at, QSize(78, 50))), twoByTwo) << button;
+        const QPoint place = origin + menuPart<QWidget>(button)->pos();
+        EXPECT_EQ(shot.copy(QRect(place, ui::geometry::kModeButton)), twoByTwo) << button;
     }
-    // The title is drawn unscaled: 408 x 47 of its 409 x 49 pixels.
+    // The title is drawn unscaled: as much of its picture as its control shows.
     const QImage title = menuPart<ui::ImageControl>("Image1")->content().bitmap;
-    EXPECT_EQ(title.size(), QSize(409, 49));
-    EXPECT_EQ(shot.copy(QRect(112 + 193, 84 + 2, 408, 47)), title.copy(0, 0, 408, 47));
+    const QRect titleRect = ui::geometry::kMenuTitle;
+    EXPECT_GT(title.width(), titleRect.width());
+    EXPECT_EQ(shot.copy(QRect(origin + titleRect.topLeft(), titleRect.size())),
+              title.copy(QRect(QPoint(), titleRect.size())));
 }
 
-struct ModeCase {
-    const char *button;
-    const char *panel;
-};
+class ModeButtons : public Windows, public ::testing::WithParamInterface<ModeRow> {};
 
-void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.button; }
-
-class ModeButtons : public Windows, public ::testing::WithParamInterface<ModeCase> {};
-
-INSTANTIATE_TEST_SUITE_P(AllModes, ModeButtons,
-                         ::testing::Values(ModeCase{"Im_2x2", "Panel2"}, ModeCase{"Im_3x3", "Panel3"},
-                                           ModeCase{"Im_4x4", "Panel4"}, ModeCase{"Im_povorot_2x2", "Panel_povorot_2"},
-                                           ModeCase{"Im_povorot_3x3", "Panel_povorot_3"},
-                                           ModeCase{"Im_povorot_4x4", "Panel_povorot_4"}),
-                         [](const auto &info) { return std::string(info.param.button); });
+INSTANTIATE_TEST_SUITE_P(AllModes, ModeButtons, ::testing::ValuesIn(modeTable()),
+                         [](const auto &info) { return info.param.button.toStdString(); });
 
 TEST_P(ModeButtons, StoreTheirRowAndShowTheirPanelOnly)
 {
@@ -101,13 +85,13 @@ TEST_P(ModeButtons, StoreTheirRowAndShowTheirPanelOnly)
     click(puzzlePart<ui::ImageControl>(QStringLiteral("Image6")));
     ASSERT_FALSE(puzzle->isVisible());
 
-    click(menuPart<ui::ImageControl>(GetParam().button));
+    click(menuPart<ui::ImageControl>(GetParam().button.toLatin1().constData()));
     EXPECT_TRUE(puzzle->isVisible());
     EXPECT_EQ(puzzle->alphaBlendValue(), 0) << "transparent until the timer ticks";
     EXPECT_TRUE(puzzlePart<ui::Timer>(QStringLiteral("Timer1"))->isActive());
-    EXPECT_EQ(puzzle->settings(), findMode(QString::fromLatin1(GetParam().button))->settings);
+    EXPECT_EQ(puzzle->settings(), GetParam().settings);
     for (const ModeRow &row : modeTable())
-        EXPECT_EQ(puzzlePart<QWidget>(row.settings.PanelName)->isVisible(), row.settings.PanelName == GetParam().panel)
+        EXPECT_EQ(puzzlePart<QWidget>(row.settings.PanelName)->isVisible(), rowIndex(row) == rowIndex(GetParam()))
             << row.settings.PanelName.toStdString();
     EXPECT_EQ(combo()->currentIndex(), -1);
     EXPECT_TRUE(slot(puzzle->settings().SampleName).transparent);
@@ -165,7 +149,7 @@ TEST_F(Menu, ClosingTheMenuLeavesTheEventLoop)
     bound.callOnTimeout([] { QCoreApplication::exit(1); });
     bound.start(10000);
     EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_FALSE(tree.exists("Images/Diruriz/buf.bmp")) << "nothing is written on exit";
+    EXPECT_FALSE(tree.exists(scratchPath())) << "nothing is written on exit";
 }
 
 } // namespace

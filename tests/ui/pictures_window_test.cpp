@@ -308,7 +308,7 @@ TEST_F(PicturesWindowTest, RefusalsAreSaidInPlainWordsAndChangeNothing)
 TEST_F(PicturesWindowTest, AListThatCannotBeReadIsNeverRewrittenAndTheOthersGetThePhoto)
 {
     // A list past the ceiling cannot be read whole.
-    QFile listFile(tree.path("Images/Diruriz/3x3/Spisok.txt"));
+    QFile listFile(tree.path(listPathOf(mode("Im_3x3"))));
     ASSERT_TRUE(listFile.resize(list::kMaxBytes + 10));
     const auto before = treeSnapshot(tree.path("Images/Diruriz/3x3"));
     AddDialog *dialog = openWith({photo("second.jpg")});
@@ -342,7 +342,7 @@ TEST_F(PicturesWindowTest, AListThePlayerMayNotReadIsSaidSoAndLeftAsItIs)
         EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
         return;
     }
-    const QString list = tree.path("Images/Diruriz/4x4/Spisok.txt");
+    const QString list = tree.path(listPathOf(mode("Im_4x4")));
     makeUnreadable(list);
     const auto before = treeSnapshot(tree.path("Images/Diruriz/2x2"));
     window->selectMode(2);
@@ -358,7 +358,7 @@ TEST_F(PicturesWindowTest, AListThePlayerMayNotReadIsSaidSoAndLeftAsItIs)
     const QString said = part<QLabel>(dialog, "nameProblem")->text();
     EXPECT_TRUE(said.contains(QStringLiteral("не читается"))) << said.toStdString();
     makeReadable(list);
-    EXPECT_EQ(tree.read("Images/Diruriz/4x4/Spisok.txt"), cp1251(kPictureNames.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    EXPECT_EQ(tree.read(listPathOf(mode("Im_4x4"))), cp1251(kPictureNames.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     EXPECT_EQ(treeSnapshot(tree.path("Images/Diruriz/2x2")), before);
 }
 

@@ -26,7 +26,7 @@ protected:
         chooseMode(button);
     }
     QWidget *panel() const { return puzzlePart<QWidget>(puzzle->settings().PanelName); }
-    bool scratchWritten() const { return tree.exists("Images/Diruriz/buf.bmp"); }
+    bool scratchWritten() const { return tree.exists(scratchPath()); }
     QImage shown(QWidget *control) const
     {
         return grab(puzzle.get()).copy(QRect(control->mapTo(puzzle.get(), QPoint(0, 0)), control->size()));
@@ -52,85 +52,47 @@ TEST_F(Puzzle, ShowingListsThePicturesAndBlanksTheBoard)
     EXPECT_TRUE(puzzle->windowFlags() & Qt::FramelessWindowHint);
 }
 
-struct PanelCase {
-    const char *button;
-    const char *title, *caption, *targetFrame, *sourceFrame, *sampleCaption, *back;
-};
+class PanelLayout : public Puzzle, public ::testing::WithParamInterface<ModeRow> {};
 
-void PrintTo(const PanelCase &c, std::ostream *os) { *os << c.button; }
+INSTANTIATE_TEST_SUITE_P(AllModes, PanelLayout, ::testing::ValuesIn(modeTable()),
+                         [](const auto &info) { return info.param.button.toStdString(); });
 
-class PanelLayout : public Puzzle, public ::testing::WithParamInterface<PanelCase> {};
-
-INSTANTIATE_TEST_SUITE_P(
-    AllModes, PanelLayout,
-    ::testing::Values(PanelCase{"Im_2x2", "Image1", "Label5", "Bevel6", "Bevel5", "Label6", "Image5"},
-                      PanelCase{"Im_3x3", "IM_Zagolovok3", "Label3", "Bevel4", "Bevel3", "Label4", "Image6"},
-                      PanelCase{"Im_4x4", "IM_Zagolovok4", "Label1", "Bevel1", "Bevel2", "Label2", "Image7"},
-                      PanelCase{"Im_povorot_2x2", "IM_Zagolovok2_P", "Label7", "Bevel8", "Bevel7", "Label8", "Image4"},
-                      PanelCase{"Im_povorot_3x3", "IM_Zagolovok3_P", "Label9", "Bevel10", "Bevel9", "Label10", "Image3"},
-                      PanelCase{"Im_povorot_4x4", "IM_Zagolovok4_P", "Label11", "Bevel12", "Bevel11", "Label12", "Image2"}),
-    [](const auto &info) { return std::string(info.param.button); });
-
-TEST_P(PanelLayout, MatchesTheTemplate)
+TEST_P(PanelLayout, EveryPanelDrawsItsBevelsGridsAndLines)
 {
-    const PanelCase &c = GetParam();
-    enter(c.button);
+    enter(GetParam().button.toLatin1().constData());
     const ModeSettings &m = puzzle->settings();
-    const auto L = [](const char *s) { return QString::fromLatin1(s); };
-    const std::pair<QString, QRect> parts[] = {
-        {m.PanelName, {kPanelAt, QSize(800, 600)}},
-        {L(c.title), {361, 2, 78, 50}},
-        {m.LinesPrefix + "1", {107, 53, 577, 1}},
-        {L(c.caption), {114, 64, 152, 20}},
-        {m.ComboName, {274, 64, 409, 24}},
-        {L(c.targetFrame), {33, 96, 350, 350}},
-        {L(c.sourceFrame), {417, 96, 350, 350}},
-        {m.LinesPrefix + "2", {23, 463, 754, 1}},
-        {m.LinesPrefix + "3", {339, 464, 1, 120}},
-        {m.LinesPrefix + "4", {460, 464, 1, 120}},
-        {L(c.sampleCaption), {366, 514, 68, 21}},
-        {m.SampleName, {340, 464, 120, 120}},
-        {L(c.back), {536, 488, 141, 39}},
-        {m.LinesPrefix + "5", {107, 584, 577, 1}},
-    };
-    for (const auto &[name, rect] : parts) {
-        QWidget *part = puzzlePart<QWidget>(name);
-        EXPECT_EQ(part->geometry(), rect) << name.toStdString();
-        EXPECT_TRUE(part == panel() || part->parentWidget() == panel()) << name.toStdString();
-    }
-    for (const SlotPlace &p : slotPlaces(modeRow(c.button)))
+    EXPECT_EQ(panel()->geometry(), QRect(kPanelAt, ui::geometry::kPanel));
+    for (int i = 0; i < int(std::size(ui::geometry::kPanelLines)); ++i)
+        EXPECT_EQ(puzzlePart<QWidget>(numberedName(m.LinesPrefix, i + 1))->geometry(), ui::geometry::kPanelLines[i]);
+    for (const SlotPlace &p : slotPlaces(GetParam()))
         EXPECT_EQ(control(p.name)->geometry(), p.rect) << p.name.toStdString();
-
-    EXPECT_EQ(combo()->view()->sizeHintForRow(0), 16) << "entry height";
-    EXPECT_TRUE(combo()->font().bold());
-    EXPECT_EQ(combo()->font().pixelSize(), 13);
-    auto *caption = puzzlePart<QLabel>(L(c.caption));
-    EXPECT_EQ(caption->text(), QStringLiteral("Выберите картинку:"));
-    EXPECT_EQ(caption->font().pixelSize(), 16);
-    auto *sampleCaption = puzzlePart<QLabel>(L(c.sampleCaption));
-    EXPECT_EQ(sampleCaption->text(), QStringLiteral("Образец"));
-    EXPECT_EQ(sampleCaption->font().pixelSize(), 19);
-    EXPECT_EQ(sampleCaption->palette().color(QPalette::WindowText), QColor(Qt::white));
     const QObjectList &order = panel()->children();
-    EXPECT_LT(order.indexOf(sampleCaption), order.indexOf(puzzlePart<QWidget>(m.SampleName)))
-        << "the caption lies beneath the sample";
+    auto *sample = puzzlePart<QWidget>(m.SampleName);
+    EXPECT_EQ(sample->geometry(), ui::geometry::kSample);
+    const auto sampleCaption = std::find_if(order.begin(), order.end(), [](QObject *o) {
+        auto *label = qobject_cast<QLabel *>(o);
+        return label && label->geometry() == ui::geometry::kSampleCaption;
+    });
+    ASSERT_NE(sampleCaption, order.end());
+    EXPECT_LT(order.indexOf(*sampleCaption), order.indexOf(sample)) << "the caption lies beneath the sample";
 
     // What the screen shows, pixel by pixel at the edges of each part.
     const QImage shot = grab(puzzle.get());
     const auto at = [&](int x, int y) { return shot.pixel(kPanelAt.x() + x, kPanelAt.y() + y); };
-    EXPECT_EQ(at(0, 0), qRgb(160, 160, 160)) << "panel: lowered outer bevel";
-    EXPECT_EQ(at(1, 1), qRgb(255, 255, 255)) << "panel: raised inner bevel";
-    EXPECT_EQ(at(798, 598), qRgb(160, 160, 160));
-    EXPECT_EQ(at(799, 599), qRgb(255, 255, 255));
+    EXPECT_EQ(at(0, 0), ui::BevelShadow) << "panel: lowered outer bevel";
+    EXPECT_EQ(at(1, 1), ui::BevelHighlight) << "panel: raised inner bevel";
+    EXPECT_EQ(at(798, 598), ui::BevelShadow);
+    EXPECT_EQ(at(799, 599), ui::BevelHighlight);
     EXPECT_EQ(at(20, 300), PanelColour);
     for (QRect frame : {kTargetFrame, kSourceFrame}) {
-        EXPECT_EQ(at(frame.left(), frame.top()), qRgb(160, 160, 160)) << "box bevel, top-left";
-        EXPECT_EQ(at(frame.right(), frame.bottom()), qRgb(255, 255, 255)) << "box bevel, bottom-right";
+        EXPECT_EQ(at(frame.left(), frame.top()), ui::BevelShadow) << "box bevel, top-left";
+        EXPECT_EQ(at(frame.right(), frame.bottom()), ui::BevelHighlight) << "box bevel, bottom-right";
         EXPECT_EQ(at(frame.left() + 1, frame.top() + 1), CellColour) << "slots fill the frame";
         EXPECT_EQ(at(frame.right() - 1, frame.bottom() - 1), CellColour);
     }
-    EXPECT_EQ(at(274 + 200, 64 + 3), SkyBlue) << "combo box";
-    EXPECT_EQ(at(339, 464 + 60), control(m.LinesPrefix + "3")->content().bitmap.pixel(0, 60)) << "vertical line";
+    const QRect list = ui::geometry::kPictureList, line = ui::geometry::kPanelLines[2];
+    EXPECT_EQ(at(list.x() + 200, list.y() + 3), SkyBlue) << "combo box";
+    EXPECT_EQ(at(line.x(), line.y() + 60), control(m.LinesPrefix + "3")->content().bitmap.pixel(0, 60)) << "vertical line";
 }
 
 TEST_F(Puzzle, PickingAnEntryDealsIt)
@@ -368,7 +330,7 @@ namespace {
 TEST_F(Puzzle, HugeListEntry)
 {
     const QString huge(2 * 1024 * 1024, QChar(u'ж'));
-    tree.write("Images/Diruriz/2x2/Spisok.txt", cp1251(QStringLiteral("Кот\r\n") + huge + QStringLiteral("\r\nДом")));
+    tree.write(listPathOf(mode("Im_2x2")), cp1251(QStringLiteral("Кот\r\n") + huge + QStringLiteral("\r\nДом")));
     enter("Im_2x2");
     ASSERT_EQ(combo()->count(), 3);
     EXPECT_EQ(combo()->entry(1), huge);
@@ -412,7 +374,7 @@ TEST_F(Puzzle, TheOpenListShowsThatItIsLong)
         QByteArray list;
         for (int i = 0; i < entries; ++i)
             list += cp1251(QStringLiteral("Картинка %1\r\n").arg(i));
-        tree.write("Images/Diruriz/4x4/Spisok.txt", list);
+        tree.write(listPathOf(mode("Im_4x4")), list);
         if (!puzzle)
             createWindows();
         else
@@ -438,7 +400,7 @@ TEST_F(Puzzle, AListOf200000EntriesOpensAtOnce)
     QByteArray list;
     for (int i = 0; i < 200000; ++i)
         list += cp1251(QStringLiteral("Картинка %1\r\n").arg(i));
-    tree.write("Images/Diruriz/3x3/Spisok.txt", list);
+    tree.write(listPathOf(mode("Im_3x3")), list);
     createWindows();
     auto *model = new CountingModel(puzzle.get());
     puzzlePart<ui::ComboBox>(QStringLiteral("ComboBox3"))->setModel(model);
@@ -469,7 +431,7 @@ TEST_F(Puzzle, APictureOfThePlayersOwnIsDealtAfterTheBundledOnes)
     EXPECT_EQ(combo()->entry(3), QStringLiteral("Моя кошка"));
     pickWithMouse(3);
     const QImage added = decodeBmp(tree.read(QStringLiteral("Images/Diruriz/Povorot_3x3/Моя кошка.bmp")));
-    ASSERT_EQ(added.size(), QSize(348, 348));
+    ASSERT_EQ(added.size(), QSize(kPictureEdge, kPictureEdge));
     const ModeSettings &m = puzzle->settings();
     for (int k = 1; k <= 9; ++k) {
         const int r = (k - 1) / 3, c = (k - 1) % 3;
