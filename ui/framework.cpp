@@ -227,11 +227,19 @@ void Form::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    // The window coming back into view gets the keyboard again.
+    // The window coming back into view gets the keyboard again; once more a
+    // moment later, should a window manager have given it elsewhere while it
+    // took this one away.
     const bool wasInFront = front() == this;
     shownForms().removeAll(this);
-    if (wasInFront && front())
-        front()->bringToFront();
+    if (wasInFront && front()) {
+        Form *back = front();
+        back->bringToFront();
+        QTimer::singleShot(150, back, [back] {
+            if (front() == back && !back->isActiveWindow())
+                back->bringToFront();
+        });
+    }
 }
 
 void Form::resizeEvent(QResizeEvent *event)
