@@ -23,7 +23,8 @@ mozaika_runtime_folder "$work"
 unset DISPLAY QT_QPA_PLATFORM
 export WAYLAND_DISPLAY=wayland-mozaika-test XDG_SESSION_TYPE=wayland
 
-weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 --width=1024 --height=768 \
+screen=${MOZAIKA_SCREEN:-1024x768}
+weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 --width="${screen%x*}" --height="${screen#*x}" \
   >"$work/weston.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break; sleep 0.1; done
