@@ -178,6 +178,10 @@ QImage decodeBmp(QByteArrayView data)
 QByteArray encodeBmp(const QImage &image)
 {
     QByteArray bytes;
+    // Room for the whole file at once (a 40-byte header after the 14-byte
+    // file header, rows of three bytes a pixel padded to four): no growing
+    // copy after copy as the writer goes.
+    bytes.reserve(54 + qsizetype(image.height()) * ((qsizetype(image.width()) * 3 + 3) & ~qsizetype(3)));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "bmp");

@@ -65,8 +65,8 @@ Board::Board(QString root) : library_(std::move(root))
         const ModeSettings &mode = row.settings;
         const QSize tileSize(mode.TileSize, mode.TileSize);
         for (int k = 1; k <= mode.CellCount; ++k) {
-            add(numberedName(mode.CellPrefix, k), tileSize);
-            add(numberedName(mode.TilePrefix, k), tileSize);
+            byPrefix_[mode.CellPrefix].push_back(&add(numberedName(mode.CellPrefix, k), tileSize));
+            byPrefix_[mode.TilePrefix].push_back(&add(numberedName(mode.TilePrefix, k), tileSize));
         }
         add(mode.SampleName, QSize(kSampleEdge, kSampleEdge));
     }
@@ -92,6 +92,14 @@ ImageSlot &Board::named(const QString &name)
     throw GameError(words::componentNotFound(name));
 }
 
+ImageSlot &Board::numbered(const QString &prefix, int k)
+{
+    const auto found = byPrefix_.constFind(prefix);
+    if (found != byPrefix_.cend() && k >= 1 && size_t(k) <= found->size())
+        return *(*found)[size_t(k - 1)];
+    return named(numberedName(prefix, k)); // another spelling, or a name that is not there
+}
+
 void Board::listPictures(QStringList &entries) const { library_.readList(settings.PictureFolder, entries); }
 
 void Board::Blank()
@@ -113,13 +121,17 @@ void Board::Deal(const QString &entry)
     const FilePath samplePath = library_.sample(settings.PictureFolder, entry);
 
     // Load first: a picture that cannot be read must leave the board untouched.
-    QImage picture = loadPicture(picturePath, files.read);
+    QImage picture = files.load ? files.load(picturePath) : loadPicture(picturePath, files.read);
 
     for (int k = 1; k <= settings.CellCount; ++k)
         drawRectangle(cell(k), t, t, FrameColour, CellColour);
     PictureBitmap = std::move(picture);
 
-    const QRect whole = PictureBitmap.rect();
+    // The pieces are cut from 32-bit rows; a picture given in another format
+    // is converted once here, not once for every tile.
+    const QImage source =
+        PictureBitmap.format() == kPictureFormat ? PictureBitmap : PictureBitmap.convertToFormat(kPictureFormat);
+    const QRect whole = source.rect();
     int k = 0;
     for (int r = 0; r < edge; ++r) {
         for (int c = 0; c < edge; ++c) {
@@ -127,24 +139,28 @@ void Board::Deal(const QString &entry)
             ImageSlot &tileK = tile(k);
             tileK.Tag = settings.TagBase + k;
             cell(k).Tag = 0;
-            const QRect square(c * t, r * t, t, t);
-            if (tileK.bitmap.size() == square.size() && tileK.bitmap.format() == kPictureFormat &&
-                whole.contains(square)) {
-                // Into the tile's own bitmap, row by row (scanLine gives it a
-                // copy of its own first if another slot shares it): no new
-                // picture for every tile of every deal.
-                for (int y = 0; y < t; ++y)
-                    std::memcpy(tileK.bitmap.scanLine(y), PictureBitmap.constScanLine(square.y() + y) + square.x() * 4,
-                                size_t(t) * 4);
-            } else {
-                // A picture smaller than the grid leaves the rest of a tile in
-                // the plain cell colour.
-                ensureBitmap(tileK);
-                QPainter painter(&tileK.bitmap);
+            const int x0 = c * t, y0 = r * t; // where the piece lies in the picture
+            ensureBitmap(tileK);
+            QImage &bitmap = tileK.bitmap;
+            if (bitmap.format() != kPictureFormat || bitmap.size() != QSize(t, t)) {
+                // A bitmap some other code left in another shape: painted as it is.
+                QPainter painter(&bitmap);
                 painter.setCompositionMode(QPainter::CompositionMode_Source);
                 painter.fillRect(QRect(0, 0, t, t), QColor(CellColour));
-                painter.drawImage(QPoint(0, 0), PictureBitmap, square);
+                painter.drawImage(QPoint(0, 0), source, QRect(x0, y0, t, t));
+                tileK.notify();
+                continue;
             }
+            // Into the tile's own bitmap, row by row (scanLine gives it a copy
+            // of its own first if another slot shares it): no new picture for
+            // every tile of every deal. A picture smaller than the grid leaves
+            // the rest of a tile in the plain cell colour.
+            const QRect part = QRect(x0, y0, t, t) & whole;
+            if (part.size() != bitmap.size())
+                bitmap.fill(CellColour);
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                std::memcpy(bitmap.scanLine(y - y0), source.constScanLine(y) + part.left() * sizeof(QRgb),
+                            size_t(part.width()) * sizeof(QRgb));
             tileK.notify();
         }
     }
@@ -152,7 +168,7 @@ void Board::Deal(const QString &entry)
     ImageSlot &sampleImage = sample();
     sampleImage.transparent = false;
     sampleImage.notify();
-    sampleImage.bitmap = loadPicture(samplePath, files.read);
+    sampleImage.bitmap = files.load ? files.load(samplePath) : loadPicture(samplePath, files.read);
     sampleImage.notify();
 }
 

@@ -47,9 +47,12 @@ void ensureBitmap(ImageSlot &slot);
 void drawRectangle(ImageSlot &slot, int right, int bottom, QRgb pen, QRgb brush);
 
 // How the board reads and writes library files; tests put faults in here.
+// `load`, when set, gives a deal its decoded pictures instead of decoding what
+// `read` gives (the board fuzzer decodes each picture once).
 struct PictureFiles {
     std::function<QByteArray(const FilePath &)> read = readLibraryFile;
     std::function<void(const FilePath &, const QByteArray &)> write = writeLibraryFile;
+    std::function<QImage(const FilePath &)> load;
 };
 
 class Board {
@@ -71,8 +74,8 @@ public:
     const std::vector<std::unique_ptr<ImageSlot>> &allSlots() const { return slots_; }
 
     // Slots of the active mode, named through the record's prefixes.
-    ImageSlot &tile(int k) { return named(numberedName(settings.TilePrefix, k)); }
-    ImageSlot &cell(int k) { return named(numberedName(settings.CellPrefix, k)); }
+    ImageSlot &tile(int k) { return numbered(settings.TilePrefix, k); }
+    ImageSlot &cell(int k) { return numbered(settings.CellPrefix, k); }
     ImageSlot &sample() { return named(settings.SampleName); }
 
     // Appends the active mode's picture list to `entries` (see Library::readList).
@@ -98,12 +101,17 @@ public:
 
 private:
     ImageSlot &named(const QString &name);
+    ImageSlot &numbered(const QString &prefix, int k);
     ImageSlot &add(const QString &name, QSize size);
 
     Library library_;
     QImage turnBuffer_; // the last turned-out bitmap, reused by the next turn
     std::vector<std::unique_ptr<ImageSlot>> slots_;
     QHash<QString, ImageSlot *> byName_; // keys in lower case
+    // Each mode's cells and tiles in order, by prefix: every step of a game
+    // asks for them, and building "prefix + k" for each would cost more
+    // than the step.
+    QHash<QString, std::vector<ImageSlot *>> byPrefix_;
 };
 
 } // namespace mozaika

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 using namespace mozaika;
 
@@ -122,6 +123,7 @@ MODEL_LOOP QImage pieceOf(const QImage &picture, int x0, int y0, int t)
 struct Expected {
     QImage picture; // null: never drawn on
     int tag = 0;
+    bool known = true; // false: left by an earlier game, not checked until drawn again
 };
 
 // Library files as read once from the disk: the name of a missing one maps to
@@ -141,13 +143,37 @@ const std::optional<QByteArray> &fileOnce(const FilePath &path)
     return found->second;
 }
 
+// A library picture decoded once, or the error its decoding gave, again.
+QImage decodedOnce(const FilePath &path)
+{
+    struct Decoded {
+        QImage picture;
+        QString error;
+    };
+    static std::map<QString, Decoded> decoded;
+    auto found = decoded.find(path.native);
+    if (found == decoded.end()) {
+        Decoded once;
+        try {
+            const std::optional<QByteArray> &bytes = fileOnce(path);
+            if (!bytes)
+                throw GameError(words::cannotOpenFile(path.built));
+            once.picture = decodePicture(*bytes, QStringLiteral("bmp"));
+        } catch (const GameError &e) {
+            once.error = e.message();
+        }
+        found = decoded.emplace(path.native, once).first;
+    }
+    if (!found->second.error.isEmpty())
+        throw GameError(found->second.error);
+    return found->second.picture;
+}
+
 class Game {
 public:
-    // Most games keep their files in memory (the scratch file, and the
-    // pictures as read once); one in sixteen writes and reads the disk.
-    explicit Game(bool onDisk) : board(tree->root())
+    Game() : board(tree->root())
     {
-        board.files.write = [this, onDisk](const FilePath &path, const QByteArray &bytes) {
+        board.files.write = [this](const FilePath &path, const QByteArray &bytes) {
             if (pendingFault == Fault::Save) {
                 pendingFault = Fault::None;
                 throw GameError(QStringLiteral("Cannot create file ") + path.built);
@@ -157,7 +183,7 @@ public:
             else
                 written[path.native] = bytes;
         };
-        board.files.read = [this, onDisk](const FilePath &path) {
+        board.files.read = [this](const FilePath &path) {
             const bool scratch = path.built == paths::kScratch;
             if (scratch && pendingFault == Fault::Load) {
                 pendingFault = Fault::None;
@@ -176,11 +202,40 @@ public:
                 throw GameError(QStringLiteral("Cannot open file ") + path.built);
             return *bytes;
         };
+        // Games in memory take each picture as decoded once (the decoders
+        // have their own fuzzer): a deal's work is the board's, not Qt's.
+        board.files.load = [this](const FilePath &path) {
+            return onDisk ? loadPicture(path, board.files.read) : decodedOnce(path);
+        };
         for (const ModeRow &row : modeTable())
             for (int k = 1; k <= row.settings.CellCount; ++k) {
                 model[board.find(numberedName(row.settings.CellPrefix, k))] = Expected{};
                 model[board.find(numberedName(row.settings.TilePrefix, k))] = Expected{};
             }
+    }
+
+    // One game in sixty-four starts from a board as the program starts with it,
+    // and writes and reads its files on the disk. The others keep their files
+    // in memory (the scratch file, and the pictures as read once) and start
+    // where the last game left the board: its bitmaps are reused instead of
+    // made again, and the slots it left are checked once drawn again (their
+    // Tags at once, which a blank keeps for the cells).
+    void reset(bool fresh)
+    {
+        onDisk = fresh;
+        if (fresh) {
+            for (const auto &slot : board.allSlots()) {
+                slot->bitmap = QImage();
+                slot->Tag = 0;
+                slot->transparent = false;
+            }
+            board.PictureBitmap = QImage();
+        }
+        for (auto &[slot, expected] : model)
+            expected = fresh ? Expected{} : Expected{QImage(), slot->Tag, false};
+        board.settings = ModeSettings{};
+        written.clear();
+        chosen = false;
     }
 
     void play(const uint8_t *data, size_t size)
@@ -189,10 +244,10 @@ public:
         const auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
         int steps = 0;
         while (at < size && steps++ < 32) {
-            // Codes 0 to 5 choose a mode, deal, swap, turn, arm a fault and
-            // blank; 6 and 7 swap and turn again, the cheap steps where most
-            // of the game's states are.
-            const uint8_t op = next() % 8;
+            // Codes 0 to 3 choose a mode, deal, arm a fault and blank; the
+            // other twelve swap and turn, the cheap steps where most of the
+            // game's states are (the first four repaint whole grids).
+            const uint8_t op = next() % 16;
             // After each step the slots it may have changed are checked, some
             // rows of each; every pixel of the whole board when the game ends.
             if (!chosen || op == 0) {
@@ -201,25 +256,28 @@ public:
             } else if (op == 1) {
                 deal(kEntries[next() % 5]);
                 checkActiveMode();
-            } else if (op == 2 || op == 6) {
+            } else if (op == 2) {
+                pendingFault = Fault(1 + next() % 3);
+            } else if (op == 3) {
+                blank();
+                checkActiveMode();
+            } else if (op < 10) {
                 ImageSlot &target = slotAt(next()), &source = slotAt(next());
                 swap(target, source);
                 checkSlot(target);
                 checkSlot(source);
-            } else if (op == 3 || op == 7) {
+            } else {
                 ImageSlot &slot = slotAt(next());
                 turn(slot);
                 checkSlot(slot);
-            } else if (op == 4) {
-                pendingFault = Fault(1 + next() % 3);
-            } else {
-                blank();
-                checkActiveMode();
             }
         }
         pendingFault = Fault::None;
+        // At the end every slot, every pixel of them in one game of eight:
+        // the rows the steps check show any piece misplaced or turned wrong.
+        const bool whole = ++games % 8 == 0;
         for (const auto &[slot, expected] : model)
-            checkSlot(*slot, true);
+            checkSlot(*slot, whole);
     }
 
 private:
@@ -244,6 +302,7 @@ private:
         const int t = board.settings.TileSize;
         for (int k = 1; k <= board.settings.CellCount; ++k) {
             model[&board.cell(k)].picture = plainCell(t);
+            model[&board.cell(k)].known = true;
             model[&board.tile(k)] = {plainCell(t), k};
         }
     }
@@ -364,6 +423,8 @@ private:
         const Expected &e = model[&slot];
         if (slot.Tag != e.tag)
             std::abort();
+        if (!e.known)
+            return;
         if (e.picture.isNull() ? !slot.bitmap.isNull() : !samePicture(slot.bitmap, e.picture, whole))
             std::abort();
     }
@@ -377,10 +438,16 @@ private:
     }
 
     Board board;
-    std::map<const ImageSlot *, Expected> model;
+    std::unordered_map<const ImageSlot *, Expected> model;
     std::map<QString, QByteArray> written; // files written in memory
+    unsigned games = 0;
+    bool onDisk = false;
     bool chosen = false;
 };
+
+// One board for every game, set back to the start before each: making the
+// board and its model afresh cost more than most games.
+Game *game = nullptr;
 
 } // namespace
 
@@ -389,12 +456,19 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // The game's own memory settings (a no-op under AddressSanitizer).
     keepPictureMemory();
     makeLibrary();
+    game = new Game;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Game game(size % 16 == 0);
-    game.play(data, size);
+    // Which games go to the disk hangs on all their bytes: libFuzzer's inputs
+    // gather at a few lengths (its length limits), so the length would send
+    // far more than one in sixty-four.
+    quint32 hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    game->reset(hash % 64 == 0);
+    game->play(data, size);
     return 0;
 }

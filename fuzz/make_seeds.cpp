@@ -85,11 +85,11 @@ void lists()
 
 void games()
 {
-    // op, argument(s): 0 mode, 1 deal, 2 swap target source, 3 turn, 4 fault, 5 blank.
-    seed("board", "plain-2x2.bin", QByteArray("\x00\x00\x01\x00\x02\x00\x07\x02\x01\x06\x03\x00", 12));
-    seed("board", "rotation-4x4.bin", QByteArray("\x00\x05\x01\x01\x03\x10\x03\x10\x02\x00\x10\x03\x00\x03\x00", 15));
-    seed("board", "faults.bin", QByteArray("\x00\x01\x01\x00\x04\x00\x02\x00\x05\x04\x01\x02\x01\x06\x04\x02\x02\x02\x07", 19));
-    seed("board", "bad-deals.bin", QByteArray("\x00\x02\x01\x02\x01\x03\x01\x04\x01\x00\x05\x00\x03", 13));
+    // op, argument(s): 0 mode, 1 deal, 2 fault, 3 blank, 4 swap target source, 10 turn.
+    seed("board", "plain-2x2.bin", QByteArray("\x00\x00\x01\x00\x04\x00\x07\x04\x01\x06\x0a\x00", 12));
+    seed("board", "rotation-4x4.bin", QByteArray("\x00\x05\x01\x01\x0a\x10\x0a\x10\x04\x00\x10\x0a\x00\x0a\x00", 15));
+    seed("board", "faults.bin", QByteArray("\x00\x01\x01\x00\x02\x00\x04\x00\x05\x02\x01\x04\x01\x06\x02\x02\x04\x02\x07", 19));
+    seed("board", "bad-deals.bin", QByteArray("\x00\x02\x01\x02\x01\x03\x01\x04\x01\x00\x03\x00\x03", 13));
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace mozaika::ui {
 
 // ---- ImageControl ---------------------------------------------------------------
@@ -111,6 +113,10 @@ void ImageControl::paintEvent(QPaintEvent *)
     if (bitmap.isNull())
         return;
     QPainter painter(this);
+    // At a display scaling between whole numbers, pictures are scaled
+    // smoothly rather than by repeating some of their pixels.
+    if (devicePixelRatioF() != std::floor(devicePixelRatioF()))
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!slot_->transparent && (!stretch_ || bitmap.size() == size())) {
         // Opaque at its own size: drawn straight from the bitmap, no copy kept.
         painter.drawImage(0, 0, bitmap);
