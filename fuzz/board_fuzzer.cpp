@@ -158,7 +158,9 @@ QImage decodedOnce(const FilePath &path)
             const std::optional<QByteArray> &bytes = fileOnce(path);
             if (!bytes)
                 throw GameError(words::cannotOpenFile(path.built));
-            once.picture = decodePicture(*bytes, QStringLiteral("bmp"));
+            // In the board's own format, as a photograph decodes: the 8-bit
+            // pictures would otherwise be widened on every deal.
+            once.picture = decodePicture(*bytes, QStringLiteral("bmp")).convertToFormat(kPictureFormat);
         } catch (const GameError &e) {
             once.error = e.message();
         }
