@@ -6,7 +6,9 @@
 #include "ui/window_system.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QWindow>
 
 namespace mozaika::ui {
@@ -66,6 +68,14 @@ void TFm_Vivozad::own(TFm_Diruriz_4x4 *puzzleWindow)
         own->setTransientParent(windowHandle());
 }
 
+void TFm_Vivozad::afterAppearing(std::function<void()> step) { afterAppearing_ = std::move(step); }
+
+void TFm_Vivozad::runAfterAppearing()
+{
+    if (const auto step = std::exchange(afterAppearing_, nullptr))
+        step();
+}
+
 void TFm_Vivozad::FormCreate() { fon_->loadFromFile(library_.fixed(paths::kBackground)); }
 
 void TFm_Vivozad::closeEvent(QCloseEvent *event)
@@ -80,7 +90,13 @@ void TFm_Vivozad::FormShow() { component<Panel>(QStringLiteral("Panel"))->move(g
 void TFm_Vivozad::Timer1Timer()
 {
     timer_->stop();
-    const auto opaque = qScopeGuard([this] { setAlphaBlendValue(255); });
+    const auto opaque = qScopeGuard([this] {
+        setAlphaBlendValue(255);
+        // The opaque menu goes to the screen now, before whatever comes next
+        // keeps the program busy.
+        QGuiApplication::sync();
+        QTimer::singleShot(0, this, [this] { runAfterAppearing(); });
+    });
     const FilePath line = library_.fixed(paths::kLines1);
     component<ImageControl>(QStringLiteral("Im_p_4x4_lines1"))->loadFromFile(line);
     component<ImageControl>(QStringLiteral("Im_4x4_lines5"))->loadFromFile(line);
@@ -93,6 +109,10 @@ void TFm_Vivozad::Im_povorot_2x2Click(ImageControl *) { chooseMode(QStringLitera
 void TFm_Vivozad::Im_povorot_3x3Click(ImageControl *) { chooseMode(QStringLiteral("Im_povorot_3x3")); }
 void TFm_Vivozad::Im_povorot_4x4Click(ImageControl *) { chooseMode(QStringLiteral("Im_povorot_4x4")); }
 
-void TFm_Vivozad::chooseMode(const QString &button) { puzzle->enterMode(findMode(button)->settings); }
+void TFm_Vivozad::chooseMode(const QString &button)
+{
+    runAfterAppearing();
+    puzzle->enterMode(findMode(button)->settings);
+}
 
 } // namespace mozaika::ui

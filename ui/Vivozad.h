@@ -21,6 +21,10 @@ public:
     // Takes the puzzle window as the menu's own: the system then shows one
     // task bar entry for the game, and the puzzle window stays above the menu.
     void own(TFm_Diruriz_4x4 *puzzleWindow);
+    // Runs `step` once the menu has appeared (after its first tick), or at
+    // once should a mode be chosen before that: the game makes its puzzle
+    // window there, so that the menu is in view sooner.
+    void afterAppearing(std::function<void()> step);
     // Ends the program when the menu is closed.
     std::function<void()> onTerminate = [] { QCoreApplication::quit(); };
 
@@ -40,6 +44,9 @@ protected:
 private:
     // What every mode button does, with its own row.
     void chooseMode(const QString &button);
+    void runAfterAppearing();
+
+    std::function<void()> afterAppearing_;
 
     Library library_;
     ImageControl *fon_ = nullptr;

@@ -92,8 +92,13 @@ int main(int argc, char **argv)
 
     mozaika::ui::TFm_Vivozad menu;
     menu.show();
-    mozaika::ui::TFm_Diruriz_4x4 puzzle;
-    menu.own(&puzzle);
+    // The puzzle window is made once the menu is in view: nothing of it shows
+    // before a mode is chosen, and the menu comes sooner.
+    std::unique_ptr<mozaika::ui::TFm_Diruriz_4x4> puzzle;
+    menu.afterAppearing([&] {
+        puzzle = std::make_unique<mozaika::ui::TFm_Diruriz_4x4>();
+        menu.own(puzzle.get());
+    });
     // Another start asked for the game: the window in front comes forward.
     QTimer asked;
     QObject::connect(&asked, &QTimer::timeout, &menu, [&] {

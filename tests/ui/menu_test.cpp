@@ -37,6 +37,41 @@ TEST_F(Menu, StartsTransparentAndTurnsOpaqueWithItsLines)
     EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join(", ").toStdString();
 }
 
+// The game makes its puzzle window once the menu is in view; a mode chosen
+// before then makes it at once, and only once.
+TEST_F(Menu, RunsItsStepAfterAppearingOnceOpaqueOrAtTheFirstMode)
+{
+    int made = 0;
+    const auto makePuzzle = [&] {
+        ++made;
+        puzzle = std::make_unique<ui::TFm_Diruriz_4x4>(tree.root());
+        menu->own(puzzle.get());
+    };
+    menu = std::make_unique<ui::TFm_Vivozad>(tree.root());
+    menu->afterAppearing([&] {
+        EXPECT_EQ(menu->alphaBlendValue(), 255) << "made before the menu was in view";
+        makePuzzle();
+    });
+    menu->show();
+    EXPECT_EQ(made, 0);
+    ASSERT_TRUE(waitFor([&] { return made == 1; }));
+    chooseMode("Im_3x3");
+    EXPECT_EQ(made, 1);
+
+    puzzle.reset();
+    menu = std::make_unique<ui::TFm_Vivozad>(tree.root());
+    menu->afterAppearing(makePuzzle);
+    menu->show();
+    menu->Im_2x2Click(nullptr); // before the first tick
+    ASSERT_EQ(made, 2);
+    EXPECT_TRUE(puzzle->isVisible());
+    EXPECT_EQ(puzzle->settings(), findMode(QStringLiteral("Im_2x2"))->settings);
+    ASSERT_TRUE(waitFor([&] { return menu->alphaBlendValue() == 255 && puzzle->alphaBlendValue() == 255; }));
+    QApplication::processEvents();
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join(", ").toStdString();
+}
+
 TEST_F(Menu, CoversTheScreenAndDrawsItsPanelAndPictures)
 {
     createWindows();
