@@ -399,11 +399,13 @@ void *allocateLarge(std::size_t bytes)
 {
 #if defined(MADV_HUGEPAGE)
     constexpr std::size_t kHuge = 2 * 1024 * 1024;
-    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
     void *memory = nullptr;
-    if (posix_memalign(&memory, kHuge, rounded) != 0)
+    if (posix_memalign(&memory, kHuge, bytes) != 0)
         return nullptr;
-    madvise(memory, rounded, MADV_HUGEPAGE);
+    // Huge pages for the whole ones only: a last one partly used would
+    // hold up to 2 MiB that nothing uses.
+    if (const std::size_t whole = bytes / kHuge * kHuge)
+        madvise(memory, whole, MADV_HUGEPAGE);
     return memory;
 #else
     (void)bytes;

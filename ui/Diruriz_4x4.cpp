@@ -133,6 +133,7 @@ void TFm_Diruriz_4x4::enterMode(const ModeSettings &row)
     s.GridLast = row.GridLast;
     s.TileSize = row.TileSize;
     s.CellCount = row.CellCount;
+    board_.releaseOtherModes();
     component<ComboBox>(s.ComboName)->setCurrentIndex(-1);
     board_.BlankSample();
     setAlphaBlendValue(0);
@@ -143,7 +144,9 @@ void TFm_Diruriz_4x4::enterMode(const ModeSettings &row)
 void TFm_Diruriz_4x4::FormCreate()
 {
     // PictureBitmap belongs to the board and exists whatever happens here.
-    fon_->loadFromFile(board_.library().fixed(paths::kBackground));
+    // The background is checked now and drawn at the window's size when a
+    // mode first shows the window: until then it would only take memory.
+    fon_->loadFromFileWhenShown(board_.library().fixed(paths::kBackground));
 }
 
 void TFm_Diruriz_4x4::FormShow()

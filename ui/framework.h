@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace mozaika::ui {
 
@@ -164,6 +165,10 @@ public:
     // Loads a picture file into the control's own content (by extension),
     // decoded no larger than the control shows it (its size, unscaled or stretched).
     void loadFromFile(const FilePath &path);
+    // The same, but decoded only when the control is first shown: a missing
+    // or damaged file fails here, at once, as with loadFromFile; a failure
+    // when it is shown is reported then.
+    void loadFromFileWhenShown(const FilePath &path);
     // Shows a picture decoded from built-in bytes ("bmp" or "jpg").
     void loadBuiltIn(const QString &resource);
     void setHandCursor() { setCursor(Qt::PointingHandCursor); }
@@ -185,6 +190,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -205,6 +211,7 @@ private:
     bool dragging_ = false;
     QPixmap cache_;
     bool cacheValid_ = false;
+    std::optional<FilePath> loadWhenShown_;
 };
 
 // A drop-down list: entries only, no free text.

@@ -86,6 +86,21 @@ void ImageControl::loadFromFile(const FilePath &path)
     slot_->notify();
 }
 
+void ImageControl::loadFromFileWhenShown(const FilePath &path)
+{
+    // Read and decoded at the smallest size now, so that whatever would fail
+    // fails here.
+    loadPictureFor(path, QSize(1, 1), true);
+    loadWhenShown_ = path;
+}
+
+void ImageControl::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (const std::optional<FilePath> path = std::exchange(loadWhenShown_, std::nullopt))
+        runHandler([&] { loadFromFile(*path); });
+}
+
 void ImageControl::loadBuiltIn(const QString &resource)
 {
     QFile file(resource);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace mozaika;
 using namespace mozaika::test;
@@ -197,6 +198,51 @@ TEST_P(Game, DealingAgainRestartsFromTheFixedArrangement)
         EXPECT_EQ(board.tile(k).Tag, m().TagBase + k);
         EXPECT_TRUE(isClearedCell(board.cell(k).bitmap, m().TileSize));
         EXPECT_EQ(board.cell(k).Tag, 0);
+    }
+}
+
+// Entering a mode lets go of the others' bitmaps; their Tags stay, the active
+// mode keeps everything, and a mode entered again plays as before.
+TEST_P(Game, ReleasingOtherModesFreesTheirBitmapsOnly)
+{
+    const ModeSettings played = m();
+    board.BlankSample();
+    board.Blank();
+    board.Deal(QStringLiteral("Дом"));
+    board.Turn(board.tile(1));
+    std::map<const ImageSlot *, int> tags;
+    for (const auto &slot : board.allSlots())
+        tags[slot.get()] = slot->Tag;
+
+    const ModeSettings &other = modeTable()[(rowIndex(*findMode(QString::fromLatin1(GetParam()))) + 1) % kModeCount].settings;
+    board.settings = other;
+    board.BlankSample();
+    board.Blank();
+    board.releaseOtherModes();
+    for (int k = 1; k <= other.CellCount; ++k) {
+        EXPECT_FALSE(board.tile(k).bitmap.isNull()) << k;
+        EXPECT_FALSE(board.cell(k).bitmap.isNull()) << k;
+    }
+    EXPECT_FALSE(board.sample().bitmap.isNull());
+    std::set<const ImageSlot *> activeSlots{&board.sample()};
+    for (int k = 1; k <= other.CellCount; ++k)
+        activeSlots.insert({&board.tile(k), &board.cell(k)});
+    for (const auto &slot : board.allSlots()) {
+        const bool active = activeSlots.count(slot.get()) != 0;
+        EXPECT_EQ(slot->bitmap.isNull(), !active) << slot->name.toStdString();
+        if (!active) {
+            EXPECT_EQ(slot->Tag, tags[slot.get()]) << slot->name.toStdString();
+        }
+    }
+
+    board.settings = played;
+    board.BlankSample();
+    board.Blank();
+    board.releaseOtherModes();
+    board.Deal(QStringLiteral("Кот"));
+    for (int k = 1; k <= m().CellCount; ++k) {
+        EXPECT_EQ(board.tile(k).bitmap, piece(m(), k, 1)) << k;
+        EXPECT_TRUE(isClearedCell(board.cell(k).bitmap, m().TileSize));
     }
 }
 

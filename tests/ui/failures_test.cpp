@@ -168,6 +168,19 @@ TEST_F(Failures, MissingBackgroundLeavesBothWindowsPlayable)
     EXPECT_EQ(errors.messages.size(), 2);
 }
 
+TEST_F(Failures, BackgroundGoneAfterTheStartIsReportedAtTheFirstShowOnly)
+{
+    createWindows();
+    remove("Images/Fon");
+    chooseMode("Im_2x2");
+    EXPECT_EQ(errors.messages, QStringList{QStringLiteral("Cannot open file Images\\Fon\\fon_vivozad.jpg")});
+    pickWithMouse(1);
+    EXPECT_EQ(tile(1)->Tag(), 1);
+    click(puzzlePart<ui::ImageControl>(QStringLiteral("Image2")));
+    chooseMode("Im_3x3");
+    EXPECT_EQ(errors.messages.size(), 1);
+}
+
 TEST_F(Failures, WholeLibraryMissing)
 {
     remove("Images");

@@ -52,6 +52,22 @@ TEST_F(Puzzle, ShowingListsThePicturesAndBlanksTheBoard)
     EXPECT_TRUE(puzzle->windowFlags() & Qt::FramelessWindowHint);
 }
 
+// The background is drawn at the window's size once a mode first shows the
+// window, not before.
+TEST_F(Puzzle, DrawsItsBackgroundFromTheFirstShow)
+{
+    createWindows();
+    auto *background = puzzlePart<ui::ImageControl>(QStringLiteral("Im_fon"));
+    EXPECT_TRUE(background->content().bitmap.isNull());
+    chooseMode("Im_3x3");
+    EXPECT_EQ(background->content().bitmap.size(), kTestScreen);
+    const QImage first = background->content().bitmap;
+    click(puzzlePart<ui::ImageControl>(QStringLiteral("Image2")));
+    chooseMode("Im_povorot_2x2");
+    EXPECT_EQ(background->content().bitmap.cacheKey(), first.cacheKey()) << "decoded once";
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join(", ").toStdString();
+}
+
 class PanelLayout : public Puzzle, public ::testing::WithParamInterface<ModeRow> {};
 
 INSTANTIATE_TEST_SUITE_P(AllModes, PanelLayout, ::testing::ValuesIn(modeTable()),
