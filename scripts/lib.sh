@@ -28,9 +28,11 @@ mozaika_windows_prefix() {
   export MOZAIKA_WINDOWS_PREFIX
 }
 
-# Wine quiet, and offering no .NET or HTML engine downloads.
+# Wine quiet, offering no .NET or HTML engine downloads, and keeping the
+# Start-menu entries its installs make inside its prefix (by default Wine
+# copies them, with their icons, into the desktop's own menus).
 mozaika_wine_settings() {
-  export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+  export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 }
 
 # A test's tools, or a clear word of which is missing and what installs it.
