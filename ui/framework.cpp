@@ -133,8 +133,11 @@ void setupAppearance()
 
 void setupIdentity(const QString &desktopEntry)
 {
+    // Task bars and switchers show a window's icon at 64 pixels at most (32
+    // at twice the scale); every size given is decoded before the first
+    // window appears, so none larger than 128.
     QIcon icon;
-    for (const int size : {32, 64, 256})
+    for (const int size : {32, 64, 128})
         icon.addFile(QStringLiteral(":/icon/%1x%1/org.mozaika.Mozaika.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(desktopEntry);
