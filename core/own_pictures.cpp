@@ -61,14 +61,12 @@ void refuseUnopened(sys::OpenFailure failure, const QString &path, const Reading
     refuse(QStringLiteral("%1 %2: %3").arg(reading.what, path, sys::lastError()), reading.kind);
 }
 
-// A file of the player's, whole, or a refusal that says why.
-QByteArray readWholeOrRefuse(const QString &path, qint64 ceiling, const Reading &reading)
+// Refuses a file of the player's that was not read to its end, saying why.
+void refuseShortRead(ReadOutcome outcome, const QString &path, const Reading &reading)
 {
-    const WholeFile file = readWhole(path, ceiling);
-    refuseUnopened(file.failure, path, reading);
-    switch (file.outcome) {
+    switch (outcome) {
     case ReadOutcome::Whole:
-        return file.bytes;
+        return;
     case ReadOutcome::TooLarge:
         refuse(QStringLiteral("%1 %2: the file is too large").arg(reading.what, path),
                reading.kind == Kind::PictureUnreadable ? Kind::TooLarge : reading.kind);
@@ -77,6 +75,15 @@ QByteArray readWholeOrRefuse(const QString &path, qint64 ceiling, const Reading 
     }
     refuse(QStringLiteral("%1 %2: it cannot be read whole (%3)").arg(reading.what, path, sys::lastError()),
            reading.kind);
+}
+
+// A file of the player's, whole, or a refusal that says why.
+QByteArray readWholeOrRefuse(const QString &path, qint64 ceiling, const Reading &reading)
+{
+    const WholeFile file = readWhole(path, ceiling);
+    refuseUnopened(file.failure, path, reading);
+    refuseShortRead(file.outcome, path, reading);
+    return file.bytes;
 }
 
 // A mode's folder in the library at `root`, and its files.
@@ -232,7 +239,10 @@ Photo readPhoto(const QString &path, int shorterSide)
             }));
             return {image, image.size()};
         }
-        const QByteArray bytes = readWholeOrRefuse(path, kMaxPictureFileBytes, kPhotoFile);
+        // The rest from the file already open, after the bytes that told its kind.
+        QByteArray bytes = head;
+        bytes.reserve(qsizetype(file.size()));
+        refuseShortRead(readRest(file, bytes, kMaxPictureFileBytes), path, kPhotoFile);
         if (bytes.startsWith("\xFF\xD8\xFF")) {
             Photo photo;
             photo.image = decodePhotoJpeg(bytes, shorterSide > 0 ? shorterSide : std::numeric_limits<int>::max(),
