@@ -25,7 +25,7 @@ class Preparer {
 public:
     Preparer(const QString &library, const QString &folder, Mirror mirror)
         : library_(QDir::cleanPath(library)), folder_(folder), mirror_(mirror),
-          scratchFolder_(QFileInfo(Library().scratch().native).path())
+          scratchFile_(QDir::cleanPath(Library().scratch().native)), scratchFolder_(QFileInfo(scratchFile_).path())
     {
     }
 
@@ -73,6 +73,7 @@ private:
     QString library_;
     QString folder_;
     Mirror mirror_;
+    QString scratchFile_; // relative, as the game writes it
     QString scratchFolder_;
     bool linksWork_ = true;
     CopyRecord *copies_ = nullptr;
@@ -311,7 +312,7 @@ void Preparer::sync(const QString &relative)
             sync(path);
         else if (name == paths::kListName)
             hasList = true;
-        else if (QDir::cleanPath(path) != QDir::cleanPath(Library().scratch().native))
+        else if (QDir::cleanPath(path) != scratchFile_)
             mirror(path);
     }
     // The list last: killed before it, a start leaves no entry whose
