@@ -69,23 +69,6 @@ MODEL_LOOP QImage turnedSlowly(const QImage &old)
     return turned;
 }
 
-// The pictures as decoded once, by entry; null for those that cannot be read.
-const QImage &pictureOf(const Library &library, const ModeSettings &mode, const QString &entry)
-{
-    static std::map<QString, QImage> decoded;
-    const QString key = mode.PictureFolder + entry;
-    auto found = decoded.find(key);
-    if (found == decoded.end()) {
-        QImage picture;
-        try {
-            picture = loadPicture(library.picture(mode.PictureFolder, entry));
-        } catch (const GameError &) {
-        }
-        found = decoded.emplace(key, picture).first;
-    }
-    return found->second;
-}
-
 MODEL_LOOP QImage makeClearedCell(int t)
 {
     QImage image = test::solidPicture(QSize(t, t), FrameColour);
@@ -159,9 +142,7 @@ QImage decodedOnce(const FilePath &path)
             const std::optional<QByteArray> &bytes = fileOnce(path);
             if (!bytes)
                 throw GameError(words::cannotOpenFile(path.built));
-            // In the board's own format, as a photograph decodes: the 8-bit
-            // pictures would otherwise be widened on every deal.
-            once.picture = decodePicture(*bytes, QStringLiteral("bmp")).convertToFormat(kPictureFormat);
+            once.picture = decodePicture(*bytes, QStringLiteral("bmp"));
         } catch (const GameError &e) {
             once.error = e.message();
         }
@@ -170,6 +151,17 @@ QImage decodedOnce(const FilePath &path)
     if (!found->second.error.isEmpty())
         throw GameError(found->second.error);
     return found->second.picture;
+}
+
+// A picture of the library as a deal should cut it; null for those that
+// cannot be read.
+QImage pictureOf(const Library &library, const ModeSettings &mode, const QString &entry)
+{
+    try {
+        return decodedOnce(library.picture(mode.PictureFolder, entry));
+    } catch (const GameError &) {
+        return QImage();
+    }
 }
 
 class Game {
@@ -330,7 +322,7 @@ private:
     {
         const QString name = QString::fromLatin1(entry);
         const ModeSettings &m = board.settings;
-        const QImage &picture = pictureOf(board.library(), m, name);
+        const QImage picture = pictureOf(board.library(), m, name);
         try {
             board.Deal(name);
             if (name == QLatin1String("broken") || name == QLatin1String("missing") || name == QLatin1String("nosample"))
