@@ -145,7 +145,6 @@ void setupIdentity(const QString &desktopEntry)
 
 namespace {
 
-
 void drawEdge(QPainter &painter, QRect r, QRgb topLeft, QRgb bottomRight)
 {
     painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), QColor(topLeft));
