@@ -111,7 +111,9 @@ void Preparer::makeFolderItself()
 {
     if (sys::kindThroughLinks(folder_) == Kind::Folder)
         return;
-    if (sys::kindAt(folder_) != Kind::Nothing)
+    // Something there may be the folder another start made a moment ago,
+    // after the look above: looked at again before it is refused.
+    if (sys::kindAt(folder_) != Kind::Nothing && sys::kindThroughLinks(folder_) != Kind::Folder)
         throw GameError(QStringLiteral("Cannot prepare the game folder %1: something other than a folder is "
                                        "in its place")
                             .arg(folder_));
