@@ -1,79 +1,114 @@
 // mozaika-pictures-gui: the window «Мои картинки».
 //   mozaika-pictures-gui [--library DIR] [PHOTO...]
 // Photos given (as a file manager gives them) open ready to add. One window
-// per library: a second start hands its photos to the open one and ends.
+// per player and library: a later start hands its photos to the open one, or
+// only brings it forward, and ends.
 
 #include "core/error.h"
+#include "desktop/desktop.h"
 #include "mozaika-pictures-gui/add_dialog.h"
 #include "mozaika-pictures-gui/pictures_window.h"
+#include "startup/one_copy.h"
 #include "startup/player_folder.h"
-#include "startup/single_instance.h"
 #include "system/system.h"
-#include "ui/framework.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
+#include <QCommandLineParser>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QTimer>
-#include <QTranslator>
+#include <cstdio>
 
 using namespace mozaika;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Мои картинки");
+
+void warn(const QString &text) { std::fprintf(stderr, "mozaika-pictures-gui: %s\n", qPrintable(text)); }
+
+// What a later start asked of the open window.
+void answer(window::PicturesWindow &window, const install::Request &request)
+{
+    using Kind = install::Request::Kind;
+    if (request.kind == Kind::Close) {
+        if (window.addDialog())
+            window.addDialog()->close();
+        QApplication::closeAllWindows();
+        QApplication::quit();
+        return;
+    }
+    if (request.kind == Kind::AddPhotos)
+        window.addPhotos(request.photos);
+    QWidget *front = window.addDialog() ? static_cast<QWidget *>(window.addDialog()) : &window;
+    desktop::bringForward(front, request.startupId, request.activationToken);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     sys::failWritesPastFileSizeLimit();
+    for (const QString &change : desktop::keepScaleFactorsSane())
+        warn(change);
+    // Read before the application object, which takes the startup id away.
+    const install::Request launch = install::Request::ofThisStart({});
     QApplication app(argc, argv);
-    ui::setupIdentity(QStringLiteral("org.mozaika.Mozaika.Pictures"));
-    // Qt's own dialogs (the file dialog where the system has none) in Russian,
-    // where its translations are installed.
-    QTranslator qtWords;
-    if (qtWords.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        qtWords.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QApplication::applicationDirPath() + QStringLiteral("/translations")))
-        QApplication::installTranslator(&qtWords);
+    QApplication::setApplicationName(QStringLiteral("mozaika-pictures-gui"));
+    QApplication::setApplicationVersion(QStringLiteral(MOZAIKA_VERSION));
+    desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika.Pictures"));
+    desktop::useRussianQtWords();
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
 
-    QStringList args = QApplication::arguments().mid(1);
-    QString library;
-    if (args.size() >= 2 && args.first() == QLatin1String("--library")) {
-        library = args.at(1);
-        args = args.mid(2);
-    }
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("«Мои картинки»: your own photos as pictures of Mozaika."));
+    options.addHelpOption();
+    options.addVersionOption();
+    options.addOption(install::libraryOption());
+    options.addPositionalArgument(QStringLiteral("photo"), QStringLiteral("Photos to add (JPEG, PNG or BMP)."),
+                                  QStringLiteral("[PHOTO...]"));
+    options.process(app);
+    const QStringList photos = options.positionalArguments();
+    install::Request request = install::Request::ofThisStart(photos);
+    request.startupId = launch.startupId;
+
     install::GameLibrary game;
     try {
-        if (library.isEmpty())
-            game = install::findGameLibrary();
+        if (options.isSet(install::libraryOption()))
+            game.folder = options.value(install::libraryOption());
         else
-            game.folder = library;
+            game = install::findGameLibrary();
     } catch (const GameError &e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Мои картинки"),
-                              QStringLiteral("Не нашлось картинок игры: %1").arg(e.message()));
+        QMessageBox::critical(nullptr, kTitle, QStringLiteral("Не нашлось картинок игры: %1").arg(e.message()));
         return 1;
     }
 
-    install::SingleInstance one(game.folder, QStringLiteral("pictures-window"));
-    if (!one.isFirst()) {
-        sys::letOthersComeForward();
-        return one.send(args) ? 0 : 1;
+    install::OneCopy one(QStringLiteral("pictures-window"), game.folder);
+    QString problem;
+    sys::letOthersComeForward();
+    switch (one.start(request, problem)) {
+    case install::OneCopy::Start::HandedOver:
+        return 0;
+    case install::OneCopy::Start::NotHandedOver:
+        QMessageBox::critical(nullptr, kTitle,
+                              photos.isEmpty()
+                                  ? QStringLiteral("Окно «Мои картинки» уже открыто, но не отвечает (%1).").arg(problem)
+                                  : QStringLiteral("Окно «Мои картинки» уже открыто, но не отвечает, и фото не "
+                                                   "переданы ему (%1). Добавьте их, когда оно ответит.")
+                                        .arg(problem));
+        return 1;
+    case install::OneCopy::Start::First:
+        if (!problem.isEmpty())
+            warn(problem);
+        break;
     }
 
-    const QString programs = QApplication::applicationDirPath();
-    window::PicturesWindow window(game.folder, game.installed, programs);
+    window::PicturesWindow window(game.folder, game.installed, QApplication::applicationDirPath());
     window.show();
-    if (!args.isEmpty())
-        window.addPhotos(args);
-    // Photos from later starts (a file manager starts one for each photo).
-    QTimer inbox;
-    QObject::connect(&inbox, &QTimer::timeout, &window, [&] {
-        for (const QStringList &photos : one.receive()) {
-            window.addPhotos(photos);
-            QWidget *front = window.addDialog() ? static_cast<QWidget *>(window.addDialog()) : &window;
-            front->raise();
-            front->activateWindow();
-        }
-    });
-    inbox.start(250);
+    if (!photos.isEmpty())
+        window.addPhotos(request.photos);
+    QObject::connect(&one, &install::OneCopy::requested, &window,
+                     [&window](const install::Request &asked) { answer(window, asked); });
+    if (!one.listen(problem))
+        warn(QStringLiteral("later starts cannot reach this window: %1").arg(problem));
     return QApplication::exec();
 }

@@ -45,6 +45,9 @@ private:
     bool isOurs(const QString &relative) { return isOurLink(relative) || isOurCopy(relative); }
 
     void makeFolderItself();
+    // Earlier builds kept one running copy through files in the folder; the
+    // channel that does it now keeps nothing here.
+    void forgetOldOneCopyFiles();
 
     // A folder the player broke is rebuilt; whatever stood there is kept
     // beside it, as "<name>.bak".
@@ -88,6 +91,7 @@ QStringList Preparer::run()
                             .arg(folder_, library_));
     makeFolderItself();
     const LibraryLock lock(folder_);
+    forgetOldOneCopyFiles();
     CopyRecord copies(folder_);
     copies_ = &copies;
     sync(paths::kImages);
@@ -109,8 +113,14 @@ bool Preparer::isOurLink(const QString &relative) const
 
 void Preparer::makeFolderItself()
 {
-    if (sys::kindThroughLinks(folder_) == Kind::Folder)
+    // The player's alone: no other account may read it, or open the
+    // library's lock in it and hold it.
+    if (sys::kindThroughLinks(folder_) == Kind::Folder) {
+        if (!sys::makePrivateFolder(folder_))
+            throw GameError(QStringLiteral("Cannot prepare the game folder %1: cannot close it to other accounts: %2")
+                                .arg(folder_, sys::lastError()));
         return;
+    }
     // Something there may be the folder another start made a moment ago,
     // after the look above: looked at again before it is refused.
     if (sys::kindAt(folder_) != Kind::Nothing && sys::kindThroughLinks(folder_) != Kind::Folder)
@@ -125,10 +135,21 @@ void Preparer::makeFolderItself()
         path += part.isEmpty() && path.isEmpty() ? QStringLiteral("/") : part + QLatin1Char('/');
         if (part.isEmpty() || part.endsWith(QLatin1Char(':')) || sys::kindThroughLinks(path) == Kind::Folder)
             continue;
-        if (!sys::makeFolder(path.chopped(1)))
+        const bool last = path.chopped(1) == QDir::cleanPath(QDir::fromNativeSeparators(folder_));
+        if (!(last ? sys::makePrivateFolder(path.chopped(1)) : sys::makeFolder(path.chopped(1))))
             throw GameError(QStringLiteral("Cannot prepare the game folder %1: cannot create %2: %3")
                                 .arg(folder_, path.chopped(1), sys::lastError()));
     }
+}
+
+void Preparer::forgetOldOneCopyFiles()
+{
+    for (const char *program : {"game", "pictures-window"})
+        for (const char *end : {"running", "requests", "requests-lock"}) {
+            const QString old = mine(QStringLiteral(".mozaika-%1-%2").arg(QLatin1String(program), QLatin1String(end)));
+            if (sys::kindAt(old) == Kind::File)
+                sys::removeFile(old);
+        }
 }
 
 void Preparer::moveAside(const QString &relative)
@@ -393,6 +414,14 @@ GameLibrary findGameLibrary()
                                        "folder holding Images with --library")
                             .arg(game.folder));
     return game;
+}
+
+QCommandLineOption libraryOption()
+{
+    return QCommandLineOption(QStringLiteral("library"),
+                              QStringLiteral("The picture library in DIR (the folder that holds Images) instead of "
+                                             "the one the game plays in."),
+                              QStringLiteral("DIR"));
 }
 
 } // namespace mozaika::install

@@ -11,6 +11,7 @@
 // lists followed by the player's own entries. Started from a build tree, a
 // portable copy or any folder of its own, the game plays where it is started.
 
+#include <QCommandLineOption>
 #include <QString>
 #include <QStringList>
 
@@ -54,5 +55,9 @@ struct GameLibrary {
 // portable copy: the folder of the program, which holds Images. Otherwise the
 // player's folder where it holds a library. Throws GameError when there is none.
 GameLibrary findGameLibrary();
+
+// The picture programs' option naming another library: --library DIR
+// (or --library=DIR), DIR being the folder that holds Images.
+QCommandLineOption libraryOption();
 
 } // namespace mozaika::install

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -21,7 +22,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -236,6 +239,21 @@ bool makeFolder(const QString &path)
     return (error == EEXIST && kindThroughLinks(path) == Kind::Folder) || failed(error);
 }
 
+bool makePrivateFolder(const QString &path)
+{
+    if (::mkdir(native(path).constData(), 0700) == 0)
+        return true;
+    const int error = errno;
+    struct stat info {};
+    if (error != EEXIST || ::stat(native(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return failed(error);
+    // Made open to others by an earlier version: closed to them now.
+    if (info.st_uid == ::geteuid() && (info.st_mode & 077) != 0 &&
+        ::chmod(native(path).constData(), info.st_mode & 07700) != 0)
+        return failed();
+    return true;
+}
+
 bool rename(const QString &from, const QString &to)
 {
     return ::rename(native(from).constData(), native(to).constData()) == 0 || failed();
@@ -317,6 +335,79 @@ bool FileLock::tryLock()
     if (!locked_ && isOpen())
         locked_ = ::flock(int(handle_), LOCK_EX | LOCK_NB) == 0 || failed();
     return locked_;
+}
+
+// ---- one copy of a program per player ---------------------------------------
+
+QString userIdentity() { return QString::number(::geteuid()); }
+
+namespace {
+
+// The player's own run-time folder ($XDG_RUNTIME_DIR, or the one Qt makes in
+// the temporary folder), only when it is this user's and closed to others.
+QString runtimeFolder(QString &problem)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        problem = QStringLiteral("there is no run-time folder of the player's own (XDG_RUNTIME_DIR)");
+        return QString();
+    }
+    struct stat info {};
+    if (::lstat(native(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0) {
+        problem = QStringLiteral("the run-time folder %1 is not the player's alone").arg(folder);
+        return QString();
+    }
+    return folder;
+}
+
+} // namespace
+
+QString privateChannelName(const QString &key, QString &problem)
+{
+    const QString folder = runtimeFolder(problem);
+    if (folder.isEmpty())
+        return QString();
+    const QString name = folder + QLatin1Char('/') + key;
+    if (size_t(native(name).size()) >= sizeof(sockaddr_un::sun_path)) {
+        problem = QStringLiteral("the run-time folder's path %1 is too long for a socket").arg(folder);
+        return QString();
+    }
+    return name;
+}
+
+ProgramLock::ProgramLock(const QString &key)
+{
+    const QString folder = runtimeFolder(problem_);
+    if (folder.isEmpty())
+        return;
+    const QString path = folder + QLatin1Char('/') + key + QStringLiteral(".lock");
+    const int fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        problem_ = QStringLiteral("cannot open %1: %2").arg(path, describeError(errno));
+        return;
+    }
+    handle_ = fd;
+}
+
+ProgramLock::~ProgramLock()
+{
+    if (isOpen())
+        ::close(int(handle_)); // lets the lock go
+}
+
+bool ProgramLock::tryLock()
+{
+    if (!locked_ && isOpen())
+        locked_ = ::flock(int(handle_), LOCK_EX | LOCK_NB) == 0;
+    return locked_;
+}
+
+bool peerIsThisUser(qintptr channel, ChannelEnd)
+{
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(channel), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
 }
 
 // ---- the program -----------------------------------------------------------

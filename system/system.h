@@ -102,6 +102,10 @@ Kind kindThroughLinks(const QString &path);
 // Makes a folder; true when there is one at the path afterwards, also when
 // another process made it a moment before.
 bool makeFolder(const QString &path);
+// Makes a folder only this user can open (as makeFolder otherwise), or takes
+// away other users' access to such a folder of this user's that was made
+// open to them.
+bool makePrivateFolder(const QString &path);
 // Renames a file, link or folder, replacing a file or link at the new name.
 bool rename(const QString &from, const QString &to);
 // Removes a file or a link (never what it points to).
@@ -152,6 +156,48 @@ private:
     std::intptr_t handle_ = kClosed;
     bool locked_ = false;
 };
+
+// ---- one copy of a program per player ---------------------------------------
+
+// Who runs this program: the user id on Unix, the account's SID on Windows.
+QString userIdentity();
+
+// The name of a local channel (QLocalServer, QLocalSocket) for `key` that
+// only this user's programs can reach: a socket in the player's own run-time
+// folder on Unix (which nobody else can enter), a pipe name on Windows (the
+// pipe itself is made for this user only). Empty, with the reason in
+// `problem`, when there is no such place.
+QString privateChannelName(const QString &key, QString &problem);
+
+// Held by one program of this user at a time for `key`, until destroyed; the
+// system lets it go when the program ends, however it ends. Kept where no
+// other account can open it: a lock file in the player's run-time folder on
+// Unix, a mutex of the login session on Windows.
+class ProgramLock {
+public:
+    explicit ProgramLock(const QString &key);
+    ~ProgramLock();
+    ProgramLock(const ProgramLock &) = delete;
+    ProgramLock &operator=(const ProgramLock &) = delete;
+
+    // False when the lock cannot be made (see problem()).
+    bool isOpen() const { return handle_ != kClosed; }
+    QString problem() const { return problem_; }
+    // Takes the lock if no program holds it; never waits.
+    bool tryLock();
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle_ = kClosed;
+    bool locked_ = false;
+    QString problem_;
+};
+
+// Which end of a local channel the other program holds.
+enum class ChannelEnd { Server, Client };
+// The program at the other end of a connected local channel (a socket
+// descriptor or pipe handle) runs as this user.
+bool peerIsThisUser(qintptr channel, ChannelEnd peer);
 
 // ---- the program -----------------------------------------------------------
 

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <sddl.h>
 #include <winioctl.h>
 
 namespace mozaika::sys {
@@ -270,6 +272,52 @@ bool makeFolder(const QString &path)
     return (error == ERROR_ALREADY_EXISTS && kindThroughLinks(path) == Kind::Folder) || failed(error);
 }
 
+namespace {
+
+// The account running this program, as its SID; empty when unknown.
+std::vector<BYTE> userSidOf(HANDLE process)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    const bool known = size && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    if (!known)
+        return {};
+    const PSID sid = reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid;
+    std::vector<BYTE> copy(GetLengthSid(sid));
+    CopySid(DWORD(copy.size()), copy.data(), sid);
+    return copy;
+}
+
+std::vector<BYTE> &ownSid()
+{
+    static std::vector<BYTE> sid = userSidOf(GetCurrentProcess());
+    return sid;
+}
+
+} // namespace
+
+bool makePrivateFolder(const QString &path)
+{
+    // This account, the system and administrators; nothing inherited from
+    // the folder above.
+    const QString sddl = QStringLiteral("D:P(A;OICI;FA;;;%1)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)").arg(userIdentity());
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (userIdentity().isEmpty() ||
+        !ConvertStringSecurityDescriptorToSecurityDescriptorW(reinterpret_cast<LPCWSTR>(sddl.utf16()), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return makeFolder(path);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const bool made = CreateDirectoryW(wide(path).c_str(), &attributes);
+    const DWORD error = GetLastError();
+    LocalFree(descriptor);
+    return made || (error == ERROR_ALREADY_EXISTS && kindThroughLinks(path) == Kind::Folder) || failed(error);
+}
+
 bool rename(const QString &from, const QString &to) { return renameOver(wide(from), wide(to)); }
 
 bool removeFile(const QString &path)
@@ -419,6 +467,80 @@ bool FileLock::tryLock()
                   failed();
     }
     return locked_;
+}
+
+// ---- one copy of a program per player ---------------------------------------
+
+QString userIdentity()
+{
+    if (ownSid().empty())
+        return QString();
+    LPWSTR text = nullptr;
+    if (!ConvertSidToStringSidW(ownSid().data(), &text))
+        return QString();
+    const QString identity = QString::fromWCharArray(text);
+    LocalFree(text);
+    return identity;
+}
+
+QString privateChannelName(const QString &key, QString &problem)
+{
+    // A pipe name is seen by every account; the pipe made under it admits
+    // only this one (QLocalServer::UserAccessOption), and each end checks
+    // who holds the other.
+    if (userIdentity().isEmpty()) {
+        problem = QStringLiteral("the account running the game is unknown");
+        return QString();
+    }
+    return key;
+}
+
+ProgramLock::ProgramLock(const QString &key)
+{
+    // A mutex of this login session, under a name made from the account: a
+    // mutex another account made under it first cannot be opened (the game
+    // then plays without it) and never stops the game.
+    const std::wstring name = (QStringLiteral("Local\\") + key).toStdWString();
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex) {
+        problem_ = QStringLiteral("cannot make the lock %1: %2").arg(QString::fromStdWString(name), describeError(long(GetLastError())));
+        return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(mutex);
+}
+
+ProgramLock::~ProgramLock()
+{
+    if (!isOpen())
+        return;
+    if (locked_)
+        ReleaseMutex(handleOf(handle_));
+    CloseHandle(handleOf(handle_));
+}
+
+bool ProgramLock::tryLock()
+{
+    // A mutex whose holder ended without letting it go comes back abandoned:
+    // it is taken all the same.
+    if (!locked_ && isOpen()) {
+        const DWORD waited = WaitForSingleObject(handleOf(handle_), 0);
+        locked_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+    return locked_;
+}
+
+bool peerIsThisUser(qintptr channel, ChannelEnd peer)
+{
+    ULONG id = 0;
+    const HANDLE pipe = reinterpret_cast<HANDLE>(channel);
+    if (!(peer == ChannelEnd::Server ? GetNamedPipeServerProcessId(pipe, &id) : GetNamedPipeClientProcessId(pipe, &id)))
+        return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return false;
+    const std::vector<BYTE> theirs = userSidOf(process);
+    CloseHandle(process);
+    return !theirs.empty() && !ownSid().empty() && EqualSid(PSID(theirs.data()), PSID(ownSid().data()));
 }
 
 // ---- the program -----------------------------------------------------------

@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QFileInfo>
-#include <QIcon>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -129,18 +128,6 @@ void setupAppearance()
     // Fusion draws combo boxes and buttons in the colours the controls ask for.
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(style);
-}
-
-void setupIdentity(const QString &desktopEntry)
-{
-    // Task bars and switchers show a window's icon at 64 pixels at most (32
-    // at twice the scale); every size given is decoded before the first
-    // window appears, so none larger than 128.
-    QIcon icon;
-    for (const int size : {32, 64, 128})
-        icon.addFile(QStringLiteral(":/icon/%1x%1/org.mozaika.Mozaika.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
-    QGuiApplication::setDesktopFileName(desktopEntry);
 }
 
 namespace {

@@ -58,9 +58,6 @@ bool runHandler(const std::function<void()> &handler);
 // Application-wide set-up: font substitutes for the Windows fonts the windows
 // name, and a style that honours the control colours.
 void setupAppearance();
-// The game's icon on the program's windows, and the name of its desktop
-// entry, so that task bars and docks show the program as itself.
-void setupIdentity(const QString &desktopEntry = QStringLiteral("org.mozaika.Mozaika"));
 
 // ---- controls -------------------------------------------------------------------
 

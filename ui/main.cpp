@@ -1,9 +1,10 @@
-// The game's entry: the player's folder of an installed game, then the two
-// windows and the event loop.
+// The game's entry: one game per player and library, the player's folder of
+// an installed game, then the two windows and the event loop.
 
 #include "core/allocator.h"
+#include "desktop/desktop.h"
+#include "startup/one_copy.h"
 #include "startup/player_folder.h"
-#include "startup/single_instance.h"
 #include "system/system.h"
 #include "ui/Diruriz_4x4.h"
 #include "ui/Vivozad.h"
@@ -12,11 +13,12 @@
 
 #include <QApplication>
 #include <QScreen>
-#include <QTimer>
 #include <cstdio>
 #include <memory>
 
 namespace {
+
+void warn(const QString &text) { std::fprintf(stderr, "mozaika: %s\n", qPrintable(text)); }
 
 // A display to show the error box on (an offscreen platform has none a
 // player could answer).
@@ -32,7 +34,7 @@ bool hasDisplay()
 // standard error box where there is a screen, and end.
 int cannotStart(int argc, char **argv, const QString &message)
 {
-    std::fprintf(stderr, "mozaika: %s\n", qPrintable(message));
+    warn(message);
     if (hasDisplay()) {
         QApplication app(argc, argv);
         mozaika::ui::setupAppearance();
@@ -41,30 +43,49 @@ int cannotStart(int argc, char **argv, const QString &message)
     return 1;
 }
 
+// The library this start plays: an installed game plays in the player's own
+// folder, a game started from its build or from a folder holding Images
+// plays where it is started.
+QString libraryOfThisStart()
+{
+    return mozaika::install::installedLibrary().isEmpty() ? QStringLiteral(".")
+                                                          : mozaika::install::playerFolder();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    using mozaika::install::OneCopy;
     mozaika::keepPictureMemory();
     // A file size limit (ulimit -f) makes a write fail, which the swap or the
     // start then reports, instead of killing the game with its temporary file.
     mozaika::sys::failWritesPastFileSizeLimit();
-    // An installed game plays in the player's own folder; a game started from
-    // its build or from a folder holding Images plays where it is started.
-    // One game at a time there: a second start brings the first forward.
-    std::unique_ptr<mozaika::install::SingleInstance> one;
+    for (const QString &change : mozaika::desktop::keepScaleFactorsSane())
+        warn(change);
+    // Read before the application object, which takes the startup id away.
+    const auto request = mozaika::install::Request::ofThisStart({});
+
+    // One game at a time per player and library: a later start brings the
+    // running one forward and ends.
+    std::unique_ptr<OneCopy> one;
     try {
-        const bool installed = !mozaika::install::installedLibrary().isEmpty();
-        one = std::make_unique<mozaika::install::SingleInstance>(
-            installed ? mozaika::install::playerFolder() : QStringLiteral("."), QStringLiteral("game"));
-        if (!one->isFirst()) {
-            mozaika::sys::letOthersComeForward();
-            return one->send({}) ? 0 : 1;
+        one = std::make_unique<OneCopy>(QStringLiteral("game"), libraryOfThisStart());
+        QString problem;
+        mozaika::sys::letOthersComeForward();
+        const OneCopy::Start start = one->start(request, problem);
+        if (start == OneCopy::Start::HandedOver)
+            return 0;
+        if (start == OneCopy::Start::NotHandedOver) {
+            warn(QStringLiteral("the game is running already but could not be brought forward: %1").arg(problem));
+            return 1;
         }
+        if (!problem.isEmpty())
+            warn(problem);
         QStringList warnings;
         mozaika::install::enterPlayerFolder(warnings);
         for (const QString &warning : std::as_const(warnings))
-            std::fprintf(stderr, "mozaika: %s\n", qPrintable(warning));
+            warn(warning);
     } catch (const mozaika::GameError &e) {
         return cannotStart(argc, argv, e.message());
     }
@@ -88,7 +109,7 @@ int main(int argc, char **argv)
     // The program ends when the menu is closed, not when the puzzle window hides.
     QApplication::setQuitOnLastWindowClosed(false);
     mozaika::ui::setupAppearance();
-    mozaika::ui::setupIdentity();
+    mozaika::desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika"));
 
     mozaika::ui::TFm_Vivozad menu;
     menu.show();
@@ -99,13 +120,15 @@ int main(int argc, char **argv)
         puzzle = std::make_unique<mozaika::ui::TFm_Diruriz_4x4>();
         menu.own(puzzle.get());
     });
-    // Another start asked for the game: the window in front comes forward.
-    QTimer asked;
-    QObject::connect(&asked, &QTimer::timeout, &menu, [&] {
-        if (!one->receive().isEmpty())
-            if (mozaika::ui::Form *front = mozaika::ui::Form::front())
-                front->bringToFront();
+    // Another start asked for the game: the window in front comes forward;
+    // the installer asks it to end.
+    QObject::connect(one.get(), &OneCopy::requested, &menu, [&](const mozaika::install::Request &asked) {
+        if (asked.kind == mozaika::install::Request::Kind::Close)
+            menu.close();
+        else if (mozaika::ui::Form *front = mozaika::ui::Form::front())
+            mozaika::desktop::bringForward(front, asked.startupId, asked.activationToken);
     });
-    asked.start(300);
+    if (QString problem; !one->listen(problem))
+        warn(QStringLiteral("later starts cannot reach this game: %1").arg(problem));
     return QApplication::exec();
 }

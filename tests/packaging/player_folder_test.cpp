@@ -7,7 +7,6 @@
 #include "core/board.h"
 #include "core/picture_list.h"
 #include "startup/player_folder.h"
-#include "startup/single_instance.h"
 #include "system/system.h"
 #include "tests/support/fixture.h"
 #include "tests/support/hostile.h"
@@ -15,6 +14,10 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 
 using namespace mozaika;
@@ -115,6 +118,37 @@ TEST_P(PlayerFolder, ASecondStartChangesNothing)
     prepare();
     EXPECT_EQ(treeSnapshot(folder(), true), before);
 }
+
+#ifndef Q_OS_WIN
+TEST_P(PlayerFolder, IsThePlayersAloneAndHoldsNothingOfAnEarlierBuildsOneCopy)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+    };
+    prepare();
+    EXPECT_EQ(modeOf(folder()), 0700u) << "made closed to others";
+    // A folder an earlier build made open to others, with its one-copy files.
+    QFile::setPermissions(folder(), QFile::permissions(folder()) | QFile::ReadOther | QFile::ExeOther);
+    for (const char *name : {".mozaika-game-running", ".mozaika-pictures-window-running",
+                             ".mozaika-pictures-window-requests", ".mozaika-pictures-window-requests-lock"})
+        home.write(QStringLiteral(".local/share/mozaika/") + QLatin1String(name), "");
+    prepare();
+    EXPECT_EQ(modeOf(folder()), 0700u) << "closed again";
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral(".mozaika-*-r*")}, QDir::Hidden | QDir::Files), QStringList());
+    if (privileged()) {
+        // Another account can neither read the player's pictures nor hold
+        // the library's lock.
+        QProcess stranger;
+        const QStringList line = asPlayer(QStringLiteral("/usr/bin/flock"),
+                                          {QStringLiteral("-n"), mine(QStringLiteral(".mozaika-lock")),
+                                           QStringLiteral("true")});
+        stranger.start(line.first(), line.mid(1));
+        ASSERT_TRUE(stranger.waitForFinished(60000));
+        EXPECT_NE(stranger.exitCode(), 0) << "another account opened the library's lock";
+    }
+}
+#endif
 
 TEST_P(PlayerFolder, AnUpgradeBringsTheNewLibraryAndKeepsThePlayersPictures)
 {
@@ -433,39 +467,6 @@ TEST(PlayerFolderPlace, FollowsTheSystemsFolderForPlayersData)
 #endif
     // A program of a build tree is no installed game.
     EXPECT_EQ(install::installedLibrary(), QString());
-}
-
-TEST(SingleInstance, LaterStartsLeaveTheirRequestsForTheFirst)
-{
-    TempTree folder;
-    auto first = std::make_unique<install::SingleInstance>(folder.root(), QStringLiteral("window"));
-    EXPECT_TRUE(first->isFirst());
-    EXPECT_TRUE(first->receive().isEmpty()) << "nobody asked yet";
-    {
-        install::SingleInstance second(folder.root(), QStringLiteral("window"));
-        install::SingleInstance third(folder.root(), QStringLiteral("window"));
-        EXPECT_FALSE(second.isFirst());
-        EXPECT_FALSE(third.isFirst());
-        EXPECT_TRUE(second.send({QStringLiteral("/photos/Кот.jpg"), QStringLiteral("/photos/Дом.png")}));
-        EXPECT_TRUE(third.send({}));
-        // Another program's one copy is not this one's.
-        EXPECT_TRUE(install::SingleInstance(folder.root(), QStringLiteral("game")).isFirst());
-    }
-    EXPECT_EQ(first->receive(),
-              (QList<QStringList>{{QStringLiteral("/photos/Кот.jpg"), QStringLiteral("/photos/Дом.png")}, {}}));
-    EXPECT_TRUE(first->receive().isEmpty()) << "each request is taken once";
-    // The first one gone (also by a crash: the system lets its lock go), the
-    // next start is the one copy.
-    first.reset();
-    EXPECT_TRUE(install::SingleInstance(folder.root(), QStringLiteral("window")).isFirst());
-}
-
-TEST(SingleInstance, AFolderThatCannotHoldTheLockLetsEveryStartRun)
-{
-    TempTree folder;
-    const QString missing = folder.path("no/such/folder");
-    EXPECT_TRUE(install::SingleInstance(missing, QStringLiteral("game")).isFirst());
-    EXPECT_TRUE(install::SingleInstance(missing, QStringLiteral("game")).isFirst());
 }
 
 } // namespace

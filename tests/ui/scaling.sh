@@ -3,7 +3,8 @@
 # screen's edges (150 % and 200 % on 1024 x 768 and 1366 x 768 screens, asked
 # for as desktops ask: QT_SCALE_FACTOR or QT_SCREEN_SCALE_FACTORS): the game
 # takes the largest quarter step that fits (125 % on both), and the four
-# corners of both windows' panels are on the screen.
+# corners of both windows' panels are on the screen. Factors no screen has
+# (0, not a number, infinite, huge or tiny) are taken as 1: the game shows.
 #   scaling.sh <mozaika binary> <repository root>
 set -euo pipefail
 
@@ -52,4 +53,9 @@ for screen in 1024x768 1366x768; do
     MOZAIKA_SCREEN="$screen" "$(dirname "$0")/../with-xvfb.sh" "$0" --inside "$binary" "$work" 1.25 "$asked"
   done
 done
-echo "scaling: both panels whole at 150 % and 200 % on 1024 x 768 and 1366 x 768"
+for asked in QT_SCALE_FACTOR=0 QT_SCALE_FACTOR=nan QT_SCALE_FACTOR=inf QT_SCALE_FACTOR=1e9 QT_SCALE_FACTOR=1e-300 \
+             QT_SCREEN_SCALE_FACTORS=1e9; do
+  MOZAIKA_SCREEN=1024x768 "$(dirname "$0")/../with-xvfb.sh" "$0" --inside "$binary" "$work" 1 "$asked"
+done
+echo "scaling: both panels whole at 150 % and 200 % on 1024 x 768 and 1366 x 768, and at 100 % for factors no" \
+     "screen has"

@@ -5,7 +5,8 @@
 # tile is dragged onto the left grid, both windows cover the whole screen, the
 # back picture gives the keyboard back to the menu, and the exit button ends
 # the program with status 0. A second start while the game plays brings it
-# forward and ends; of two starts at once, one plays.
+# forward and ends; of two starts at once, one plays; an idle game touches no
+# file.
 #   smoke.sh <mozaika binary> <repository root>                   no window manager
 #   smoke.sh <mozaika binary> <repository root> <test_panel binary>
 #       the same under openbox, beside a panel that reserves a strip of the screen
@@ -93,6 +94,10 @@ if [ "${1:-}" = "--inside" ]; then
   [ "$corner" = "$frame_bgr" ] || fail "the cell dropped on was not a cleared one (corner $corner)"
   xdotool mousemove $puzzle_back click 1
   until_true focused_on "$menu" || fail "the menu did not get the keyboard back"
+  # An idle game calls nothing of the file system: a later start is heard
+  # through the game's channel, never looked for on the disk.
+  timeout 2 strace -f -qq -e trace=%file -e signal=none -o "$PWD/idle.trace" -p "$pid" 2>/dev/null || true
+  [ ! -s idle.trace ] || fail "the idle game used the file system: $(head -3 idle.trace)"
   xdotool mousemove $menu_BitBtn1 click 1
   until_true ended || fail "the program did not end after the exit button"
   wait "$pid" || fail "the program ended with status $?"
@@ -118,7 +123,7 @@ binary=$(readlink -f "$1")
 root=$(readlink -f "$2")
 panel=${3:+$(readlink -f "$3")}
 source "$(dirname "$0")/../../scripts/lib.sh"
-mozaika_require_tools smoke "scripts/deps test" Xvfb xdotool xprop xwininfo ${panel:+openbox}
+mozaika_require_tools smoke "scripts/deps test" Xvfb xdotool xprop xwininfo strace ${panel:+openbox}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$root/Images" "$work/"

@@ -1,0 +1,99 @@
+// The game's window programs and the desktop.
+
+#include "desktop/desktop.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
+
+namespace mozaika::desktop {
+
+namespace {
+
+bool isSaneScale(const QString &text)
+{
+    bool number = false;
+    const double factor = text.trimmed().toDouble(&number);
+    return number && std::isfinite(factor) && factor >= kSmallestScale && factor <= kLargestScale;
+}
+
+} // namespace
+
+QStringList keepScaleFactorsSane()
+{
+    QStringList changed;
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR") && !isSaneScale(qEnvironmentVariable("QT_SCALE_FACTOR"))) {
+        changed << QStringLiteral("the display scale QT_SCALE_FACTOR=%1 is no scale a screen has; 1 is used")
+                       .arg(qEnvironmentVariable("QT_SCALE_FACTOR"));
+        qputenv("QT_SCALE_FACTOR", "1");
+    }
+    if (qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS")) {
+        // "2;1.5", or "SCREEN=2;SCREEN=1.5".
+        const QString all = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS");
+        QStringList screens = all.split(QLatin1Char(';'));
+        bool sane = true;
+        for (QString &screen : screens) {
+            const qsizetype equals = screen.lastIndexOf(QLatin1Char('='));
+            if (screen.isEmpty() || isSaneScale(screen.mid(equals + 1)))
+                continue;
+            screen = screen.left(equals + 1) + QLatin1Char('1');
+            sane = false;
+        }
+        if (!sane) {
+            changed << QStringLiteral("the display scales QT_SCREEN_SCALE_FACTORS=%1 hold one no screen has; 1 is "
+                                      "used for it")
+                           .arg(all);
+            qputenv("QT_SCREEN_SCALE_FACTORS", screens.join(QLatin1Char(';')).toUtf8());
+        }
+    }
+    return changed;
+}
+
+void setupIdentity(const QString &desktopEntry)
+{
+    // Task bars and switchers show a window's icon at 64 pixels at most (32
+    // at twice the scale); every size given is decoded before the first
+    // window appears, so none larger than 128.
+    QIcon icon;
+    for (const int size : {32, 64, 128})
+        icon.addFile(QStringLiteral(":/icon/%1x%1/org.mozaika.Mozaika.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(desktopEntry);
+}
+
+bool useRussianQtWords()
+{
+    static QTranslator words;
+    const QLocale russian(QLocale::Russian);
+    for (const QString &folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                  QCoreApplication::applicationDirPath() + QStringLiteral("/translations")})
+        if (words.load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+            return QCoreApplication::installTranslator(&words);
+    return false;
+}
+
+void bringForward(QWidget *window, const QByteArray &startupId, const QByteArray &activationToken)
+{
+    Q_UNUSED(startupId);
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    // Wayland lets a program neither raise its window nor activate it without
+    // the token of the start that asks (Qt's Wayland plugin hands it to the
+    // compositor when the window asks to be activated).
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        if (activationToken.isEmpty())
+            return;
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    } else {
+        window->raise();
+    }
+    window->activateWindow();
+}
+
+} // namespace mozaika::desktop

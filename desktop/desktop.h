@@ -1,0 +1,37 @@
+#pragma once
+
+// What every window program of the game does with the desktop: its name and
+// icon, a display scaling it can show a window at, Qt's own words in Russian,
+// and a window brought forward when a later start asks for it.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace mozaika::desktop {
+
+// Display scale factors in the environment (QT_SCALE_FACTOR and each of
+// QT_SCREEN_SCALE_FACTORS) that no screen has (not a number, at most zero,
+// below kSmallestScale or above kLargestScale) are set to 1 before the
+// application object reads them: such a factor leaves a program without a
+// window. Returns what was changed, in sentences for stderr.
+constexpr double kSmallestScale = 0.25;
+constexpr double kLargestScale = 8;
+QStringList keepScaleFactorsSane();
+
+// The game's icon on the program's windows, and the name of its desktop
+// entry, so that task bars and docks show the program as itself.
+void setupIdentity(const QString &desktopEntry);
+
+// Qt's own words (file dialogs, standard buttons) in Russian, from Qt's
+// translations of the system or beside the program; false when there are none.
+bool useRussianQtWords();
+
+// Brings a window to the front for a later start of the program, with the
+// desktop's launch token of that start where it has one (Wayland's
+// XDG_ACTIVATION_TOKEN; X11's DESKTOP_STARTUP_ID).
+void bringForward(QWidget *window, const QByteArray &startupId, const QByteArray &activationToken);
+
+} // namespace mozaika::desktop

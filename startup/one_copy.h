@@ -1,0 +1,93 @@
+#pragma once
+
+// One running copy of a program per player and library. The first start
+// takes a lock that only the player's own programs can see and listens on a
+// local channel that only they can reach; a later start hands its request to
+// it over that channel and ends. Nothing of it lies in the library or
+// anywhere another account can open, and the running copy hears a later start
+// through the channel's own signal: it never polls and never waits.
+
+#include "system/system.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace mozaika::install {
+
+// What a later start asks of the running copy.
+struct Request {
+    enum class Kind : quint8 {
+        ComeForward = 1, // show the window in front
+        AddPhotos = 2,   // take these photos (and come forward)
+        Close = 3,       // close every window and end (the installer asks it)
+    };
+    Kind kind = Kind::ComeForward;
+    QStringList photos; // absolute paths
+    // The desktop's launch tokens, which let a window come forward:
+    // DESKTOP_STARTUP_ID (X11) and XDG_ACTIVATION_TOKEN (Wayland).
+    QByteArray startupId;
+    QByteArray activationToken;
+
+    // The request of this start: its photos made absolute from its working
+    // folder (AddPhotos when there are any), and its launch tokens.
+    static Request ofThisStart(const QStringList &photos);
+
+    QByteArray encoded() const;
+    // Nothing when the bytes are not a whole request.
+    static std::optional<Request> decoded(const QByteArray &bytes);
+    bool operator==(const Request &) const = default;
+};
+
+class OneCopy : public QObject {
+    Q_OBJECT
+
+public:
+    // `program` tells the programs apart ("game", "pictures-window");
+    // `library` is the folder holding Images, which need not exist yet.
+    OneCopy(const QString &program, const QString &library, QObject *parent = nullptr);
+    ~OneCopy() override;
+
+    enum class Start {
+        First,        // this start is the running copy
+        HandedOver,   // the running copy took the request: end now
+        NotHandedOver // a copy runs but did not take it (see `problem`)
+    };
+    // Takes the lock, or hands `request` to the copy that holds it, waiting at
+    // most a few seconds for it to listen and to answer (it may still be
+    // starting). When the lock
+    // cannot be made, this start is First and `problem` says why: the
+    // program then runs on its own.
+    Start start(const Request &request, QString &problem);
+
+    // The running copy opens its channel; false, with the reason, when it
+    // cannot (the program runs on all the same, later starts then wait for
+    // it in vain). Needs the application object.
+    bool listen(QString &problem);
+
+    // The channel's name, for tests.
+    QString channelName() const { return channel_; }
+
+signals:
+    // A later start's request, once it has been answered.
+    void requested(const mozaika::install::Request &request);
+
+private:
+    enum class HandOver { Done, NoAnswer, NotListening, Refused };
+    HandOver handOver(const Request &request, QString &problem);
+    void take(QLocalSocket *socket);
+
+    QString key_;
+    QString channel_;
+    QString channelProblem_;
+    std::unique_ptr<sys::ProgramLock> lock_;
+    QLocalServer *server_ = nullptr;
+};
+
+} // namespace mozaika::install

@@ -1,0 +1,77 @@
+// A program with one running copy per player and library, as the game and the
+// window keep it, for the tests of the channel between copies:
+//   one_copy_holder PROGRAM LIBRARY [--mute] [PHOTO...]
+// Says on stdout "first", "handed over" or "not handed over: WHY" (then ends
+// with status 0, 0 or 1). The first then listens, says "listening", and says
+// "request KIND TOKEN TOKEN PHOTO..." for each request it hears, each part
+// percent-encoded; with --mute it takes connections and never answers.
+
+#include "startup/one_copy.h"
+
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <cstdio>
+
+using mozaika::install::OneCopy;
+using mozaika::install::Request;
+
+namespace {
+
+void say(const QByteArray &line)
+{
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+QByteArray encoded(const QString &text) { return text.toUtf8().toPercentEncoding(); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // As the programs do: the launch tokens are read before anything else.
+    const Request launch = Request::ofThisStart({});
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() < 2)
+        return 2;
+    const QString program = args.takeFirst(), library = args.takeFirst();
+    const bool mute = !args.isEmpty() && args.first() == QLatin1String("--mute");
+    if (mute)
+        args.removeFirst();
+    Request request = Request::ofThisStart(args);
+    request.startupId = launch.startupId;
+
+    OneCopy one(program, library);
+    QString problem;
+    switch (one.start(request, problem)) {
+    case OneCopy::Start::HandedOver:
+        say("handed over");
+        return 0;
+    case OneCopy::Start::NotHandedOver:
+        say("not handed over: " + problem.toUtf8());
+        return 1;
+    case OneCopy::Start::First:
+        say(problem.isEmpty() ? QByteArray("first") : "first: " + problem.toUtf8());
+        break;
+    }
+    QLocalServer silent;
+    if (mute) {
+        QLocalServer::removeServer(one.channelName());
+        if (!silent.listen(one.channelName()))
+            return 3;
+    } else if (!one.listen(problem)) {
+        say("cannot listen: " + problem.toUtf8());
+        return QCoreApplication::exec();
+    }
+    QObject::connect(&one, &OneCopy::requested, [](const Request &heard) {
+        QByteArray line = "request " + QByteArray::number(int(heard.kind)) + ' ' +
+                          heard.startupId.toPercentEncoding() + ' ' + heard.activationToken.toPercentEncoding();
+        for (const QString &photo : heard.photos)
+            line += ' ' + encoded(photo);
+        say(line);
+    });
+    say("listening");
+    return QCoreApplication::exec();
+}

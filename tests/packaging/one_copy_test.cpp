@@ -1,0 +1,262 @@
+// One running copy per player and library: later starts hand their photos
+// (as absolute paths, any name) and launch tokens to the running copy and end;
+// two starts at once give one copy, a killed copy never blocks the next, the
+// first start on a new account already keeps a second out, a copy that does
+// not answer is said so, and another account can neither reach nor stop it.
+
+#include "startup/one_copy.h"
+#include "system/system.h"
+#include "tests/support/fixture.h"
+#include "tests/support/hostile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <list>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+using namespace mozaika;
+using namespace mozaika::test;
+using install::Request;
+
+namespace {
+
+// A running one_copy_holder and what it said.
+class Holder {
+public:
+    // `line`: the holder's arguments, or a whole command line that runs it.
+    Holder(const QStringList &line, const QProcessEnvironment &environment, const QString &folder = QString())
+    {
+        process_.setProcessEnvironment(environment);
+        if (!folder.isEmpty())
+            process_.setWorkingDirectory(folder);
+        const bool whole = line.value(0).endsWith(QLatin1String("as_player"));
+        process_.start(whole ? line.first() : QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), whole ? line.mid(1) : line);
+    }
+    ~Holder()
+    {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+
+    // The lines said so far, waiting up to a minute until `wanted` of them.
+    QStringList lines(int wanted = 1)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (said_.size() < wanted && waited.elapsed() < 60000) {
+            if (!process_.waitForReadyRead(1000) && process_.state() == QProcess::NotRunning)
+                break;
+            while (process_.canReadLine())
+                said_ << QString::fromUtf8(process_.readLine()).chopped(1);
+        }
+        while (process_.canReadLine())
+            said_ << QString::fromUtf8(process_.readLine()).chopped(1);
+        return said_;
+    }
+    // Its status once it ended (within a minute), or -1.
+    int ended()
+    {
+        if (!process_.waitForFinished(60000))
+            return -1;
+        lines(0);
+        return process_.exitCode();
+    }
+    void killHard() { process_.kill(); process_.waitForFinished(10000); }
+
+private:
+    QProcess process_;
+    QStringList said_;
+};
+
+// A request line of a holder, decoded.
+struct Heard {
+    int kind = 0;
+    QByteArray startupId, activationToken;
+    QStringList photos;
+};
+Heard heard(const QString &line)
+{
+    const QStringList parts = line.split(QLatin1Char(' '));
+    Heard result;
+    if (parts.size() < 4 || parts[0] != QLatin1String("request"))
+        return result;
+    result.kind = parts[1].toInt();
+    result.startupId = QByteArray::fromPercentEncoding(parts[2].toUtf8());
+    result.activationToken = QByteArray::fromPercentEncoding(parts[3].toUtf8());
+    for (const QString &photo : parts.mid(4))
+        result.photos << QString::fromUtf8(QByteArray::fromPercentEncoding(photo.toUtf8()));
+    return result;
+}
+
+class OneCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A run-time folder of the tests' own, the player's alone.
+        tree.mkdir("run");
+        QFile::setPermissions(tree.path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), tree.path("run"));
+        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        tree.mkdir("library/Images");
+    }
+    QStringList holder(const QStringList &more = {}) const
+    {
+        return QStringList{QStringLiteral("window"), tree.path("library")} + more;
+    }
+
+    TempTree tree;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+TEST(OneCopyRequest, CarriesAnyNameAndRefusesWhatIsNotARequest)
+{
+    Request request;
+    request.kind = Request::Kind::AddPhotos;
+    request.photos = {QStringLiteral("/фото/Кот.jpg"), QStringLiteral("/photos/line\nbreak.png"),
+                      QStringLiteral("/photos/ tab\t.bmp")};
+    request.startupId = "launcher-1_TIME42";
+    request.activationToken = "token";
+    const QByteArray bytes = request.encoded();
+    ASSERT_EQ(Request::decoded(bytes), request);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } refused[] = {
+        {"nothing", QByteArray()},
+        {"cut short", bytes.left(bytes.size() - 1)},
+        {"more after it", bytes + 'x'},
+        {"another mark", QByteArray(1, char(bytes[0] ^ 1)) + bytes.mid(1)},
+        {"an unknown kind", bytes.left(4) + char(9) + bytes.mid(5)},
+    };
+    for (const auto &bad : refused)
+        EXPECT_FALSE(Request::decoded(bad.bytes)) << bad.what;
+}
+
+TEST_F(OneCopyTest, LaterStartsHandTheirRequestsToTheRunningCopy)
+{
+    Holder first(holder(), environment);
+    ASSERT_EQ(first.lines(2), (QStringList{"first", "listening"}));
+
+    // A later start from another folder, as a file manager starts one.
+    tree.mkdir("elsewhere");
+    QProcessEnvironment launched = environment;
+    launched.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("launcher-7_TIME1234"));
+    launched.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("wayland-token"));
+    const QString odd = QStringLiteral("Кот\nна крыше.jpg");
+    Holder second(holder({QStringLiteral("pes.jpg"), odd}), launched, tree.path("elsewhere"));
+    EXPECT_EQ(second.ended(), 0);
+    EXPECT_EQ(second.lines(), QStringList{"handed over"});
+    const Heard photos = heard(first.lines(3).value(2));
+    EXPECT_EQ(photos.kind, int(Request::Kind::AddPhotos));
+    EXPECT_EQ(photos.photos, (QStringList{QDir(tree.path("elsewhere")).absoluteFilePath(QStringLiteral("pes.jpg")),
+                                          QDir(tree.path("elsewhere")).absoluteFilePath(odd)}));
+    EXPECT_EQ(photos.startupId, "launcher-7_TIME1234");
+    EXPECT_EQ(photos.activationToken, "wayland-token");
+
+    // Without photos: only come forward.
+    Holder third(holder(), environment);
+    EXPECT_EQ(third.ended(), 0);
+    EXPECT_EQ(heard(first.lines(4).value(3)).kind, int(Request::Kind::ComeForward));
+    EXPECT_TRUE(heard(first.lines(4).value(3)).photos.isEmpty());
+
+    // Another program, or another library, is a copy of its own.
+    Holder game({QStringLiteral("game"), tree.path("library")}, environment);
+    EXPECT_EQ(game.lines(), QStringList{"first"});
+    tree.mkdir("other/Images");
+    Holder other({QStringLiteral("window"), tree.path("other")}, environment);
+    EXPECT_EQ(other.lines(), QStringList{"first"});
+}
+
+TEST_F(OneCopyTest, TwoStartsAtOnceGiveOneCopyAndAKilledOneNeverBlocksTheNext)
+{
+    std::list<Holder> starts;
+    for (int i = 0; i < 4; ++i)
+        starts.emplace_back(holder(), environment);
+    int first = 0, handed = 0;
+    for (Holder &start : starts) {
+        const QString said = start.lines().value(0);
+        first += said == QLatin1String("first");
+        handed += said == QLatin1String("handed over");
+    }
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(handed, 3);
+
+    // Killed: the next start is the copy, and listens where it listened.
+    for (Holder &start : starts)
+        start.killHard();
+    Holder next(holder(), environment);
+    EXPECT_EQ(next.lines(2), (QStringList{"first", "listening"}));
+    Holder later(holder(), environment);
+    EXPECT_EQ(later.ended(), 0);
+}
+
+TEST_F(OneCopyTest, TheFirstStartOnANewAccountAlreadyKeepsASecondOut)
+{
+    // The player's folder does not exist yet when the first start looks.
+    const QString fresh = tree.path("home/.local/share/mozaika");
+    Holder first({QStringLiteral("game"), fresh}, environment);
+    ASSERT_EQ(first.lines(2), (QStringList{"first", "listening"}));
+    tree.mkdir("home/.local/share/mozaika/Images");
+    Holder second({QStringLiteral("game"), fresh}, environment);
+    EXPECT_EQ(second.ended(), 0);
+    EXPECT_EQ(second.lines(), QStringList{"handed over"});
+}
+
+TEST_F(OneCopyTest, ACopyThatDoesNotAnswerIsSaidSo)
+{
+    Holder mute(holder({QStringLiteral("--mute")}), environment);
+    ASSERT_EQ(mute.lines(2), (QStringList{"first", "listening"}));
+    Holder second(holder({QStringLiteral("kot.jpg")}), environment);
+    EXPECT_EQ(second.ended(), 1);
+    EXPECT_TRUE(second.lines().value(0).startsWith(QLatin1String("not handed over: the running copy did not answer")))
+        << second.lines().value(0).toStdString();
+}
+
+#ifndef Q_OS_WIN
+TEST_F(OneCopyTest, WithoutAPlaceOfThePlayersOwnTheProgramRunsAndSaysWhy)
+{
+    // A run-time folder that cannot be made, nor Qt's stand-in for it.
+    tree.write("file", "not a folder");
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), tree.path("file/run"));
+    environment.insert(QStringLiteral("TMPDIR"), tree.path("file"));
+    Holder first(holder(), environment);
+    const QStringList said = first.lines(2);
+    EXPECT_EQ(said.value(0), QStringLiteral("first: cannot keep a second copy from starting: there is no run-time "
+                                            "folder of the player's own (XDG_RUNTIME_DIR)"));
+    EXPECT_TRUE(said.value(1).startsWith(QLatin1String("cannot listen:"))) << said.value(1).toStdString();
+}
+
+TEST_F(OneCopyTest, AnotherAccountCanNeitherReachNorStopTheRunningCopy)
+{
+    if (!privileged())
+        GTEST_SKIP() << "needs a second account: run as root";
+    Holder first(holder(), environment);
+    ASSERT_EQ(first.lines(2), (QStringList{"first", "listening"}));
+    // Everything of the channel is in a folder only the player can enter.
+    QDir run(tree.path("run"));
+    for (const QString &name : run.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(run.filePath(name)).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 077, 0u) << name.toStdString();
+    }
+    // Another account's start, with the player's environment, neither hands
+    // its photo over nor keeps the player's copy from hearing the next start.
+    giveToPlayer(tree.path("library"));
+    const QStringList line = asPlayer(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), holder({QStringLiteral("/tmp/x.jpg")}));
+    Holder stranger(line, environment);
+    EXPECT_NE(stranger.lines().value(0), QStringLiteral("handed over"));
+    Holder player(holder(), environment);
+    EXPECT_EQ(player.ended(), 0);
+    EXPECT_EQ(first.lines(3).value(2), QStringLiteral("request 1  "));
+}
+#endif
+
+} // namespace
