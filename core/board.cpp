@@ -221,23 +221,4 @@ void Board::BlankSample()
     sampleImage.notify();
 }
 
-void Board::releaseOtherModes()
-{
-    const auto release = [](ImageSlot &slot) {
-        if (slot.bitmap.isNull())
-            return;
-        slot.bitmap = QImage();
-        slot.notify();
-    };
-    for (const ModeRow &row : modeTable()) {
-        const ModeSettings &m = row.settings;
-        if (m.PanelName == settings.PanelName)
-            continue;
-        for (const QString *prefix : {&m.CellPrefix, &m.TilePrefix})
-            for (ImageSlot *slot : byPrefix_.value(*prefix))
-                release(*slot);
-        release(named(m.SampleName));
-    }
-}
-
 } // namespace mozaika

@@ -98,10 +98,6 @@ public:
     // Paints the active mode's sample sky blue and makes it transparent, so
     // nothing of it shows.
     void BlankSample();
-    // Lets go of the bitmaps of every mode but the active one (their Tags
-    // stay): entering a mode paints its slots afresh, so what the others hold
-    // would never be seen again.
-    void releaseOtherModes();
 
 private:
     ImageSlot &named(const QString &name);

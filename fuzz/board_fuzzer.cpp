@@ -19,7 +19,6 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 using namespace mozaika;
 
@@ -246,11 +245,7 @@ public:
             // After each step the slots it may have changed are checked, some
             // rows of each; every pixel of the whole board when the game ends.
             if (!chosen || op == 0) {
-                // A quarter of the choices let go of the other modes' bitmaps,
-                // as the game does: the rest keep them, and the next game
-                // need not make them again.
-                const uint8_t choice = next();
-                chooseMode(choice % 6, choice >= 192);
+                chooseMode(next() % 6);
                 checkActiveMode();
             } else if (op == 1) {
                 deal(kEntries[next() % 5]);
@@ -287,24 +282,12 @@ private:
         return i < n ? board.cell(i + 1) : board.tile(i - n + 1);
     }
 
-    void chooseMode(int row, bool release)
+    void chooseMode(int row)
     {
         board.settings = modeTable()[size_t(row)].settings;
         chosen = true;
         board.BlankSample();
         blank();
-        if (!release)
-            return;
-        // The others' bitmaps go, their Tags stay.
-        board.releaseOtherModes();
-        std::unordered_set<const ImageSlot *> active;
-        for (int k = 1; k <= board.settings.CellCount; ++k)
-            active.insert({&board.cell(k), &board.tile(k)});
-        for (auto &[slot, expected] : model)
-            if (!active.count(slot)) {
-                expected.picture = QImage();
-                expected.known = true;
-            }
     }
 
     void blank()

@@ -209,7 +209,7 @@ void OneCopy::take(QLocalSocket *socket)
     // A start that says nothing is not waited for.
     QTimer::singleShot(kAnswerMs, socket, [socket] { socket->abort(); });
     auto received = std::make_shared<QByteArray>();
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
+    const auto hear = [this, socket, received] {
         *received += socket->readAll();
         if (received->size() < 4)
             return;
@@ -228,7 +228,11 @@ void OneCopy::take(QLocalSocket *socket)
         socket->putChar(kTaken);
         socket->disconnectFromServer();
         emit requested(*request);
-    });
+    };
+    connect(socket, &QLocalSocket::readyRead, this, hear);
+    // What came with the connection (Windows reads a pipe at once).
+    if (socket->bytesAvailable() > 0)
+        hear();
 }
 
 } // namespace mozaika::install

@@ -410,6 +410,39 @@ bool peerIsThisUser(qintptr channel, ChannelEnd)
     return ::getsockopt(int(channel), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
 }
 
+// ---- programs running from a folder ----------------------------------------
+
+QList<RunningProgram> programsRunningFrom(const QString &folder)
+{
+    const QString inside = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    QList<RunningProgram> programs;
+    for (const QString &name : folderEntries(QStringLiteral("/proc"))) {
+        bool number = false;
+        const qint64 id = name.toLongLong(&number);
+        if (!number || id == ::getpid())
+            continue;
+        const QString file = linkTarget(QStringLiteral("/proc/%1/exe").arg(id));
+        if (inside.size() > 1 && file.startsWith(inside))
+            programs << RunningProgram{id, file};
+    }
+    return programs;
+}
+
+void askToClose(qint64 id) { ::kill(pid_t(id), SIGTERM); }
+
+bool waitForEnd(qint64 id, int milliseconds)
+{
+    for (int waited = 0;; waited += 20) {
+        if (::kill(pid_t(id), 0) != 0 && errno == ESRCH)
+            return true;
+        if (waited >= milliseconds)
+            return false;
+        sleepMs(20);
+    }
+}
+
+void endProgram(qint64 id) { ::kill(pid_t(id), SIGKILL); }
+
 // ---- the program -----------------------------------------------------------
 
 void sleepMs(int milliseconds)

@@ -199,6 +199,23 @@ enum class ChannelEnd { Server, Client };
 // descriptor or pipe handle) runs as this user.
 bool peerIsThisUser(qintptr channel, ChannelEnd peer);
 
+// ---- programs running from a folder ----------------------------------------
+
+// A running program (not this one) whose file is in `folder` or below it:
+// its process id and file.
+struct RunningProgram {
+    qint64 id = 0;
+    QString file;
+};
+QList<RunningProgram> programsRunningFrom(const QString &folder);
+// Asks a program to close, as its windows' close buttons would (Windows),
+// or as a desktop's logout does (Unix: SIGTERM).
+void askToClose(qint64 id);
+// Waits at most `milliseconds` for a program to end; true when it has.
+bool waitForEnd(qint64 id, int milliseconds);
+// Ends a program at once.
+void endProgram(qint64 id);
+
 // ---- the program -----------------------------------------------------------
 
 // Waits, doing nothing else.

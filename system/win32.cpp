@@ -16,6 +16,7 @@
 #endif
 #include <windows.h>
 #include <sddl.h>
+#include <tlhelp32.h>
 #include <winioctl.h>
 
 namespace mozaika::sys {
@@ -541,6 +542,69 @@ bool peerIsThisUser(qintptr channel, ChannelEnd peer)
     const std::vector<BYTE> theirs = userSidOf(process);
     CloseHandle(process);
     return !theirs.empty() && !ownSid().empty() && EqualSid(PSID(theirs.data()), PSID(ownSid().data()));
+}
+
+// ---- programs running from a folder ----------------------------------------
+
+QList<RunningProgram> programsRunningFrom(const QString &folder)
+{
+    const QString inside = QFileInfo(folder).canonicalFilePath().toCaseFolded() + QLatin1Char('/');
+    QList<RunningProgram> programs;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE || inside.size() == 1)
+        return programs;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (bool more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId())
+            continue;
+        const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (!process)
+            continue;
+        std::wstring name(32768, L'\0');
+        DWORD size = DWORD(name.size());
+        if (QueryFullProcessImageNameW(process, 0, name.data(), &size)) {
+            const QString file = QFileInfo(fromWide(name.c_str(), size)).canonicalFilePath();
+            if (file.toCaseFolded().startsWith(inside))
+                programs << RunningProgram{qint64(entry.th32ProcessID), file};
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return programs;
+}
+
+namespace {
+
+BOOL CALLBACK closeWindowOf(HWND window, LPARAM id)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == DWORD(id) && IsWindowVisible(window))
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+} // namespace
+
+void askToClose(qint64 id) { EnumWindows(closeWindowOf, LPARAM(id)); }
+
+bool waitForEnd(qint64 id, int milliseconds)
+{
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(id));
+    if (!process)
+        return true; // gone already
+    const bool ended = WaitForSingleObject(process, DWORD(std::max(milliseconds, 0))) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+void endProgram(qint64 id)
+{
+    if (const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(id))) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
 }
 
 // ---- the program -----------------------------------------------------------

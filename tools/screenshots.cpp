@@ -3,8 +3,7 @@
 // turn, and the error box.
 //   QT_QPA_PLATFORM=offscreen screenshots <folder holding Images> <output folder>
 
-#include "ui/Diruriz_4x4.h"
-#include "ui/Vivozad.h"
+#include "ui/game_windows.h"
 
 #include <QApplication>
 #include <QTest>
@@ -25,10 +24,9 @@ int main(int argc, char **argv)
     const QString root = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
 
-    TFm_Vivozad menu(root);
-    menu.show();
-    TFm_Diruriz_4x4 puzzle(root);
-    menu.puzzle = &puzzle;
+    const GameWindows windows = makeGameWindows(root);
+    TFm_Vivozad &menu = *windows.menu;
+    TFm_Diruriz_4x4 &puzzle = *windows.puzzle;
     QTest::qWait(100);
     menu.grab().save(out + "menu.png");
 

@@ -49,8 +49,6 @@ TFm_Diruriz_4x4::TFm_Diruriz_4x4(const QString &root) : Form(QStringLiteral("Fm_
     fon_ = new ImageControl(this, QStringLiteral("Im_fon"), rect());
     alignToClient(fon_);
     fon_->setStretch(true);
-    for (const ModeRow &row : modeTable())
-        buildPanel(row);
     timer_ = new Timer(this, QStringLiteral("Timer1"), 10, false);
     timer_->onTimer = [this] { Timer1Timer(); };
     runHandler([this] { FormCreate(); });
@@ -60,6 +58,15 @@ TFm_Diruriz_4x4::~TFm_Diruriz_4x4()
 {
     // The slot controls show the board's slots: they go before the board does.
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+}
+
+void TFm_Diruriz_4x4::buildPanels()
+{
+    if (panelsBuilt_)
+        return;
+    panelsBuilt_ = true;
+    for (const ModeRow &row : modeTable())
+        buildPanel(row);
 }
 
 void TFm_Diruriz_4x4::buildPanel(const ModeRow &row)
@@ -119,6 +126,7 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row)
 
 void TFm_Diruriz_4x4::enterMode(const ModeSettings &row)
 {
+    buildPanels();
     ModeSettings &s = settings();
     s.PictureFolder = row.PictureFolder;
     s.ComboName = row.ComboName;
@@ -133,7 +141,6 @@ void TFm_Diruriz_4x4::enterMode(const ModeSettings &row)
     s.GridLast = row.GridLast;
     s.TileSize = row.TileSize;
     s.CellCount = row.CellCount;
-    board_.releaseOtherModes();
     component<ComboBox>(s.ComboName)->setCurrentIndex(-1);
     board_.BlankSample();
     setAlphaBlendValue(0);

@@ -21,6 +21,11 @@ public:
     Board &board() { return board_; }
     ModeSettings &settings() { return board_.settings; }
 
+    // Builds the six mode panels, once; nothing of them shows before a mode
+    // is entered, so the game builds them once the menu is in view.
+    void buildPanels();
+    bool panelsBuilt() const { return panelsBuilt_; }
+
     // What a menu button does: stores its mode's row, shows that mode's panel
     // alone, clears the list's selection and the sample, and brings the
     // window up, transparent until its timer ticks.
@@ -41,6 +46,7 @@ private:
     void buildPanel(const ModeRow &row);
 
     Board board_;
+    bool panelsBuilt_ = false;
     ImageControl *fon_ = nullptr;
     Timer *timer_ = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QFileInfo>
@@ -97,7 +98,17 @@ ErrorReporter setErrorReporter(ErrorReporter reporter)
     return previous;
 }
 
-void reportError(const QString &message) { currentReporter()(message); }
+namespace {
+// Failures being reported now (an error box is open).
+int reportsOpen = 0;
+} // namespace
+
+void reportError(const QString &message)
+{
+    ++reportsOpen;
+    const auto closed = qScopeGuard([] { --reportsOpen; });
+    currentReporter()(message);
+}
 
 bool runHandler(const std::function<void()> &handler)
 {
@@ -323,7 +334,9 @@ Timer::Timer(QObject *parent, const QString &name, int intervalMs, bool enabled)
     setObjectName(name);
     setInterval(intervalMs);
     connect(this, &QTimer::timeout, this, [this] {
-        if (onTimer)
+        // A window's tick waits while an error box is open: the boxes of both
+        // windows' creation come before the menu turns opaque.
+        if (onTimer && reportsOpen == 0)
             runHandler(onTimer);
     });
     if (enabled)

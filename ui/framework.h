@@ -262,6 +262,8 @@ public:
 };
 
 // A timer that calls its handler on every tick while enabled.
+// A window's timer. It does not tick while an error box is open: the tick
+// comes again once the box is answered.
 class Timer : public QTimer {
     Q_OBJECT
 

@@ -6,8 +6,7 @@
 #include "startup/one_copy.h"
 #include "startup/player_folder.h"
 #include "system/system.h"
-#include "ui/Diruriz_4x4.h"
-#include "ui/Vivozad.h"
+#include "ui/game_windows.h"
 #include "ui/geometry.h"
 #include "ui/scaling.h"
 
@@ -111,15 +110,8 @@ int main(int argc, char **argv)
     mozaika::ui::setupAppearance();
     mozaika::desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika"));
 
-    mozaika::ui::TFm_Vivozad menu;
-    menu.show();
-    // The puzzle window is made once the menu is in view: nothing of it shows
-    // before a mode is chosen, and the menu comes sooner.
-    std::unique_ptr<mozaika::ui::TFm_Diruriz_4x4> puzzle;
-    menu.afterAppearing([&] {
-        puzzle = std::make_unique<mozaika::ui::TFm_Diruriz_4x4>();
-        menu.own(puzzle.get());
-    });
+    const mozaika::ui::GameWindows windows = mozaika::ui::makeGameWindows();
+    mozaika::ui::TFm_Vivozad &menu = *windows.menu;
     // Another start asked for the game: the window in front comes forward;
     // the installer asks it to end.
     QObject::connect(one.get(), &OneCopy::requested, &menu, [&](const mozaika::install::Request &asked) {

@@ -19,6 +19,7 @@ if(NOT EXISTS "${platform_plugin}")
   message(FATAL_ERROR "Qt's Windows platform plugin is not in ${windows_prefix}/plugins/platforms")
 endif()
 
+install(TARGETS mozaika-close RUNTIME DESTINATION ${MOZAIKA_PROGRAM_DIR})
 install(FILES "${platform_plugin}" DESTINATION ${MOZAIKA_PROGRAM_DIR}/platforms)
 # Only what the programs and the plugin import, read from their import
 # tables when installing.
@@ -26,6 +27,7 @@ install(CODE "
   include(\"${CMAKE_CURRENT_SOURCE_DIR}/windows/runtime_dlls.cmake\")
   mozaika_runtime_dlls(dlls OBJDUMP \"${MOZAIKA_OBJDUMP}\"
     FILES \"$<TARGET_FILE:mozaika>\" \"$<TARGET_FILE:mozaika-pictures>\" \"$<TARGET_FILE:mozaika-pictures-gui>\"
+          \"$<TARGET_FILE:mozaika-close>\"
           \"${platform_plugin}\"
     DIRECTORIES \"${windows_prefix}/bin\" ${compiler_runtime})
   file(INSTALL \${dlls} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${MOZAIKA_PROGRAM_DIR}\")")
@@ -39,5 +41,5 @@ add_custom_target(windows_packages
   COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DSOURCE=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
           -DSTRIP=${MOZAIKA_STRIP} -DMAKENSIS=${MOZAIKA_MAKENSIS} -DINSTALL_MARK=${MOZAIKA_INSTALL_MARK}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/packages.cmake
-  DEPENDS mozaika mozaika-pictures mozaika-pictures-gui
+  DEPENDS mozaika mozaika-pictures mozaika-pictures-gui mozaika-close
   VERBATIM)

@@ -201,49 +201,32 @@ TEST_P(Game, DealingAgainRestartsFromTheFixedArrangement)
     }
 }
 
-// Entering a mode lets go of the others' bitmaps; their Tags stay, the active
-// mode keeps everything, and a mode entered again plays as before.
-TEST_P(Game, ReleasingOtherModesFreesTheirBitmapsOnly)
+// Every mode's board keeps its pictures and Tags while another mode is
+// played: a mode whose list cannot be read shows what it showed before.
+TEST_P(Game, AnotherModePlayedLeavesThisModesBoardAsItWas)
 {
     const ModeSettings played = m();
     board.BlankSample();
     board.Blank();
     board.Deal(QStringLiteral("Дом"));
     board.Turn(board.tile(1));
-    std::map<const ImageSlot *, int> tags;
+    board.Swap(board.cell(1), board.tile(2));
+    std::map<const ImageSlot *, std::pair<QImage, int>> before;
     for (const auto &slot : board.allSlots())
-        tags[slot.get()] = slot->Tag;
+        before[slot.get()] = {slot->bitmap, slot->Tag};
 
     const ModeSettings &other = modeTable()[(rowIndex(*findMode(QString::fromLatin1(GetParam()))) + 1) % kModeCount].settings;
     board.settings = other;
     board.BlankSample();
     board.Blank();
-    board.releaseOtherModes();
-    for (int k = 1; k <= other.CellCount; ++k) {
-        EXPECT_FALSE(board.tile(k).bitmap.isNull()) << k;
-        EXPECT_FALSE(board.cell(k).bitmap.isNull()) << k;
-    }
-    EXPECT_FALSE(board.sample().bitmap.isNull());
-    std::set<const ImageSlot *> activeSlots{&board.sample()};
-    for (int k = 1; k <= other.CellCount; ++k)
-        activeSlots.insert({&board.tile(k), &board.cell(k)});
-    for (const auto &slot : board.allSlots()) {
-        const bool active = activeSlots.count(slot.get()) != 0;
-        EXPECT_EQ(slot->bitmap.isNull(), !active) << slot->name.toStdString();
-        if (!active) {
-            EXPECT_EQ(slot->Tag, tags[slot.get()]) << slot->name.toStdString();
-        }
-    }
-
-    board.settings = played;
-    board.BlankSample();
-    board.Blank();
-    board.releaseOtherModes();
     board.Deal(QStringLiteral("Кот"));
-    for (int k = 1; k <= m().CellCount; ++k) {
-        EXPECT_EQ(board.tile(k).bitmap, piece(m(), k, 1)) << k;
-        EXPECT_TRUE(isClearedCell(board.cell(k).bitmap, m().TileSize));
-    }
+    board.settings = played;
+    for (int k = 1; k <= played.CellCount; ++k)
+        for (ImageSlot *slot : {&board.tile(k), &board.cell(k)}) {
+            EXPECT_EQ(slot->bitmap, before[slot].first) << slot->name.toStdString();
+            EXPECT_EQ(slot->Tag, before[slot].second) << slot->name.toStdString();
+        }
+    EXPECT_EQ(board.sample().bitmap, before[&board.sample()].first);
 }
 
 TEST_P(Game, OnlyTheScratchFileIsWritten)

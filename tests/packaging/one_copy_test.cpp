@@ -54,10 +54,10 @@ public:
             if (!process_.waitForReadyRead(1000) && process_.state() == QProcess::NotRunning)
                 break;
             while (process_.canReadLine())
-                said_ << QString::fromUtf8(process_.readLine()).chopped(1);
+                said_ << QString::fromUtf8(process_.readLine()).trimmed(); // "\r\n" on Windows
         }
         while (process_.canReadLine())
-            said_ << QString::fromUtf8(process_.readLine()).chopped(1);
+            said_ << QString::fromUtf8(process_.readLine()).trimmed(); // "\r\n" on Windows
         return said_;
     }
     // Its status once it ended (within a minute), or -1.
@@ -85,11 +85,12 @@ Heard heard(const QString &line)
 {
     const QStringList parts = line.split(QLatin1Char(' '));
     Heard result;
-    if (parts.size() < 4 || parts[0] != QLatin1String("request"))
+    if (parts.size() < 2 || parts[0] != QLatin1String("request"))
         return result;
+    // Lines come trimmed: empty tokens at the end are gone.
     result.kind = parts[1].toInt();
-    result.startupId = QByteArray::fromPercentEncoding(parts[2].toUtf8());
-    result.activationToken = QByteArray::fromPercentEncoding(parts[3].toUtf8());
+    result.startupId = QByteArray::fromPercentEncoding(parts.value(2).toUtf8());
+    result.activationToken = QByteArray::fromPercentEncoding(parts.value(3).toUtf8());
     for (const QString &photo : parts.mid(4))
         result.photos << QString::fromUtf8(QByteArray::fromPercentEncoding(photo.toUtf8()));
     return result;
@@ -181,13 +182,14 @@ TEST_F(OneCopyTest, TwoStartsAtOnceGiveOneCopyAndAKilledOneNeverBlocksTheNext)
     for (int i = 0; i < 4; ++i)
         starts.emplace_back(holder(), environment);
     int first = 0, handed = 0;
+    QStringList said;
     for (Holder &start : starts) {
-        const QString said = start.lines().value(0);
-        first += said == QLatin1String("first");
-        handed += said == QLatin1String("handed over");
+        said << start.lines().value(0);
+        first += said.back() == QLatin1String("first");
+        handed += said.back() == QLatin1String("handed over");
     }
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(handed, 3);
+    EXPECT_EQ(first, 1) << said.join(QLatin1String(" / ")).toStdString();
+    EXPECT_EQ(handed, 3) << said.join(QLatin1String(" / ")).toStdString();
 
     // Killed: the next start is the copy, and listens where it listened.
     for (Holder &start : starts)
@@ -255,7 +257,8 @@ TEST_F(OneCopyTest, AnotherAccountCanNeitherReachNorStopTheRunningCopy)
     EXPECT_NE(stranger.lines().value(0), QStringLiteral("handed over"));
     Holder player(holder(), environment);
     EXPECT_EQ(player.ended(), 0);
-    EXPECT_EQ(first.lines(3).value(2), QStringLiteral("request 1  "));
+    EXPECT_EQ(heard(first.lines(3).value(2)).kind, int(Request::Kind::ComeForward));
+    EXPECT_EQ(first.lines(3).size(), 3) << "the stranger's photo was not heard";
 }
 #endif
 

@@ -4,6 +4,7 @@
 #include "core/picture_list.h"
 #include "tests/ui/harness.h"
 
+#include <QApplication>
 #include <QDir>
 
 using namespace mozaika;
@@ -166,6 +167,82 @@ TEST_F(Failures, MissingBackgroundLeavesBothWindowsPlayable)
     EXPECT_EQ(tile(1)->Tag(), 1);
     EXPECT_FALSE(puzzle->board().PictureBitmap.isNull());
     EXPECT_EQ(errors.messages.size(), 2);
+}
+
+// At the start, as the game makes its windows: the menu's box, then the puzzle
+// window's, each while the menu is still transparent, even though a real box
+// keeps events flowing while it is open.
+TEST_F(Failures, BothWindowsReportABadBackgroundAtTheStartBeforeTheMenuTurnsOpaque)
+{
+    const QString missing = QStringLiteral("Cannot open file Images\\Fon\\fon_vivozad.jpg");
+    const struct {
+        const char *what;
+        QByteArray bytes; // empty: no file
+    } cases[] = {{"missing", QByteArray()}, {"damaged", QByteArray("\xff\xd8\xff\xe0 not a JPEG at all")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        puzzle.reset();
+        menu.reset();
+        QFile::remove(tree.path("Images/Fon/fon_vivozad.jpg"));
+        if (!c.bytes.isEmpty())
+            tree.write("Images/Fon/fon_vivozad.jpg", c.bytes);
+        QStringList messages;
+        QList<int> menuOpacity;
+        const auto previous = ui::setErrorReporter([&](const QString &message) {
+            messages << message;
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->objectName() == QLatin1String("Fm_Vivozad"))
+                    menuOpacity << static_cast<ui::Form *>(window)->alphaBlendValue();
+            QTest::qWait(60); // as long as a player reads the box
+        });
+        createWindows();
+        ui::setErrorReporter(previous);
+        ASSERT_EQ(messages.size(), 2) << messages.join(QLatin1String(", ")).toStdString();
+        EXPECT_EQ(messages[0], messages[1]);
+        if (c.bytes.isEmpty())
+            EXPECT_EQ(messages[0], missing);
+        else
+            EXPECT_TRUE(messages[0].startsWith(QLatin1String("JPEG error #"))) << messages[0].toStdString();
+        EXPECT_EQ(menuOpacity, (QList<int>{0, 0})) << "a box came over the opaque menu";
+        EXPECT_EQ(menu->alphaBlendValue(), 255) << "the menu appears once both are answered";
+        chooseMode("Im_2x2");
+        EXPECT_TRUE(errors.messages.isEmpty()) << "nothing more when a mode is chosen";
+    }
+}
+
+// A mode played, another visited, and the first entered again with its list
+// gone: both grids still show what they showed, and a tile moves as before.
+TEST_F(Failures, AModeEnteredAgainAfterAnotherKeepsItsBoardWhenItsListFails)
+{
+    const auto modeState = [&] {
+        std::vector<std::pair<QImage, int>> state;
+        for (int k = 1; k <= mode("Im_2x2").CellCount; ++k)
+            for (ui::ImageControl *slot : {tile(k), cell(k)})
+                state.emplace_back(slot->content().bitmap, slot->Tag());
+        return state;
+    };
+    createWindows();
+    chooseMode("Im_2x2");
+    pickWithMouse(0);
+    drag(tile(4), cell(1));
+    const auto played = modeState();
+    const QImage piece4 = cell(1)->content().bitmap;
+    click(puzzlePart<ui::ImageControl>(QStringLiteral("Image5")));
+    chooseMode("Im_3x3");
+    pickWithMouse(1);
+    click(puzzlePart<ui::ImageControl>(QStringLiteral("Image6")));
+    remove(listPathOf(mode("Im_2x2")));
+    chooseMode("Im_2x2");
+    EXPECT_EQ(errors.messages, QStringList{QStringLiteral("File not found")});
+    EXPECT_EQ(modeState(), played);
+    EXPECT_EQ(grab(cell(1)).pixel(40, 40), piece4.pixel(40, 40)) << "the cell shows its piece";
+    // The next tile onto the next cell: the scratch file holds the cell's
+    // picture, and the tile arrives whole.
+    const QImage tile3 = tile(3)->content().bitmap, cell2 = cell(2)->content().bitmap;
+    drag(tile(3), cell(2));
+    EXPECT_EQ(cell(2)->content().bitmap, tile3);
+    EXPECT_EQ(cell(2)->Tag(), 3);
+    EXPECT_EQ(decodeBmp(tree.read(scratchPath())).convertToFormat(cell2.format()), cell2);
 }
 
 TEST_F(Failures, BackgroundGoneAfterTheStartIsReportedAtTheFirstShowOnly)

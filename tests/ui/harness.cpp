@@ -37,13 +37,12 @@ void Windows::TearDown()
 
 void Windows::createWindows()
 {
-    menu = std::make_unique<ui::TFm_Vivozad>(tree.root());
+    ui::GameWindows windows = ui::makeGameWindows(tree.root());
+    menu = std::move(windows.menu);
+    puzzle = std::move(windows.puzzle);
     menu->onTerminate = [this] { ++terminations; };
-    menu->show();
-    puzzle = std::make_unique<ui::TFm_Diruriz_4x4>(tree.root());
-    menu->own(puzzle.get());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
-    ASSERT_TRUE(waitFor([&] { return menu->alphaBlendValue() == 255; }));
+    ASSERT_TRUE(waitFor([&] { return menu->alphaBlendValue() == 255 && puzzle->panelsBuilt(); }));
 }
 
 void Windows::chooseMode(const char *button)

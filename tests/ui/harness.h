@@ -3,8 +3,7 @@
 // Both windows over a fixture library, driven through the window system the
 // way a real mouse and keyboard drive them.
 
-#include "ui/Diruriz_4x4.h"
-#include "ui/Vivozad.h"
+#include "ui/game_windows.h"
 #include "tests/support/fixture.h"
 
 #include <QTest>
@@ -34,8 +33,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Creates the two windows in the program's order: the menu (shown), then
-    // the puzzle window.
+    // Creates the two windows as the game does, and waits for the menu to
+    // appear.
     void createWindows();
 
     // Clicks a menu button and waits for the puzzle window to turn opaque.

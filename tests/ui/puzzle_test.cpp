@@ -136,6 +136,38 @@ TEST_F(Puzzle, PickingAnEntryDealsIt)
     EXPECT_EQ(shown(tile(1)), piece(m, 1, 2));
 }
 
+// A sample over 450 pixels a side is painted sky blue only as far as 450:
+// entering its mode again shows the same, whatever mode was visited between.
+TEST_F(Puzzle, ALargeSampleLooksTheSameWhateverTheRouteBack)
+{
+    const ModeSettings &m = mode("Im_2x2");
+    tree.write(folderOf(m) + kPictureNames[0] + QStringLiteral("_образец.bmp"),
+               bmpBytes(coordPicture(500, 500, 3)));
+    createWindows();
+    const auto back = [&](const char *backPicture) {
+        click(puzzlePart<ui::ImageControl>(QString::fromLatin1(backPicture)));
+    };
+    const auto sampleAfter = [&](bool throughAnother) {
+        chooseMode("Im_2x2");
+        pickWithMouse(0);
+        back("Image5");
+        if (throughAnother) {
+            chooseMode("Im_3x3");
+            pickWithMouse(0);
+            back("Image6");
+        }
+        chooseMode("Im_2x2");
+        const QImage sample = shown(control(m.SampleName));
+        back("Image5");
+        return sample;
+    };
+    const QImage direct = sampleAfter(false);
+    const QImage throughAnother = sampleAfter(true);
+    EXPECT_EQ(throughAnother, direct);
+    EXPECT_EQ(slot(m.SampleName).bitmap.size(), QSize(500, 500));
+    EXPECT_EQ(direct.pixel(60, 60), SkyBlue) << "the sky-blue square over the caption";
+}
+
 TEST_F(Puzzle, KeysMoveTheSelectionButTypedLettersDoNot)
 {
     enter("Im_3x3");

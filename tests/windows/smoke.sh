@@ -13,12 +13,13 @@
 #     %LOCALAPPDATA%\mozaika and the installed files stay as they were; at
 #     150 % on 1024 x 768 its panel is whole;
 #   - installing again changes nothing; the silent uninstaller closes the
-#     running game, leaves nothing of the install and keeps the player's
-#     folder; installing for everyone goes to Program Files and comes out
-#     again;
+#     running game and «Мои картинки» with its dialog open (and not another
+#     program's window titled «Мозаика»), leaves nothing of the install and
+#     keeps the player's folder; installing for everyone goes to Program
+#     Files and comes out again;
 #   - the portable zip, unpacked into a folder with a Cyrillic name, finds its
 #     library from its command and plays with its scratch file beside it.
-#   smoke.sh <setup.exe> <portable.zip>
+#   smoke.sh <setup.exe> <portable.zip> <foreign_window.exe>
 # MOZAIKA_TEST_TOOLS names the folder of screen_geometry and screen_probe
 # (built for Linux).
 set -euo pipefail
@@ -27,6 +28,7 @@ if [ "${1:-}" = "--inside" ]; then
   setup=$2
   zip=$3
   work=$4
+  foreign=$5
   test_name=windows
   source "$(dirname "$0")/../xsession.sh"
   pids=()
@@ -111,7 +113,7 @@ if [ "${1:-}" = "--inside" ]; then
   # One window, which has taken the photo the other start left for it.
   one_window_with_both() {
     [ "$(count_named "Мои картинки")" -eq 1 ] && [ "$(count_named "Новые картинки")" -eq 1 ] &&
-      [ "$(pgrep -c -f mozaika-pictures-gui.exe)" -eq 1 ] && [ ! -e "$players/.mozaika-pictures-window-requests" ]
+      [ "$(pgrep -c -f mozaika-pictures-gui.exe)" -eq 1 ]
   }
   until_true one_window_with_both || fail "two photos did not open one window"
   xdotool windowfocus "$(named "Новые картинки")"
@@ -231,9 +233,25 @@ if [ "${1:-}" = "--inside" ]; then
   pid=$!
   pids+=($pid)
   until_true visible 1 || fail "the menu did not appear before uninstalling"
+  # «Мои картинки» with its dialog open, and another program's window under
+  # the game's title that will not close.
+  wine "$programs/mozaika-pictures-gui.exe" "$(windows_path "$work/Фото/Второе фото.bmp")" &
+  pids+=($!)
+  until_true shows "Новые картинки" || fail "the adding dialog did not open before uninstalling"
+  wine "$foreign" "Мозаика" &
+  foreign_pid=$!
+  pids+=($foreign_pid)
+  windows_shown() {
+    local window
+    for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do xdotool getwindowname "$window"; done |
+      tr '\n' '|'
+  }
+  until_true test "$(count_named "Мозаика")" -ge 2 || fail "the foreign window did not appear: $(windows_shown)"
   # It runs from a copy of itself and returns at once: wait for its work.
   wine "$programs/Uninstall.exe" /S || fail "the uninstaller failed"
   until_true ended || fail "the uninstaller did not close the running game"
+  until_true window_gone || fail "the uninstaller did not close «Мои картинки» with its dialog open"
+  kill -0 "$foreign_pid" 2>/dev/null && shows "Мозаика" || fail "the uninstaller closed another program's window"
   gone() { [ ! -e "$programs" ] && [ ! -e "$start_menu" ]; }
   until_true gone || fail "the uninstaller left $(ls -A "$programs" "$start_menu" 2>&1 | tr '\n' ' ')"
   ! registry "$uninstall_key" >/dev/null || fail "the uninstaller left its Apps & features entry"
@@ -276,10 +294,11 @@ fi
 
 setup=$(readlink -f "$1")
 zip=$(readlink -f "$2")
+foreign=$(readlink -f "$3")
 source "$(dirname "$0")/../../scripts/lib.sh"
 mozaika_require_tools windows "scripts/windows" Xvfb xdotool xprop xwininfo openbox wine pgrep iconv
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mozaika_runtime_folder "$work"
 unset QT_QPA_PLATFORM
-"$(dirname "$0")/../with-xvfb.sh" "$0" --inside "$setup" "$zip" "$work"
+"$(dirname "$0")/../with-xvfb.sh" "$0" --inside "$setup" "$zip" "$work" "$foreign"

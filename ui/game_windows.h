@@ -1,0 +1,24 @@
+#pragma once
+
+// The game's two windows, made as the game starts: the menu first (shown at
+// once, transparent until its first tick), then the puzzle window (hidden).
+// What their creation cannot load is reported in that order, both before the
+// menu turns opaque. The puzzle window's panels are built once the menu is
+// in view, or when a mode is chosen before that: nothing of them shows sooner.
+
+#include "ui/Diruriz_4x4.h"
+#include "ui/Vivozad.h"
+
+#include <memory>
+
+namespace mozaika::ui {
+
+struct GameWindows {
+    std::unique_ptr<TFm_Vivozad> menu;
+    std::unique_ptr<TFm_Diruriz_4x4> puzzle;
+};
+
+// `root` holds the Images tree; empty means the working directory.
+GameWindows makeGameWindows(const QString &root = QString());
+
+} // namespace mozaika::ui
