@@ -24,7 +24,13 @@ int main(int argc, char **argv)
 #endif
     QTimer appear;
     appear.setSingleShot(true);
-    appear.callOnTimeout([&] { window.setWindowOpacity(1); });
+    appear.callOnTimeout([&] {
+        window.setWindowOpacity(1);
+        // Qt's X11 plugin queues the opacity property without sending it: a
+        // window that then does nothing more may never turn opaque on the
+        // screen. The game's menu sends it at once the same way.
+        QGuiApplication::sync();
+    });
     appear.start(10);
     window.show();
     return QApplication::exec();

@@ -68,9 +68,9 @@ void onSignal(int signal)
     _exit(128 + signal);
 }
 
-[[noreturn]] void die(const char *what)
+[[noreturn]] void die(const std::string &what)
 {
-    std::fprintf(stderr, "probe: %s\n", what);
+    std::fprintf(stderr, "probe: %s\n", what.c_str());
     endChild();
     std::exit(1);
 }
@@ -241,6 +241,22 @@ public:
         return XCB_NONE;
     }
 
+    // What the top-level windows other than `except` look like, for a probe
+    // that gives up: "0x400006 mapped, opacity 0x00000000; ...".
+    std::string describeWindows(xcb_window_t except = XCB_NONE)
+    {
+        std::string said;
+        for (xcb_window_t w : known) {
+            if (w == except)
+                continue;
+            char line[96];
+            std::snprintf(line, sizeof line, "%s0x%x %s, opacity 0x%08x", said.empty() ? "" : "; ", w,
+                          viewable(w) ? "mapped" : "not mapped", cardinal(w, opacity, 0xffffffffu));
+            said += line;
+        }
+        return said.empty() ? std::string("no top-level window was made") : said;
+    }
+
     pid_t ownerOf(xcb_window_t w, pid_t fallback)
     {
         const uint32_t pid = cardinal(w, wmPid, 0);
@@ -350,7 +366,7 @@ xcb_window_t startGame(Display &x, const char *folder, const char *game)
     start(folder, argv);
     const xcb_window_t menu = x.waitOpaqueWindow(t0, kAppearMs);
     if (menu == XCB_NONE)
-        die("the game's menu did not appear (no opaque window)");
+        die("the game's menu did not appear: waited for a mapped, opaque top-level window; saw " + x.describeWindows());
     x.startDamage();
     x.settle();
     return menu;
@@ -375,7 +391,8 @@ int play(const char *folder, const char *game, int rounds)
         const Clock::time_point t0 = Clock::now();
         x.click(onScreen(QRect(geometry::kModeButtons[size_t(mode)], geometry::kModeButton))); // the mode button
         if (x.waitOpaqueWindow(t0, kAppearMs, menu) == XCB_NONE)
-            die("the puzzle window did not appear");
+            die("the puzzle window did not appear: waited for a mapped, opaque window beside the menu; saw " +
+                x.describeWindows(menu));
         modes.push_back(msSince(t0));
         x.settle(300);
         x.click(onScreen(geometry::kPictureList)); // open the list
@@ -439,7 +456,8 @@ int list(const char *folder, const char *game, int rounds)
     const Clock::time_point t0 = Clock::now();
     x.click(onScreen(QRect(geometry::kModeButtons[0], geometry::kModeButton))); // 2x2
     if (x.waitOpaqueWindow(t0, kAppearMs, menu) == XCB_NONE)
-        die("the puzzle window did not appear");
+        die("the puzzle window did not appear: waited for a mapped, opaque window beside the menu; saw " +
+            x.describeWindows(menu));
     x.settle(500);
     // The open list drops below the box.
     const QRect box = geometry::kPictureList;
@@ -474,7 +492,8 @@ int startup(const char *folder, char *const argv[])
     const pid_t pid = start(folder, argv);
     const xcb_window_t w = x.waitOpaqueWindow(t0, kAppearMs);
     if (w == XCB_NONE)
-        die("no opaque window appeared");
+        die(std::string("no opaque window of ") + argv[0] +
+            " appeared: waited for a mapped, opaque top-level window; saw " + x.describeWindows());
     const double ms = msSince(t0);
     x.startDamage();
     x.settle(300);

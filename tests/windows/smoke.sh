@@ -71,6 +71,11 @@ if [ "${1:-}" = "--inside" ]; then
   named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
   shows() { [ -n "$(named "$1")" ]; }
   count_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+  windows_shown() {
+    local window
+    for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do xdotool getwindowname "$window"; done |
+      tr '\n' '|'
+  }
 
   # ---- the installer: for the current user, silently ----
   wine "$setup" /S || fail "the installer failed"
@@ -115,7 +120,8 @@ if [ "${1:-}" = "--inside" ]; then
     [ "$(count_named "Мои картинки")" -eq 1 ] && [ "$(count_named "Новые картинки")" -eq 1 ] &&
       [ "$(pgrep -c -f mozaika-pictures-gui.exe)" -eq 1 ]
   }
-  until_true one_window_with_both || fail "two photos did not open one window"
+  until_true one_window_with_both ||
+    fail "two photos did not open one window: $(windows_shown), $(pgrep -c -f mozaika-pictures-gui.exe) processes"
   xdotool windowfocus "$(named "Новые картинки")"
   until_true focused_on "$(named "Новые картинки")" || fail "the adding dialog does not take the keyboard"
   xdotool key Return
@@ -241,12 +247,8 @@ if [ "${1:-}" = "--inside" ]; then
   wine "$foreign" "Мозаика" &
   foreign_pid=$!
   pids+=($foreign_pid)
-  windows_shown() {
-    local window
-    for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do xdotool getwindowname "$window"; done |
-      tr '\n' '|'
-  }
-  until_true test "$(count_named "Мозаика")" -ge 2 || fail "the foreign window did not appear: $(windows_shown)"
+  two_titled_mozaika() { [ "$(count_named "Мозаика")" -ge 2 ]; }
+  until_true two_titled_mozaika || fail "the foreign window did not appear: $(windows_shown)"
   # It runs from a copy of itself and returns at once: wait for its work.
   wine "$programs/Uninstall.exe" /S || fail "the uninstaller failed"
   until_true ended || fail "the uninstaller did not close the running game"

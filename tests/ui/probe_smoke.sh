@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The benchmarks' probe finds the first opaque window of both baseline windows
+# and of the game, each on an X server of its own, as scripts/bench measures
+# them; the figures it prints are not judged.
+#   probe_smoke.sh <probe> <bare_window> <button_window> <mozaika> <repository root>
+set -euo pipefail
+probe=$(readlink -f "$1")
+root=$(readlink -f "$5")
+source "$root/scripts/lib.sh"
+mozaika_require_tools probe_smoke "scripts/deps test" Xvfb
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$root/Images" "$work/"
+mozaika_runtime_folder "$work"
+unset QT_QPA_PLATFORM
+for program in "$2" "$3" "$4"; do
+  program=$(readlink -f "$program")
+  said=$(timeout 120 "$root/tests/with-xvfb.sh" "$probe" startup "$work" "$program" 2>&1) ||
+    { echo "probe_smoke: $said" >&2; exit 1; }
+  grep -q '^startup_ms ' <<<"$said" || { echo "probe_smoke: $(basename "$program"): $said" >&2; exit 1; }
+done
+echo "probe_smoke: the probe saw both baselines and the game appear"
