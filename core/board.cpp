@@ -102,13 +102,32 @@ ImageSlot &Board::numbered(const QString &prefix, int k)
 
 void Board::listPictures(QStringList &entries) const { library_.readList(settings.PictureFolder, entries); }
 
-void Board::Blank()
+void Board::drawPlainSquare(ImageSlot &slot, QRgb pen, QRgb brush)
 {
     const int t = settings.TileSize;
+    const QSize square(t, t);
+    if (slot.size != square ||
+        (!slot.bitmap.isNull() && (slot.bitmap.size() != square || slot.bitmap.format() != kPictureFormat))) {
+        drawRectangle(slot, t, t, pen, brush); // a bitmap of another shape keeps its shape
+        return;
+    }
+    QImage &shared = plainSquares_[{t, pen, brush}];
+    if (shared.isNull()) {
+        ImageSlot model;
+        model.size = square;
+        drawRectangle(model, t, t, pen, brush);
+        shared = model.bitmap;
+    }
+    slot.bitmap = shared;
+    slot.notify();
+}
+
+void Board::Blank()
+{
     for (int k = 1; k <= settings.CellCount; ++k) {
-        drawRectangle(cell(k), t, t, CellColour, CellColour);
+        drawPlainSquare(cell(k), CellColour, CellColour);
         ImageSlot &tileK = tile(k);
-        drawRectangle(tileK, t, t, CellColour, CellColour);
+        drawPlainSquare(tileK, CellColour, CellColour);
         tileK.Tag = k;
     }
 }
@@ -124,7 +143,7 @@ void Board::Deal(const QString &entry)
     QImage picture = files.load ? files.load(picturePath) : loadPicture(picturePath, files.read);
 
     for (int k = 1; k <= settings.CellCount; ++k)
-        drawRectangle(cell(k), t, t, FrameColour, CellColour);
+        drawPlainSquare(cell(k), FrameColour, CellColour);
     PictureBitmap = std::move(picture);
 
     // The pieces are cut from 32-bit rows; a picture given in another format
@@ -151,10 +170,12 @@ void Board::Deal(const QString &entry)
                 tileK.notify();
                 continue;
             }
-            // Into the tile's own bitmap, row by row (scanLine gives it a copy
-            // of its own first if another slot shares it): no new picture for
-            // every tile of every deal. A picture smaller than the grid leaves
-            // the rest of a tile in the plain cell colour.
+            // Into the tile's own bitmap, row by row: no new picture for every
+            // tile of every deal. A tile sharing a plain square gets a bitmap
+            // of its own, every pixel written below. A picture smaller than
+            // the grid leaves the rest of a tile in the plain cell colour.
+            if (!bitmap.isDetached())
+                bitmap = QImage(t, t, kPictureFormat);
             const QRect part = QRect(x0, y0, t, t) & whole;
             if (part.size() != bitmap.size())
                 bitmap.fill(CellColour);

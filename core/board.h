@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QRgb>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace mozaika {
@@ -103,8 +105,15 @@ private:
     ImageSlot &named(const QString &name);
     ImageSlot &numbered(const QString &prefix, int k);
     ImageSlot &add(const QString &name, QSize size);
+    // Draws the square of the active mode's tile size on a slot. Slots that
+    // show the same plain square share one bitmap (a slot drawn on later gets
+    // a copy of its own): every mode's board is kept, and most of its slots
+    // are blank or cleared.
+    void drawPlainSquare(ImageSlot &slot, QRgb pen, QRgb brush);
 
     Library library_;
+    // The plain squares slots share, by edge, pen and brush.
+    std::map<std::tuple<int, QRgb, QRgb>, QImage> plainSquares_;
     QImage turnBuffer_; // the last turned-out bitmap, reused by the next turn
     std::vector<std::unique_ptr<ImageSlot>> slots_;
     QHash<QString, ImageSlot *> byName_; // keys in lower case

@@ -64,7 +64,8 @@ void rotateClockwise(const QImage &source, QImage &turned)
         return;
     }
     const int w = source.width(), h = source.height();
-    if (turned.width() != h || turned.height() != w || turned.format() != source.format())
+    // A buffer another picture shares is not copied only to be overwritten.
+    if (turned.width() != h || turned.height() != w || turned.format() != source.format() || !turned.isDetached())
         turned = QImage(h, w, source.format());
     // Rows of 32-bit pictures are 4-byte aligned.
     const auto *src = reinterpret_cast<const Pixel *>(source.constBits());

@@ -4,9 +4,12 @@
 #include "ui/Diruriz_4x4.h"
 
 #include "core/layout.h"
+#include "core/picture.h"
 
 #include <QAbstractItemView>
 #include <QScopeGuard>
+
+#include <future>
 
 namespace mozaika::ui {
 
@@ -42,7 +45,18 @@ QString named(const char *latin1) { return QString::fromLatin1(latin1); }
 
 } // namespace
 
-TFm_Diruriz_4x4::TFm_Diruriz_4x4(const QString &root) : Form(QStringLiteral("Fm_Diruriz_4x4")), board_(root)
+TFm_Diruriz_4x4::TFm_Diruriz_4x4(const QString &root) : TFm_Diruriz_4x4(root, nullptr) {}
+
+std::function<void()> TFm_Diruriz_4x4::backgroundCheck(const QString &root)
+{
+    const FilePath background = Library(root).fixed(paths::kBackground);
+    auto checked = std::make_shared<std::future<void>>(
+        std::async(std::launch::async, [background] { loadPictureFor(background, QSize(1, 1), true); }));
+    return [checked] { checked->get(); };
+}
+
+TFm_Diruriz_4x4::TFm_Diruriz_4x4(const QString &root, std::function<void()> backgroundChecked)
+    : Form(QStringLiteral("Fm_Diruriz_4x4")), board_(root), backgroundChecked_(std::move(backgroundChecked))
 {
     setWindowTitle(QStringLiteral("Мозаика — игра"));
     coverScreen();
@@ -153,7 +167,11 @@ void TFm_Diruriz_4x4::FormCreate()
     // PictureBitmap belongs to the board and exists whatever happens here.
     // The background is checked now and drawn at the window's size when a
     // mode first shows the window: until then it would only take memory.
-    fon_->loadFromFileWhenShown(board_.library().fixed(paths::kBackground));
+    const FilePath background = board_.library().fixed(paths::kBackground);
+    if (const auto checked = std::exchange(backgroundChecked_, nullptr))
+        fon_->loadFromFileWhenShown(background, checked);
+    else
+        fon_->loadFromFileWhenShown(background);
 }
 
 void TFm_Diruriz_4x4::FormShow()

@@ -16,6 +16,11 @@ class TFm_Diruriz_4x4 : public Form {
 public:
     // `root` holds the Images tree; empty means the working directory.
     explicit TFm_Diruriz_4x4(const QString &root = QString());
+    // The same, with its background checked elsewhere (see backgroundCheck).
+    TFm_Diruriz_4x4(const QString &root, std::function<void()> backgroundChecked);
+    // Starts checking the window's background on another thread, at once:
+    // the result throws what loading the background would throw.
+    static std::function<void()> backgroundCheck(const QString &root);
     ~TFm_Diruriz_4x4() override;
 
     Board &board() { return board_; }
@@ -46,6 +51,7 @@ private:
     void buildPanel(const ModeRow &row);
 
     Board board_;
+    std::function<void()> backgroundChecked_;
     bool panelsBuilt_ = false;
     ImageControl *fon_ = nullptr;
     Timer *timer_ = nullptr;

@@ -166,6 +166,9 @@ public:
     // or damaged file fails here, at once, as with loadFromFile; a failure
     // when it is shown is reported then.
     void loadFromFileWhenShown(const FilePath &path);
+    // The same, with the picture already checked elsewhere: `checked` throws
+    // what loading would.
+    void loadFromFileWhenShown(const FilePath &path, const std::function<void()> &checked);
     // Shows a picture decoded from built-in bytes ("bmp" or "jpg").
     void loadBuiltIn(const QString &resource);
     void setHandCursor() { setCursor(Qt::PointingHandCursor); }

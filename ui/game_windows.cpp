@@ -6,12 +6,19 @@ namespace mozaika::ui {
 
 GameWindows makeGameWindows(const QString &root)
 {
+    // The puzzle window's background is checked on another core while the
+    // menu is made; the puzzle window's creation reports what it found, after
+    // the menu's own report, as if it had checked it then.
+    std::function<void()> backgroundChecked = TFm_Diruriz_4x4::backgroundCheck(root);
     GameWindows windows;
     windows.menu = std::make_unique<TFm_Vivozad>(root);
     windows.menu->show();
-    windows.puzzle = std::make_unique<TFm_Diruriz_4x4>(root);
-    windows.menu->own(windows.puzzle.get());
-    windows.menu->afterAppearing([puzzle = windows.puzzle.get()] { puzzle->buildPanels(); });
+    windows.puzzle = std::make_unique<TFm_Diruriz_4x4>(root, std::move(backgroundChecked));
+    // What makes its system window, and its panels, once the menu is in view.
+    windows.menu->afterAppearing([menu = windows.menu.get(), puzzle = windows.puzzle.get()] {
+        menu->own(puzzle);
+        puzzle->buildPanels();
+    });
     return windows;
 }
 

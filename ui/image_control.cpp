@@ -90,7 +90,12 @@ void ImageControl::loadFromFileWhenShown(const FilePath &path)
 {
     // Read and decoded at the smallest size now, so that whatever would fail
     // fails here.
-    loadPictureFor(path, QSize(1, 1), true);
+    loadFromFileWhenShown(path, [&] { loadPictureFor(path, QSize(1, 1), true); });
+}
+
+void ImageControl::loadFromFileWhenShown(const FilePath &path, const std::function<void()> &checked)
+{
+    checked();
     loadWhenShown_ = path;
 }
 
