@@ -154,18 +154,46 @@ QStringList folderNames()
     return names;
 }
 
+QString tidyName(const QString &typed) { return typed.trimmed(); }
+
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+namespace {
+
+// What Windows takes for a device whatever the extension: "CON", "nul.txt".
+bool isDeviceName(const QString &name)
+{
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                     QStringLiteral("NUL")};
+    if (devices.contains(stem))
+        return true;
+    return stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
+           stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9');
+}
+
+} // namespace
+
 NameFault nameFault(const QString &name)
 {
-    if (name.isEmpty())
+    if (name.trimmed().isEmpty())
         return NameFault::Empty;
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return NameFault::Dots;
     for (const QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
             return NameFault::Separator;
+        if (QStringView(u":*?\"<>|").contains(c))
+            return NameFault::Reserved;
         if (c.category() == QChar::Other_Control)
             return NameFault::Control;
     }
+    if (name != name.trimmed())
+        return NameFault::EdgeSpace;
+    if (name.endsWith(QLatin1Char('.')))
+        return NameFault::TrailingDot;
+    if (isDeviceName(name))
+        return NameFault::Device;
     if (!list::encode(name))
         return NameFault::Encoding;
     // The sample's file name is the longest, and its temporary names longer
@@ -188,8 +216,16 @@ QString nameProblem(const QString &name)
         return QStringLiteral("the name \"%1\" names a folder, not a picture").arg(name);
     case NameFault::Separator:
         return QStringLiteral("a name cannot hold '%1'").arg(name.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\'));
+    case NameFault::Reserved:
+        return QStringLiteral("a name cannot hold any of : * ? \" < > | (Windows file names cannot)");
     case NameFault::Control:
         return QStringLiteral("a name cannot hold control characters");
+    case NameFault::EdgeSpace:
+        return QStringLiteral("a name cannot begin or end with a space");
+    case NameFault::TrailingDot:
+        return QStringLiteral("a name cannot end with a dot (Windows drops it from file names)");
+    case NameFault::Device:
+        return QStringLiteral("\"%1\" is the name of a device on Windows").arg(name);
     case NameFault::Encoding:
         return QStringLiteral("the name holds characters the list's encoding (Windows-1251) cannot hold");
     case NameFault::TooLong:
@@ -415,8 +451,10 @@ void Writer::add(const ModeSettings &mode, const QString &name, const NewPicture
     const QByteArray entry = *list::encode(name);
     const ModeFolder folder(root_, mode);
     const QByteArray list = folder.listBytes();
-    if (list::Lines(list).has(entry))
-        refuse(QStringLiteral("Cannot add \"%1\": the %2 list already has it").arg(name, folder.name), Kind::NameTaken);
+    for (const QString &other : list::entriesOf(list, true))
+        if (sameName(other, name))
+            refuse(QStringLiteral("Cannot add \"%1\": the %2 list already has \"%3\"").arg(name, folder.name, other),
+                   Kind::NameTaken);
     for (const QString &file : {folder.picture(name), folder.sample(name)})
         if (somethingAt(file))
             refuse(QStringLiteral("Cannot add \"%1\": %2 is already there").arg(name, file), Kind::NameTaken);
@@ -455,12 +493,19 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
     if (installedEntries(installed, mode).contains(name))
         refuse(QStringLiteral("Cannot remove \"%1\": it comes with the game").arg(name), Kind::Installed);
 
+    // Another entry naming the same files where case is not told apart keeps
+    // them: only this entry goes.
+    bool filesShared = false;
+    for (const QString &other : list::entriesOf(list, true))
+        filesShared = filesShared || (other != name && sameName(other, name));
+    const QStringList files = filesShared ? QStringList() : QStringList{folder.picture(name), folder.sample(name)};
+
     // The files step aside first and go only once the list no longer names
     // them: a list that cannot be written leaves everything as it was.
     try {
         announceChange(root_, {QStringLiteral("remove"), folder.name, *entry});
         stepReached("remove:announced");
-        for (const QString &file : {folder.picture(name), folder.sample(name)}) {
+        for (const QString &file : files) {
             if (somethingAt(file) && !sys::rename(file, removingName(file)))
                 refuse(QStringLiteral("cannot remove %1: %2").arg(file, sys::lastError()), Kind::WriteFailed);
             stepReached(file == folder.picture(name) ? "remove:picture-aside" : "remove:sample-aside");
@@ -473,7 +518,7 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
         }
         refuse(QStringLiteral("Cannot remove \"%1\": %2; nothing was changed").arg(name, e.message()), e.kind());
     }
-    for (const QString &file : {folder.picture(name), folder.sample(name)})
+    for (const QString &file : files)
         removeIfFile(removingName(file));
     stepReached("remove:files");
     forgetChange(root_);

@@ -26,17 +26,30 @@ const ModeSettings *modeOfFolder(const QString &folderName);
 // The names of the six mode folders, in menu order.
 QStringList folderNames();
 
-// Why a name cannot be a picture's name.
+// A picture's name as the player typed it, with the spaces at either end
+// gone: "Кошка Челси " is "Кошка Челси".
+QString tidyName(const QString &typed);
+
+// Why a name cannot be a picture's name. One rule on every system, since a
+// library is copied between systems and onto memory sticks: what Windows
+// cannot hold in a file name is refused on Linux too.
 enum class NameFault {
     None,
-    Empty,
-    Dots,      // "." or "..", names of folders
-    Separator, // '/' or '\'
-    Control,   // control characters
-    Encoding,  // letters the list's encoding (Windows-1251) has not
-    TooLong,   // its files' names would not fit the file system
+    Empty,      // nothing, or only spaces
+    Dots,       // "." or "..", names of folders
+    Separator,  // '/' or '\'
+    Reserved,   // one of : * ? " < > |, which Windows file names cannot hold
+    Control,    // control characters
+    EdgeSpace,  // a space at either end
+    TrailingDot,// a dot at the end, which Windows drops from a file name
+    Device,     // CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension
+    Encoding,   // letters the list's encoding (Windows-1251) has not
+    TooLong,    // its files' names would not fit the file system
 };
 NameFault nameFault(const QString &name);
+// Two names of one picture where case is not told apart (Windows, memory
+// sticks): "Дача" and "ДАЧА".
+bool sameName(const QString &a, const QString &b);
 // The same in words ("the name is empty", ...), or an empty string when the
 // name can be used.
 QString nameProblem(const QString &name);

@@ -8,17 +8,24 @@
 #include "mozaika-pictures-gui/texts.h"
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <memory>
 
@@ -28,8 +35,45 @@ namespace {
 
 // The longest side of a photo as the dialog keeps it for showing.
 constexpr int kPreviewSide = 1024;
+// A photo's side in the batch's list, in the screen's points.
+constexpr int kThumbnailSide = 48;
 
 QString problemStyle() { return QStringLiteral("color: #b00000;"); }
+
+// A photo read for showing, away from the window's thread.
+struct PreviewRead {
+    QImage preview;
+    QSize size;
+    QString problem;
+};
+
+PreviewRead readForShowing(const QString &path)
+{
+    PreviewRead read;
+    try {
+        const pictures::Photo photo = pictures::readPhoto(path, 2 * kPictureEdge);
+        read.size = photo.size;
+        read.preview = photo.image.width() > kPreviewSide || photo.image.height() > kPreviewSide
+                           ? photo.image.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                           : photo.image;
+    } catch (const GameError &e) {
+        read.problem = refusalText(e, QFileInfo(path).fileName());
+    } catch (const std::bad_alloc &) {
+        read.problem = QStringLiteral("Фото «%1» не поместилось в память.").arg(QFileInfo(path).fileName());
+    }
+    return read;
+}
+
+bool askToDiscard(QWidget *parent, const QString &question)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Новые картинки"), question, QMessageBox::NoButton, parent);
+    QPushButton *discard = box.addButton(QStringLiteral("Не добавлять"), QMessageBox::DestructiveRole);
+    QPushButton *back = box.addButton(QStringLiteral("Вернуться"), QMessageBox::RejectRole);
+    box.setDefaultButton(back);
+    box.setEscapeButton(back);
+    box.exec();
+    return box.clickedButton() == discard;
+}
 
 } // namespace
 
@@ -61,11 +105,12 @@ void AddDialog::addEverywhere(const QString &library, const Photo &photo, Outcom
 }
 
 AddDialog::AddDialog(const QString &library, const QStringList &photos, QWidget *parent)
-    : QDialog(parent), library_(library)
+    : QDialog(parent), confirmDiscard(askToDiscard), library_(library)
 {
     setObjectName(QStringLiteral("addDialog"));
     setWindowTitle(QStringLiteral("Новые картинки"));
     setModal(true);
+    setAcceptDrops(true);
     makeControls();
     arrangeControls();
     connectControls();
@@ -78,6 +123,13 @@ void AddDialog::makeControls()
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("photos"));
     list_->setMaximumWidth(220);
+    list_->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
+    // Long names shortened in the middle, the whole name in the tooltip.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setTextElideMode(Qt::ElideMiddle);
+    takeOutButton_ = new QPushButton(QStringLiteral("Убрать из списка"), this);
+    takeOutButton_->setObjectName(QStringLiteral("takeOut"));
+    takeOutButton_->setToolTip(QStringLiteral("Это фото не добавлять (клавиша Delete в списке)"));
     editor_ = new SquareEditor(this);
     editor_->setObjectName(QStringLiteral("square"));
     readProblem_ = new QLabel(this);
@@ -128,8 +180,11 @@ void AddDialog::arrangeControls()
     form->addWidget(nameProblem_);
     form->addWidget(new QLabel(QStringLiteral("В какие мозаики добавить:"), this));
     form->addLayout(modes);
+    auto *batch = new QVBoxLayout;
+    batch->addWidget(list_, 1);
+    batch->addWidget(takeOutButton_);
     auto *top = new QHBoxLayout;
-    top->addWidget(list_);
+    top->addLayout(batch);
     top->addLayout(form, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(progress_, 1);
@@ -161,6 +216,7 @@ void AddDialog::connectControls()
     });
     connect(addButton_, &QPushButton::clicked, this, [this] { startAdding(); });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
+    connect(takeOutButton_, &QPushButton::clicked, this, [this] { takeOutCurrent(); });
 }
 
 void AddDialog::readEntries()
@@ -178,10 +234,13 @@ void AddDialog::readEntries()
 void AddDialog::setInputsEnabled(bool enabled)
 {
     for (QWidget *input : {static_cast<QWidget *>(list_), static_cast<QWidget *>(name_), static_cast<QWidget *>(editor_),
-                           static_cast<QWidget *>(addButton_), static_cast<QWidget *>(cancelButton_)})
+                           static_cast<QWidget *>(addButton_), static_cast<QWidget *>(takeOutButton_)})
         input->setEnabled(enabled);
     for (QCheckBox *box : modeBoxes_)
         box->setEnabled(enabled);
+    // While photos are added, the other button stops them.
+    cancelButton_->setText(enabled ? QStringLiteral("Отмена") : QStringLiteral("Остановить"));
+    cancelButton_->setEnabled(true);
 }
 
 AddDialog::~AddDialog()
@@ -197,28 +256,108 @@ void AddDialog::addPhotos(const QStringList &photos)
     for (const QString &path : photos) {
         Photo photo;
         photo.path = path;
-        photo.name = QFileInfo(path).completeBaseName();
+        photo.name = pictures::tidyName(QFileInfo(path).completeBaseName());
         photo.modes.fill(true);
+        photo.id = nextId_++;
         photos_.push_back(photo);
-        list_->addItem(QFileInfo(path).fileName());
+        auto *item = new QListWidgetItem(QFileInfo(path).fileName(), list_);
+        item->setToolTip(path);
+        updateItem(photoCount() - 1);
+        readPreviewOf(photo.id, path);
     }
     list_->setVisible(photos_.size() > 1);
+    takeOutButton_->setVisible(photos_.size() > 1);
     if (current_ < 0 && !photos_.empty())
         list_->setCurrentRow(0);
 }
 
-void AddDialog::readPreview(Photo &photo)
+bool AddDialog::previewsRead() const
 {
-    photo.read = true;
-    try {
-        const pictures::Photo read = pictures::readPhoto(photo.path, 2 * kPictureEdge);
-        photo.size = read.size;
-        photo.preview = read.image.width() > kPreviewSide || read.image.height() > kPreviewSide
-                            ? read.image.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                            : read.image;
-    } catch (const GameError &e) {
-        photo.problem = refusalText(e, QFileInfo(photo.path).fileName());
+    return std::all_of(photos_.begin(), photos_.end(), [](const Photo &photo) { return photo.read; });
+}
+
+void AddDialog::readPreviewOf(int id, const QString &path)
+{
+    // Away from the window's thread: a large photo, or fifty of them, leave
+    // the window answering; each is shown as it comes.
+    auto *watcher = new QFutureWatcher<PreviewRead>(this);
+    connect(watcher, &QFutureWatcher<PreviewRead>::finished, this, [this, watcher, id] {
+        const PreviewRead read = watcher->result();
+        watcher->deleteLater();
+        takePreview(id, read.preview, read.size, read.problem);
+    });
+    watcher->setFuture(QtConcurrent::run(readForShowing, path));
+}
+
+void AddDialog::takePreview(int id, const QImage &preview, QSize size, const QString &problem)
+{
+    const auto found = std::find_if(photos_.begin(), photos_.end(), [id](const Photo &p) { return p.id == id; });
+    if (found == photos_.end())
+        return; // taken out meanwhile
+    found->preview = preview;
+    found->size = size;
+    found->readProblem = problem;
+    found->read = true;
+    const int index = int(found - photos_.begin());
+    updateItem(index);
+    if (index == current_)
+        showPhoto(index);
+}
+
+void AddDialog::updateItem(int index)
+{
+    QListWidgetItem *item = list_->item(index);
+    if (!item)
+        return;
+    const Photo &photo = photos_[size_t(index)];
+    const QString problem = !photo.readProblem.isEmpty() ? photo.readProblem
+                            : !photo.problem.isEmpty()   ? photo.problem
+                                                         : problemOf(photo, index);
+    if (!photo.preview.isNull()) {
+        // Drawn at the screen's own pixels, not stretched from fewer.
+        const qreal ratio = devicePixelRatioF();
+        QImage small = photo.preview.scaled(QSize(kThumbnailSide, kThumbnailSide) * ratio, Qt::KeepAspectRatio,
+                                            Qt::SmoothTransformation);
+        small.setDevicePixelRatio(ratio);
+        item->setIcon(QIcon(QPixmap::fromImage(small)));
+    } else if (!photo.readProblem.isEmpty()) {
+        item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     }
+    item->setForeground(problem.isEmpty() ? palette().brush(QPalette::Text) : QBrush(QColor(0xb0, 0, 0)));
+    item->setToolTip(problem.isEmpty() ? photo.path : photo.path + QLatin1Char('\n') + problem);
+}
+
+void AddDialog::takeOutCurrent()
+{
+    if (adding() || current_ < 0 || current_ >= photoCount())
+        return;
+    const int index = current_;
+    current_ = -1;
+    {
+        const QSignalBlocker quiet(list_);
+        photos_.erase(photos_.begin() + index);
+        delete list_->takeItem(index);
+    }
+    if (photos_.empty()) {
+        QDialog::reject(); // nothing left to add or to lose
+        return;
+    }
+    list_->setVisible(photos_.size() > 1);
+    takeOutButton_->setVisible(photos_.size() > 1);
+    const int next = std::min(index, photoCount() - 1);
+    {
+        const QSignalBlocker quiet(list_);
+        list_->setCurrentRow(next);
+    }
+    showPhoto(next);
+}
+
+void AddDialog::discardAndClose()
+{
+    discarding_ = true;
+    stopping_ = true;
+    if (!adding())
+        QDialog::reject();
 }
 
 void AddDialog::showPhoto(int index)
@@ -230,13 +369,11 @@ void AddDialog::showPhoto(int index)
         return;
     }
     Photo &photo = photos_[size_t(index)];
-    if (!photo.read)
-        readPreview(photo);
     if (photo.preview.isNull())
         editor_->clear();
     else
         editor_->setPhoto(photo.preview, photo.size, photo.square.value_or(pictures::centredSquare(photo.size)));
-    readProblem_->setText(photo.preview.isNull() ? photo.problem : QString());
+    readProblem_->setText(!photo.read ? QStringLiteral("Фото открывается…") : photo.readProblem);
     name_->setText(photo.name);
     for (int row = 0; row < int(kModeCount); ++row) {
         const QSignalBlocker quiet(modeBoxes_[size_t(row)]);
@@ -250,7 +387,7 @@ void AddDialog::keepChoices()
     if (current_ < 0 || current_ >= photoCount())
         return;
     Photo &photo = photos_[size_t(current_)];
-    photo.name = name_->text();
+    photo.name = pictures::tidyName(name_->text());
     for (int row = 0; row < int(kModeCount); ++row)
         photo.modes[size_t(row)] = modeBoxes_[size_t(row)]->isChecked();
 }
@@ -265,7 +402,7 @@ QString AddDialog::problemOf(const Photo &photo, int index) const
         if (!photo.modes[size_t(row)])
             continue;
         anyMode = true;
-        if (entries_[size_t(row)].contains(photo.name))
+        if (entries_[size_t(row)].contains(photo.name, Qt::CaseInsensitive))
             taken << modeCaption(row);
     }
     if (!anyMode)
@@ -275,7 +412,7 @@ QString AddDialog::problemOf(const Photo &photo, int index) const
                               "эти отметки.")
             .arg(taken.join(QStringLiteral(", ")));
     for (int other = 0; other < photoCount(); ++other)
-        if (other != index && photos_[size_t(other)].name == photo.name)
+        if (other != index && pictures::sameName(photos_[size_t(other)].name, photo.name))
             return QStringLiteral("Так уже названо другое фото в этом списке.");
     return QString();
 }
@@ -290,7 +427,8 @@ void AddDialog::updateProblem()
     const QString problem = problemOf(photo, current_);
     // Else what went wrong when it was tried (a photo that cannot be read
     // says so above it).
-    nameProblem_->setText(!problem.isEmpty() || photo.preview.isNull() ? problem : photo.problem);
+    nameProblem_->setText(!problem.isEmpty() || !photo.readProblem.isEmpty() ? problem : photo.problem);
+    updateItem(current_);
 }
 
 void AddDialog::startAdding()
@@ -325,7 +463,7 @@ void AddDialog::startAdding()
 
 void AddDialog::addNext()
 {
-    if (queue_.empty()) {
+    if (queue_.empty() || stopping_) {
         finishAdding();
         return;
     }
@@ -359,6 +497,7 @@ void AddDialog::takeOutcome(Photo &photo, const Outcome &outcome)
     if (any)
         ++addedCount_;
     photo.problem = !outcome.refusal.isEmpty() ? outcome.refusal : refused.join(QLatin1Char('\n'));
+    photo.done = photo.problem.isEmpty();
     if (any && !photo.problem.isEmpty())
         photo.problem.prepend(QStringLiteral("В остальные мозаики добавлено. "));
 }
@@ -366,48 +505,107 @@ void AddDialog::takeOutcome(Photo &photo, const Outcome &outcome)
 void AddDialog::finishAdding()
 {
     // The photos added go from the list; those left say why they stayed.
+    // Each keeps its own name, square and modes (kept when the adding began,
+    // the fields locked since): the list moving its current row as rows go
+    // must not store what the fields show into another photo.
+    current_ = -1;
     int left = 0;
-    for (int i = photoCount() - 1; i >= 0; --i) {
-        if (photos_[size_t(i)].problem.isEmpty()) {
-            photos_.erase(photos_.begin() + i);
-            delete list_->takeItem(i);
-        } else {
-            ++left;
+    {
+        const QSignalBlocker quiet(list_);
+        for (int i = photoCount() - 1; i >= 0; --i) {
+            if (photos_[size_t(i)].done) {
+                photos_.erase(photos_.begin() + i);
+                delete list_->takeItem(i);
+            } else {
+                ++left;
+            }
         }
     }
     readEntries();
     setInputsEnabled(true);
     progress_->hide();
+    const bool stopped = std::exchange(stopping_, false);
     if (addedCount_ > 0)
         emit added();
+    if (discarding_) {
+        QDialog::reject();
+        return;
+    }
     if (left == 0) {
         accept();
         return;
     }
-    outcome_->setText(addedCount_ > 0 ? QStringLiteral("Добавлено фото: %1. Остальные остались здесь, у каждого "
-                                                       "написано, что мешает.")
-                                            .arg(addedCount_)
-                                      : QStringLiteral("Ничего не добавлено; у каждого фото написано, что мешает."));
-    current_ = -1;
+    outcome_->setText(stopped ? QStringLiteral("Остановлено. Добавлено фото: %1; остальные ждут здесь.").arg(addedCount_)
+                      : addedCount_ > 0 ? QStringLiteral("Добавлено фото: %1. Остальные остались здесь, у каждого "
+                                                         "написано, что мешает.")
+                                              .arg(addedCount_)
+                                        : QStringLiteral("Ничего не добавлено; у каждого фото написано, что мешает."));
+    for (int i = 0; i < photoCount(); ++i)
+        updateItem(i);
     list_->setVisible(photos_.size() > 1);
-    list_->setCurrentRow(0);
+    takeOutButton_->setVisible(photos_.size() > 1);
+    {
+        const QSignalBlocker quiet(list_);
+        list_->setCurrentRow(0);
+    }
     showPhoto(0);
 }
 
 void AddDialog::reject()
 {
-    if (!adding())
-        QDialog::reject();
+    // Escape, «Отмена», the close button: while photos are added, the adding
+    // stops after the photo under way; photos not yet added go only when
+    // the player says so.
+    if (adding()) {
+        stopping_ = true;
+        cancelButton_->setEnabled(false);
+        outcome_->setText(QStringLiteral("Останавливаем: фото, которое уже добавляется, будет добавлено."));
+        return;
+    }
+    const int waiting = photoCount();
+    if (!discarding_ && waiting > 0 && confirmDiscard &&
+        !confirmDiscard(this, QStringLiteral("Не добавлять %1 фото?").arg(waiting)))
+        return;
+    QDialog::reject();
 }
 
 void AddDialog::keyPressEvent(QKeyEvent *event)
 {
-    // Enter adds them all, wherever the keyboard is in the dialog.
+    // Enter adds them all, wherever the keyboard is in the dialog; Delete in
+    // the batch takes a photo out.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         startAdding();
         return;
     }
+    if (event->key() == Qt::Key_Delete && list_->hasFocus()) {
+        takeOutCurrent();
+        return;
+    }
     QDialog::keyPressEvent(event);
+}
+
+void AddDialog::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!adding() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList files;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
+
+void AddDialog::dropEvent(QDropEvent *event)
+{
+    const QStringList photos = droppedFiles(event->mimeData());
+    if (photos.isEmpty() || adding())
+        return;
+    event->acceptProposedAction();
+    addPhotos(photos);
 }
 
 } // namespace mozaika::window

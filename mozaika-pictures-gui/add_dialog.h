@@ -2,9 +2,13 @@
 
 // Adding photos: for each one its name (with the reason a name cannot be
 // used, as it is typed), the modes it goes to (all six by default), and the
-// square of the photo that becomes the picture. Enter adds them all; each
-// photo is read and cut, and added to each of its modes, away from the
-// window's thread, with a progress bar for several.
+// square of the photo that becomes the picture. The batch shows each photo
+// small, marks one with a problem, takes more photos dropped on it, and lets
+// one be taken out. Enter adds them all; each photo is read and cut, and
+// added to each of its modes, away from the window's thread, with a progress
+// bar for several, and can be stopped (what is added stays). Photos are read
+// for showing away from the window's thread too. Closing with photos not yet
+// added asks first.
 
 #include "core/modes.h"
 
@@ -13,6 +17,7 @@
 #include <QRect>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -23,9 +28,14 @@ class QProgressBar;
 class QPushButton;
 class QThread;
 
+class QMimeData;
+
 namespace mozaika::window {
 
 class SquareEditor;
+
+// The files dropped (photos, we hope), as local paths.
+QStringList droppedFiles(const QMimeData *data);
 
 class AddDialog : public QDialog {
     Q_OBJECT
@@ -34,10 +44,20 @@ public:
     AddDialog(const QString &library, const QStringList &photos, QWidget *parent = nullptr);
     ~AddDialog() override;
 
-    // More photos to add, from another start of the window.
+    // More photos to add, from another start of the window or dropped.
     void addPhotos(const QStringList &photos);
     int photoCount() const;
     bool adding() const { return worker_ != nullptr; }
+    // Every photo has been read for showing (or found unreadable).
+    bool previewsRead() const;
+    // Takes the current photo out of the batch.
+    void takeOutCurrent();
+    // Closes without asking: what is not added is not (the installer closes
+    // the window; the player was asked there).
+    void discardAndClose();
+
+    // Asks whether photos not yet added may be thrown away; tests answer it.
+    std::function<bool(QWidget *parent, const QString &question)> confirmDiscard;
 
     // One photo and what the player chose for it.
     struct Photo {
@@ -46,10 +66,14 @@ public:
         std::array<bool, kModeCount> modes;
         std::optional<QRect> square; // none: the largest one in the middle
         QString problem;             // why it was not added, when it was tried
-        // Shown while it is chosen; read when it is first chosen.
+        // Shown while it is chosen, and small in the batch; read away from
+        // the window's thread as the photo joins the batch.
         QImage preview;
         QSize size;
+        QString readProblem;         // why it cannot be read
         bool read = false;
+        bool done = false;           // added to every mode ticked
+        int id = 0;                  // tells the photos apart while they are read
     };
     const Photo &photo(int index) const { return photos_.at(size_t(index)); }
 
@@ -60,6 +84,8 @@ signals:
 protected:
     void reject() override;
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // What became of one photo.
@@ -79,7 +105,9 @@ private:
     void finishAdding();
     void showPhoto(int index);
     void keepChoices();
-    void readPreview(Photo &photo);
+    void readPreviewOf(int id, const QString &path);
+    void takePreview(int id, const QImage &preview, QSize size, const QString &problem);
+    void updateItem(int index);
     // Why the current photo cannot be added as it stands; empty when it can.
     QString problemOf(const Photo &photo, int index) const;
     void updateProblem();
@@ -100,8 +128,12 @@ private:
     std::array<QCheckBox *, kModeCount> modeBoxes_{};
     QProgressBar *progress_;
     QLabel *outcome_;
+    QPushButton *takeOutButton_;
     QPushButton *addButton_;
     QPushButton *cancelButton_;
+    int nextId_ = 1;
+    bool stopping_ = false;
+    bool discarding_ = false;
 
     // The adding under way: the photos still to go and the worker.
     std::vector<int> queue_;

@@ -31,9 +31,9 @@ void answer(window::PicturesWindow &window, const install::Request &request)
 {
     using Kind = install::Request::Kind;
     if (request.kind == Kind::Close) {
+        // The installer asks: it asked the player itself.
         if (window.addDialog())
-            window.addDialog()->close();
-        QApplication::closeAllWindows();
+            window.addDialog()->discardAndClose();
         QApplication::quit();
         return;
     }

@@ -203,6 +203,8 @@ void PicturesWindow::addPhotos(const QStringList &photos)
     }
     dialog_ = new AddDialog(library_, photos, this);
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    if (confirmDiscard)
+        dialog_->confirmDiscard = confirmDiscard;
     connect(dialog_, &AddDialog::added, this, [this] {
         refresh();
         say(QStringLiteral("Готово: новые картинки уже в игре."), false);
@@ -268,10 +270,7 @@ void PicturesWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void PicturesWindow::dropEvent(QDropEvent *event)
 {
-    QStringList photos;
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            photos << url.toLocalFile();
+    const QStringList photos = droppedFiles(event->mimeData());
     if (photos.isEmpty())
         return;
     event->acceptProposedAction();

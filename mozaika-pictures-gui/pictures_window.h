@@ -33,6 +33,8 @@ public:
     // What the system does for the window; tests put their own here.
     std::function<QStringList(QWidget *parent)> choosePhotos;
     std::function<bool(QWidget *parent, const QString &question)> confirm;
+    // Given to the adding dialog: may photos not yet added be thrown away?
+    std::function<bool(QWidget *parent, const QString &question)> confirmDiscard;
     std::function<bool(const QString &program, const QString &workingFolder)> startProgram;
 
     void selectMode(int row);

@@ -2,6 +2,7 @@
 
 #include "mozaika-pictures-gui/square_editor.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +23,7 @@ constexpr int kSmallestSide = 16;
 SquareEditor::SquareEditor(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(240, 180);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -76,11 +78,22 @@ void SquareEditor::paintEvent(QPaintEvent *)
     outside.addRect(area);
     outside.addRect(square);
     painter.fillPath(outside, QColor(0, 0, 0, 140));
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::white, 2));
     painter.drawRect(square);
+    if (hasFocus()) {
+        // The square has the keyboard: a dashed frame just inside it.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DashLine));
+        painter.drawRect(square.adjusted(4, 4, -4, -4));
+    }
+    // The grips lie inside the square, so that they stay on the photo when
+    // the square touches its edges.
+    painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::white);
-    for (const QPointF corner : {square.topLeft(), square.topRight(), square.bottomLeft(), square.bottomRight()})
-        painter.drawEllipse(corner, 5, 5);
+    constexpr double kGrip = 5;
+    const QRectF inner = square.adjusted(kGrip, kGrip, -kGrip, -kGrip);
+    for (const QPointF corner : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()})
+        painter.drawEllipse(corner, kGrip, kGrip);
 }
 
 SquareEditor::Grip SquareEditor::gripAt(QPointF at) const
@@ -182,16 +195,70 @@ void SquareEditor::mouseReleaseEvent(QMouseEvent *event)
     updateCursor(event->position());
 }
 
+void SquareEditor::resizeBy(double factor)
+{
+    const double side = square_.width() * factor;
+    const QPointF centre = QRectF(square_).center();
+    place(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side));
+}
+
 void SquareEditor::wheelEvent(QWheelEvent *event)
 {
     if (photoSize_.isEmpty())
         return;
     // Each notch grows or shrinks the square by a tenth, around its middle.
-    const double notches = event->angleDelta().y() / 120.0;
-    const double side = square_.width() * std::pow(1.1, notches);
-    const QPointF centre = QRectF(square_).center();
-    place(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side));
+    resizeBy(std::pow(1.1, event->angleDelta().y() / 120.0));
     event->accept();
+}
+
+void SquareEditor::keyPressEvent(QKeyEvent *event)
+{
+    const QRectF area = photoArea();
+    if (area.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A step is a pixel of the screen, in the photo's pixels (at least one).
+    const double step = std::max(1.0, photoSize_.width() / area.width()) *
+                        (event->modifiers() & Qt::ShiftModifier ? 10 : 1);
+    QPointF by;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        by = {-step, 0};
+        break;
+    case Qt::Key_Right:
+        by = {step, 0};
+        break;
+    case Qt::Key_Up:
+        by = {0, -step};
+        break;
+    case Qt::Key_Down:
+        by = {0, step};
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        resizeBy(1.1); // '+' is Shift and '=' on many keyboards
+        return;
+    case Qt::Key_Minus:
+        resizeBy(1 / 1.1);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    place(QRectF(square_).translated(by));
+}
+
+void SquareEditor::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void SquareEditor::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 } // namespace mozaika::window

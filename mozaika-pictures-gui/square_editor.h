@@ -2,6 +2,9 @@
 
 // The photo with the square that becomes the picture drawn over it: drag the
 // square to move it, drag a corner to resize it, or turn the wheel over it.
+// From the keyboard (Tab reaches it; a dashed frame shows it has the
+// keyboard): the arrows move it a pixel of the screen (with Shift ten), + and
+// - make it larger or smaller.
 
 #include <QImage>
 #include <QRect>
@@ -35,6 +38,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     enum class Grip { None, Move, TopLeft, TopRight, BottomLeft, BottomRight };
@@ -43,6 +49,8 @@ private:
     // Sets the square, kept inside the photo and no smaller than a few pixels.
     void place(QRectF square);
     void updateCursor(QPointF at);
+    // Makes the square `factor` times as large, around its middle.
+    void resizeBy(double factor);
 
     QImage preview_;
     QSize photoSize_;

@@ -36,6 +36,14 @@ QString nameFaultText(pictures::NameFault fault)
         return QStringLiteral("Такое имя занято папкой; придумайте другое.");
     case NameFault::Separator:
         return QStringLiteral("Косые черты «/» и «\\» в имени не годятся.");
+    case NameFault::Reserved:
+        return QStringLiteral("Знаки : * ? \" < > | в имени не годятся: Windows не пишет их в имена файлов.");
+    case NameFault::EdgeSpace:
+        return QStringLiteral("Уберите пробел в начале или в конце имени.");
+    case NameFault::TrailingDot:
+        return QStringLiteral("Имя не может кончаться точкой: Windows её отбрасывает.");
+    case NameFault::Device:
+        return QStringLiteral("Так в Windows называются устройства (CON, NUL, COM1…); придумайте другое имя.");
     case NameFault::Control:
         return QStringLiteral("В имени есть невидимые служебные знаки; уберите их.");
     case NameFault::Encoding:

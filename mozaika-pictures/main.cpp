@@ -114,14 +114,14 @@ void run(const Request &request, const QString &library, const QString &installe
     const QStringList &args = request.args;
     if (request.command == QLatin1String("add")) {
         const ModeSettings &mode = modeNamed(args.at(0));
-        if (const QString problem = pictures::nameProblem(args.at(1)); !problem.isEmpty())
-            throw GameError(QStringLiteral("Cannot add \"%1\": %2").arg(args.at(1), problem),
-                            GameError::Kind::NameUnusable);
+        const QString name = pictures::tidyName(args.at(1));
+        if (const QString problem = pictures::nameProblem(name); !problem.isEmpty())
+            throw GameError(QStringLiteral("Cannot add \"%1\": %2").arg(name, problem), GameError::Kind::NameUnusable);
         // Decoded before the library is locked: a large photo holds up no game.
         const pictures::NewPicture picture = pictures::makePicture(args.at(2), request.square);
         stepReached("add:picture-made");
-        pictures::Writer(library).add(mode, args.at(1), picture);
-        say(QStringLiteral("Added \"%1\" to %2.").arg(args.at(1), args.at(0)));
+        pictures::Writer(library).add(mode, name, picture);
+        say(QStringLiteral("Added \"%1\" to %2.").arg(name, args.at(0)));
     } else if (request.command == QLatin1String("remove")) {
         const ModeSettings &mode = modeNamed(args.at(0));
         pictures::Writer(library).remove(mode, args.at(1), installed);

@@ -4,6 +4,7 @@
 
 #include "core/own_pictures.h"
 #include "tests/support/fixture.h"
+#include "tests/support/name_cases.h"
 #include "tests/support/hostile.h"
 #include "core/picture_list.h"
 #include "system/system.h"
@@ -133,8 +134,8 @@ TEST_F(PicturesCommand, AddingMakesThePictureAndSampleAndExtendsTheList)
     const Case cases[] = {
         {"CR LF list, PNG", QStringLiteral("2x2"), QStringLiteral("Моя кошка"), photo("stripes.png"), "2x2",
          cp1251(QStringLiteral("Кот\r\nДом\r\nМоя кошка\r\n"))},
-        {"LF list with an unended last line, JPEG", QStringLiteral("3x3"), QStringLiteral("Мой дом "),
-         photo("stripes.jpg"), "3x3", QByteArray("Cat\nHouse\n") + cp1251(QStringLiteral("Мой дом \n"))},
+        {"LF list with an unended last line, JPEG", QStringLiteral("3x3"), QStringLiteral("Мой дом"),
+         photo("stripes.jpg"), "3x3", QByteArray("Cat\nHouse\n") + cp1251(QStringLiteral("Мой дом\n"))},
         {"a list that ends at a Ctrl-Z, BMP", QStringLiteral("4x4"), QStringLiteral("C"), photo("stripes.bmp"), "4x4",
          QByteArray("A\r\nC\r\n\x1a" "B\r\n")},
         {"no list yet", QStringLiteral("Povorot_3x3"), QStringLiteral("Ёлка"), photo("stripes.png"), "Povorot_3x3",
@@ -181,7 +182,7 @@ TEST_F(PicturesCommand, RefusalsChangeNothing)
         {"dot", {"add", "2x2", ".", png}, 1, "names a folder"},
         {"dot dot", {"add", "2x2", "..", png}, 1, "names a folder"},
         {"outside Windows-1251", {"add", "2x2", "日本", png}, 1, "Windows-1251"},
-        {"already in the list", {"add", "2x2", "Дом", png}, 1, "already has it"},
+        {"already in the list", {"add", "2x2", "Дом", png}, 1, "already has \"Дом\""},
         {"a file of that name already there", {"add", "Povorot_2x2", "Кот", png}, 1, "is already there"},
         {"no such picture", {"add", "2x2", "X", photo("missing.png")}, 1, "no such file"},
         {"not a picture", {"add", "2x2", "X", photo("notes.txt")}, 1, "not a JPEG, PNG or BMP"},
@@ -238,6 +239,41 @@ TEST_F(PicturesCommand, AFailurePartWayLeavesTheLibraryAsItWas)
         run(args({QStringLiteral("add"), QStringLiteral("Povorot_4x4"), QStringLiteral("X"), photo("stripes.png")}));
     EXPECT_EQ(noFolder.status, 1);
     EXPECT_EQ(treeSnapshot(tree.root()), withFile);
+}
+
+// One rule for names, the window's too (tests/support/name_cases.h).
+TEST_F(PicturesCommand, NamesFollowOneRuleOnEverySystem)
+{
+    for (const NameCase &c : kNameCases) {
+        SCOPED_TRACE(c.what);
+        const auto before = treeSnapshot(tree.root());
+        const Outcome outcome = run(args({QStringLiteral("add"), QStringLiteral("2x2"), c.typed, photo("stripes.png")}));
+        if (c.added.isEmpty()) {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_TRUE(outcome.err.contains(QString::fromUtf8(c.command))) << outcome.err.toStdString();
+            EXPECT_EQ(treeSnapshot(tree.root()), before);
+        } else {
+            EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+            EXPECT_EQ(pictures::entries(tree.root(), mode("Im_2x2")).last(), c.added);
+            EXPECT_EQ(run(args({QStringLiteral("remove"), QStringLiteral("2x2"), c.added})).status, 0);
+        }
+    }
+}
+
+// Where case is not told apart (Windows, a memory stick), "Дача" and "ДАЧА"
+// name the same files: removing one entry leaves the other's picture.
+TEST_F(PicturesCommand, RemovingAnEntryNeverDeletesTheFilesOfAnotherInAnotherCase)
+{
+    ASSERT_EQ(run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Дача"), photo("stripes.png")})).status, 0);
+    // An older list that names both, as an earlier build or another program left it.
+    tree.write(listPathOf(mode("Im_2x2")), tree.read(listPathOf(mode("Im_2x2"))) + cp1251(QStringLiteral("ДАЧА\r\n")));
+    const QByteArray picture = tree.read(QStringLiteral("Images/Diruriz/2x2/Дача.bmp"));
+    const Outcome removed = run(args({QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("ДАЧА")}));
+    EXPECT_EQ(removed.status, 0) << removed.err.toStdString();
+    EXPECT_EQ(pictures::entries(tree.root(), mode("Im_2x2")),
+              (QStringList{QStringLiteral("Кот"), QStringLiteral("Дом"), QStringLiteral("Дача")}));
+    EXPECT_EQ(tree.read(QStringLiteral("Images/Diruriz/2x2/Дача.bmp")), picture) << "Дача keeps its picture";
+    EXPECT_TRUE(tree.exists(QStringLiteral("Images/Diruriz/2x2/Дача_образец.bmp")));
 }
 
 TEST_F(PicturesCommand, AListThatCannotBeReadIsNeverRewritten)
@@ -306,7 +342,7 @@ TEST_F(PicturesCommand, TwoCommandsAtOnceBothHappenOneAfterTheOther)
     start(second, args({QStringLiteral("add"), QStringLiteral("3x3"), QStringLiteral("Same"), photo("stripes.jpg")}));
     const Outcome one = finish(first), other = finish(second);
     EXPECT_EQ(one.status + other.status, 1) << one.err.toStdString() << other.err.toStdString();
-    EXPECT_TRUE((one.status ? one : other).err.contains(QStringLiteral("already has it")));
+    EXPECT_TRUE((one.status ? one : other).err.contains(QStringLiteral("already has \"")));
 }
 
 TEST_F(PicturesCommand, ALibraryAnotherWriterHoldsIsBusy)
@@ -349,7 +385,7 @@ TEST_F(PicturesCommand, AKillAtAnyStepLeavesTheLibraryAsBeforeOrAfter)
     };
     for (const char *step : addSteps) {
         if (killedAt(adding, step)) {
-            EXPECT_EQ(run(args(adding)).err.contains(QStringLiteral("already has it")), true);
+            EXPECT_EQ(run(args(adding)).err.contains(QStringLiteral("already has \"")), true);
             ASSERT_EQ(run(args(removing)).status, 0);
         }
         ASSERT_EQ(treeSnapshot(tree.root()), without);

@@ -10,9 +10,11 @@
 #include "mozaika-pictures-gui/pictures_window.h"
 #include "mozaika-pictures-gui/square_editor.h"
 #include "tests/support/hostile.h"
+#include "tests/support/name_cases.h"
 #include "tests/ui/harness.h"
 
 #include <QCheckBox>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -63,6 +65,10 @@ protected:
             questions << question;
             return answer;
         };
+        window->confirmDiscard = [this](QWidget *, const QString &question) {
+            questions << question;
+            return discard;
+        };
         window->startProgram = [this](const QString &program, const QString &folder) {
             started << program << folder;
             return true;
@@ -100,6 +106,8 @@ protected:
         EXPECT_TRUE(dialog);
         if (dialog) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            // The photos are read away from the window's thread.
+            EXPECT_TRUE(waitFor([&] { return dialog->previewsRead(); }, 30000));
         }
         return dialog;
     }
@@ -140,6 +148,7 @@ protected:
     QStringList chosen;
     QStringList questions;
     bool answer = true;
+    bool discard = true; // the answer to «Не добавлять … фото?»
     QStringList started;
 };
 
@@ -241,6 +250,120 @@ TEST_F(PicturesWindowTest, SeveralPhotosAreAddedTogetherWithEnter)
                   kPictureNames + QStringList({QStringLiteral("second"), QStringLiteral("third"), QStringLiteral("quarters")}));
 }
 
+// Some photos added, others not: each left keeps its own name, modes and
+// reason, whichever was shown when the adding began.
+TEST_F(PicturesWindowTest, APhotoLeftAfterAPartialAddKeepsItsOwnNameAndReason)
+{
+    AddDialog *dialog = openWith({photo("second.jpg"), photo("third.bmp"), photo("quarters.png")});
+    ASSERT_TRUE(dialog);
+    auto *batch = part<QListWidget>(dialog, "photos");
+    batch->setCurrentRow(1);
+    typeName(dialog, QStringLiteral("Дом")); // taken: it stays
+    batch->setCurrentRow(0);
+    addWithEnter(dialog);
+    ASSERT_EQ(dialog->photoCount(), 1);
+    EXPECT_EQ(dialog->photo(0).path, photo("third.bmp"));
+    EXPECT_EQ(part<QLineEdit>(dialog, "name")->text(), QStringLiteral("Дом"));
+    EXPECT_TRUE(part<QLabel>(dialog, "nameProblem")->text().contains(QStringLiteral("уже есть")));
+    EXPECT_EQ(listOf("Im_2x2"), kPictureNames + QStringList({QStringLiteral("second"), QStringLiteral("quarters")}));
+}
+
+// Escape, «Отмена» and the close button ask before photos not yet added go;
+// while photos are added the same button stops the adding, and what is added
+// stays.
+TEST_F(PicturesWindowTest, ClosingWithPhotosNotYetAddedAsksAndAddingCanBeStopped)
+{
+    AddDialog *dialog = openWith({photo("second.jpg"), photo("third.bmp")});
+    ASSERT_TRUE(dialog);
+    discard = false;
+    key(dialog, Qt::Key_Escape);
+    ASSERT_EQ(questions, QStringList{QStringLiteral("Не добавлять 2 фото?")});
+    EXPECT_TRUE(window->addDialog()) << "«Вернуться» keeps the batch";
+    click(part<QPushButton>(dialog, "cancelButton"));
+    dialog->close();
+    EXPECT_EQ(questions.size(), 3);
+    ASSERT_TRUE(window->addDialog());
+    EXPECT_EQ(dialog->photoCount(), 2);
+
+    // Stopped after the first photo: it is added, the second waits.
+    QPointer<AddDialog> watched(dialog);
+    click(part<QPushButton>(dialog, "addButton"));
+    ASSERT_TRUE(dialog->adding());
+    EXPECT_TRUE(part<QPushButton>(dialog, "cancelButton")->isEnabled());
+    click(part<QPushButton>(dialog, "cancelButton"));
+    ASSERT_TRUE(waitFor([&] { return watched && !watched->adding(); }, 30000));
+    EXPECT_EQ(dialog->photoCount(), 1);
+    EXPECT_EQ(dialog->photo(0).path, photo("third.bmp"));
+    EXPECT_EQ(listOf("Im_2x2").last(), QStringLiteral("second"));
+
+    discard = true;
+    key(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !watched; }));
+    EXPECT_EQ(listOf("Im_2x2").last(), QStringLiteral("second")) << "the photo left was not added";
+}
+
+// The square from the keyboard alone: Tab reaches it, the arrows move it a
+// screen pixel (Shift: ten), + and - make it larger and smaller.
+TEST_F(PicturesWindowTest, TheSquareMovesAndResizesFromTheKeyboard)
+{
+    AddDialog *dialog = openWith({photo("second.jpg")}); // 500 x 400
+    ASSERT_TRUE(dialog);
+    auto *square = part<window::SquareEditor>(dialog, "square");
+    QWidget *focused = QApplication::focusWidget();
+    for (int i = 0; i < 12 && QApplication::focusWidget() != square; ++i) {
+        key(dialog, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+    }
+    ASSERT_EQ(focused, square) << "Tab never reached the square";
+    const QRect start = square->square();
+    ASSERT_EQ(start, QRect(50, 0, 400, 400));
+    const double step = std::max(1.0, 500 / square->photoArea().width());
+    const auto keyOn = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(square, k, mods);
+    };
+    keyOn(Qt::Key_Left);
+    EXPECT_EQ(square->square().x(), 50 - int(std::round(step)));
+    keyOn(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(square->square().x(), 50 - int(std::round(step)) + int(std::round(10 * step)));
+    keyOn(Qt::Key_Minus);
+    EXPECT_LT(square->square().width(), 400);
+    const int smaller = square->square().width();
+    keyOn(Qt::Key_Plus);
+    EXPECT_GT(square->square().width(), smaller);
+    keyOn(Qt::Key_Down);
+    EXPECT_EQ(dialog->photo(0).square, square->square()) << "the photo keeps the square";
+}
+
+TEST_F(PicturesWindowTest, TheBatchTakesDroppedPhotosShowsThemSmallAndLetsOneGo)
+{
+    AddDialog *dialog = openWith({photo("second.jpg")});
+    ASSERT_TRUE(dialog);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(photo("third.bmp")), QUrl::fromLocalFile(photo("broken.jpg"))});
+    const QPoint at = dialog->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &enter);
+    EXPECT_TRUE(enter.isAccepted()) << "the dialog invites dropping";
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &drop);
+    ASSERT_EQ(dialog->photoCount(), 3);
+    ASSERT_TRUE(waitFor([&] { return dialog->previewsRead(); }));
+    auto *batch = part<QListWidget>(dialog, "photos");
+    // Small pictures at the screen's own pixels; the broken photo marked.
+    const QIcon thumbnail = batch->item(0)->icon();
+    EXPECT_FALSE(thumbnail.isNull());
+    EXPECT_NE(batch->item(2)->foreground().color(), batch->item(0)->foreground().color());
+    EXPECT_TRUE(batch->item(2)->toolTip().contains(QStringLiteral("не открывается"))) << batch->item(2)->toolTip().toStdString();
+    // The broken one taken out with Delete.
+    batch->setCurrentRow(2);
+    batch->setFocus();
+    key(dialog, Qt::Key_Delete);
+    EXPECT_EQ(dialog->photoCount(), 2);
+    addWithEnter(dialog);
+    ASSERT_TRUE(waitFor([&] { return !window->addDialog(); }));
+    EXPECT_EQ(listOf("Im_2x2"), kPictureNames + QStringList({QStringLiteral("second"), QStringLiteral("third")}));
+}
+
 TEST_F(PicturesWindowTest, DroppedPhotosOpenReadyToAdd)
 {
     QMimeData data;
@@ -302,6 +425,33 @@ TEST_F(PicturesWindowTest, RefusalsAreSaidInPlainWordsAndChangeNothing)
         EXPECT_EQ(treeSnapshot(tree.root()), before);
         click(part<QPushButton>(dialog, "cancelButton"));
         ASSERT_TRUE(waitFor([&] { return !window->addDialog(); }));
+    }
+}
+
+// One rule for names, the command's too (tests/support/name_cases.h): the
+// reason is said as the name is typed.
+TEST_F(PicturesWindowTest, NamesFollowOneRuleOnEverySystemAndAreJudgedAsTyped)
+{
+    for (const NameCase &c : kNameCases) {
+        SCOPED_TRACE(c.what);
+        AddDialog *dialog = openWith({photo("second.jpg")});
+        ASSERT_TRUE(dialog);
+        typeName(dialog, c.typed);
+        const QString said = part<QLabel>(dialog, "nameProblem")->text();
+        if (c.added.isEmpty()) {
+            EXPECT_TRUE(said.contains(QString::fromUtf8(c.window))) << said.toStdString();
+            const auto before = treeSnapshot(tree.root());
+            addWithEnter(dialog);
+            EXPECT_EQ(treeSnapshot(tree.root()), before);
+            ASSERT_TRUE(window->addDialog());
+            window->addDialog()->discardAndClose();
+            ASSERT_TRUE(waitFor([&] { return !window->addDialog(); }));
+        } else {
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+            addWithEnter(dialog);
+            ASSERT_TRUE(waitFor([&] { return !window->addDialog(); }));
+            EXPECT_EQ(listOf("Im_2x2").last(), c.added);
+        }
     }
 }
 
