@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
@@ -76,6 +77,19 @@ bool useRussianQtWords()
         if (words.load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
             return QCoreApplication::installTranslator(&words);
     return false;
+}
+
+void fitToScreen(QWidget *window, QSize preferred)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return window->resize(preferred);
+    const QRect available = screen->availableGeometry();
+    // Room for the window's frame and title the window manager adds.
+    const QSize room = available.size() - QSize(16, 48);
+    window->setMaximumSize(available.size());
+    window->resize(preferred.boundedTo(room).expandedTo(window->minimumSizeHint().boundedTo(room)));
+    window->move(available.center() - window->rect().center());
 }
 
 void bringForward(QWidget *window, const QByteArray &startupId, const QByteArray &activationToken)

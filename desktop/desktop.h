@@ -5,6 +5,7 @@
 // and a window brought forward when a later start asks for it.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,11 @@ void setupIdentity(const QString &desktopEntry);
 // Qt's own words (file dialogs, standard buttons) in Russian, from Qt's
 // translations of the system or beside the program; false when there are none.
 bool useRussianQtWords();
+
+// Gives a window its preferred size, or less where the screen's available
+// area (task bars left out, at the display's scaling) is smaller: never
+// larger than the screen, and in its middle.
+void fitToScreen(QWidget *window, QSize preferred);
 
 // Brings a window to the front for a later start of the program, with the
 // desktop's launch token of that start where it has one (Wayland's

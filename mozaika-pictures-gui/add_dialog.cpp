@@ -3,6 +3,7 @@
 #include "mozaika-pictures-gui/add_dialog.h"
 
 #include "core/error.h"
+#include "desktop/desktop.h"
 #include "core/own_pictures.h"
 #include "mozaika-pictures-gui/square_editor.h"
 #include "mozaika-pictures-gui/texts.h"
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
@@ -183,19 +185,27 @@ void AddDialog::arrangeControls()
     auto *batch = new QVBoxLayout;
     batch->addWidget(list_, 1);
     batch->addWidget(takeOutButton_);
-    auto *top = new QHBoxLayout;
+    // Everything but the buttons scrolls where the screen is small (a
+    // laptop at 200 %): the buttons stay in view.
+    auto *content = new QWidget;
+    auto *top = new QHBoxLayout(content);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addLayout(batch);
     top->addLayout(form, 1);
+    auto *scroller = new QScrollArea(this);
+    scroller->setWidget(content);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(progress_, 1);
     buttons->addStretch();
     buttons->addWidget(addButton_);
     buttons->addWidget(cancelButton_);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
+    layout->addWidget(scroller, 1);
     layout->addWidget(outcome_);
     layout->addLayout(buttons);
-    resize(760, 560);
+    desktop::fitToScreen(this, QSize(760, 560));
 }
 
 void AddDialog::connectControls()

@@ -3,6 +3,7 @@
 #include "mozaika-pictures-gui/pictures_window.h"
 
 #include "core/error.h"
+#include "desktop/desktop.h"
 #include "core/library.h"
 #include "core/own_pictures.h"
 #include "core/picture.h"
@@ -122,7 +123,7 @@ PicturesWindow::PicturesWindow(const QString &library, const QString &installedI
     layout->addLayout(lists, 1);
     layout->addWidget(status_);
     layout->addLayout(buttons);
-    resize(720, 520);
+    desktop::fitToScreen(this, QSize(720, 520));
 
     connect(modes_, &QListWidget::currentRowChanged, this, [this] { refresh(); });
     connect(pictures_, &QListWidget::currentRowChanged, this, [this] { updateButtons(); });

@@ -27,7 +27,9 @@ public:
     QRectF photoArea() const;
     QRectF squareArea() const;
 
-    QSize sizeHint() const override { return {420, 320}; }
+    // Small, growing into the room there is: on a small screen the name and
+    // the modes below stay in view.
+    QSize sizeHint() const override { return {320, 200}; }
 
 signals:
     void squareChanged(const QRect &square);
