@@ -23,6 +23,10 @@ inline const QString kLines2 = QStringLiteral("Images/lines2.bmp");
 inline const QString kLines3 = QStringLiteral("Images/lines3.bmp");
 inline const QString kScratch = QStringLiteral("Images\\Diruriz\\buf.bmp");
 inline const QString kListName = QStringLiteral("Spisok.txt");
+// Beside each list, in the same format, the names of the pictures that came
+// with the game: they are marked and kept in every library that has them
+// (installed, portable, or named with --library).
+inline const QString kGamesOwnListName = QStringLiteral("Spisok_igry.txt");
 inline const QString kSampleSuffix = QStringLiteral("_образец");
 inline const QString kBitmapExt = QStringLiteral(".bmp");
 } // namespace paths

@@ -234,14 +234,18 @@ QString nameProblem(const QString &name)
     return QString();
 }
 
-QStringList installedEntries(const QString &installedImages, const ModeSettings &mode)
+QStringList gamesOwnEntries(const QString &root, const QString &installedImages, const ModeSettings &mode)
 {
+    QStringList own;
+    const QString shipped = Library(root).folder(mode.PictureFolder) + QLatin1Char('/') + paths::kGamesOwnListName;
+    if (somethingAt(shipped))
+        own = list::entriesOf(readWholeOrRefuse(shipped, list::kMaxBytes, kListFile), true);
     if (installedImages.isEmpty())
-        return {};
+        return own;
     const ModeFolder theirs(QFileInfo(installedImages).path(), mode);
-    if (!somethingAt(theirs.list))
-        return {};
-    return list::entriesOf(theirs.listBytes(), true);
+    if (somethingAt(theirs.list))
+        own += list::entriesOf(theirs.listBytes(), true);
+    return own;
 }
 
 Photo readPhoto(const QString &path, int shorterSide)
@@ -490,7 +494,7 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
     const QByteArray list = folder.listBytes();
     if (!entry || !list::Lines(list).has(*entry))
         refuse(QStringLiteral("Cannot remove \"%1\": the %2 list does not have it").arg(name, folder.name));
-    if (installedEntries(installed, mode).contains(name))
+    if (gamesOwnEntries(root_, installed, mode).contains(name))
         refuse(QStringLiteral("Cannot remove \"%1\": it comes with the game").arg(name), Kind::Installed);
 
     // Another entry naming the same files where case is not told apart keeps

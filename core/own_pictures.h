@@ -54,9 +54,11 @@ bool sameName(const QString &a, const QString &b);
 // name can be used.
 QString nameProblem(const QString &name);
 
-// The entries of the mode's list in the installed library `installedImages`
-// (an Images folder), which cannot be removed; none when it is empty.
-QStringList installedEntries(const QString &installedImages, const ModeSettings &mode);
+// The pictures of the mode that came with the game, which cannot be removed:
+// those of the game's own list in the library at `root`, and the entries of
+// the mode's list in the installed library `installedImages` (an Images
+// folder; none when it is empty).
+QStringList gamesOwnEntries(const QString &root, const QString &installedImages, const ModeSettings &mode);
 
 // A photograph of the player's as read: its pixels, perhaps decoded smaller
 // than the photo is, and the photo's own size; both turned as its camera was
@@ -112,8 +114,8 @@ public:
     // at the end of the mode's list.
     void add(const ModeSettings &mode, const QString &name, const NewPicture &picture);
     // Takes `name` out of the mode's list and deletes its picture and sample.
-    // `installed` is the installed game's Images folder, whose pictures cannot
-    // be removed; empty when there is none.
+    // The game's own pictures cannot be removed (see gamesOwnEntries;
+    // `installed` is the installed game's Images folder, or empty).
     void remove(const ModeSettings &mode, const QString &name, const QString &installed = QString());
 
 private:

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <cstdio>
@@ -102,7 +103,12 @@ int main(int argc, char **argv)
         break;
     }
 
-    window::PicturesWindow window(game.folder, game.installed, QApplication::applicationDirPath());
+    // «Играть» plays the library the window shows: one named here is named
+    // to the game too.
+    const QStringList gameArguments = options.isSet(install::libraryOption())
+                                          ? QStringList{QStringLiteral("--library"), QFileInfo(game.folder).absoluteFilePath()}
+                                          : QStringList();
+    window::PicturesWindow window(game.folder, game.installed, QApplication::applicationDirPath(), gameArguments);
     window.show();
     if (!photos.isEmpty())
         window.addPhotos(request.photos);

@@ -11,9 +11,14 @@
 #include "mozaika-pictures-gui/texts.h"
 #include "system/system.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -21,7 +26,9 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -36,25 +43,61 @@ constexpr int kThumbnail = 64;
 constexpr int kOwnRole = Qt::UserRole + 1;
 constexpr int kNameRole = Qt::UserRole + 2;
 
-QStringList systemFileDialog(QWidget *parent)
+QStringList systemFileDialog(QWidget *parent, const QString &folder)
 {
-    return QFileDialog::getOpenFileNames(parent, QStringLiteral("Выберите фотографии"), QString(),
+    return QFileDialog::getOpenFileNames(parent, QStringLiteral("Выберите фотографии"), folder,
                                          QStringLiteral("Фотографии (*.jpg *.jpeg *.png *.bmp *.JPG *.JPEG *.PNG "
                                                         "*.BMP);;Все файлы (*)"));
 }
 
-bool questionBox(QWidget *parent, const QString &question)
+// The question before a picture goes: which of the modes it is in, all
+// ticked; «Оставить», the safe answer, is the default.
+std::optional<PicturesWindow::Modes> modesDialog(QWidget *parent, const QString &name, const PicturesWindow::Modes &in)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Мои картинки"), question, QMessageBox::NoButton, parent);
-    QPushButton *yes = box.addButton(QStringLiteral("Удалить"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Оставить"), QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == yes;
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Мои картинки"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *question = new QLabel(QStringLiteral("Удалить картинку «%1»? Фотография, из которой она сделана, останется "
+                                               "на месте.")
+                                    .arg(name),
+                                &dialog);
+    question->setWordWrap(true);
+    layout->addWidget(question);
+    layout->addWidget(new QLabel(QStringLiteral("Из каких мозаик:"), &dialog));
+    std::array<QCheckBox *, kModeCount> boxes{};
+    for (int row = 0; row < int(kModeCount); ++row) {
+        if (!in[size_t(row)])
+            continue;
+        boxes[size_t(row)] = new QCheckBox(modeCaption(row), &dialog);
+        boxes[size_t(row)]->setChecked(true);
+        layout->addWidget(boxes[size_t(row)]);
+    }
+    auto *buttons = new QDialogButtonBox(&dialog);
+    QPushButton *remove = buttons->addButton(QStringLiteral("Удалить"), QDialogButtonBox::DestructiveRole);
+    QPushButton *keep = buttons->addButton(QStringLiteral("Оставить"), QDialogButtonBox::RejectRole);
+    keep->setDefault(true);
+    keep->setFocus();
+    layout->addWidget(buttons);
+    QObject::connect(remove, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(keep, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    PicturesWindow::Modes chosen{};
+    for (int row = 0; row < int(kModeCount); ++row)
+        chosen[size_t(row)] = boxes[size_t(row)] && boxes[size_t(row)]->isChecked();
+    return chosen;
 }
 
-bool startDetached(const QString &program, const QString &folder)
+bool startDetached(const QString &program, const QStringList &arguments, const QString &folder)
 {
-    return QProcess::startDetached(program, {}, folder);
+    return QProcess::startDetached(program, arguments, folder);
+}
+
+// The player's pictures folder, where photos usually are.
+QString picturesFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QFileInfo(pictures).isDir() ? pictures : QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
 }
 
 // The picture's sample, small, for its row.
@@ -74,9 +117,10 @@ QIcon thumbnailOf(const Library &library, const ModeSettings &mode, const QStrin
 } // namespace
 
 PicturesWindow::PicturesWindow(const QString &library, const QString &installedImages, const QString &gameFolder,
-                               QWidget *parent)
-    : QWidget(parent), choosePhotos(systemFileDialog), confirm(questionBox), startProgram(startDetached),
-      library_(library), installed_(installedImages), gameFolder_(gameFolder)
+                               const QStringList &gameArguments, QWidget *parent)
+    : QWidget(parent), choosePhotos(systemFileDialog), chooseModesToRemove(modesDialog), startProgram(startDetached),
+      library_(library), installed_(installedImages), gameFolder_(gameFolder), gameArguments_(gameArguments),
+      photosFolder_(picturesFolder())
 {
     setObjectName(QStringLiteral("picturesWindow"));
     setWindowTitle(QStringLiteral("Мои картинки"));
@@ -125,12 +169,36 @@ PicturesWindow::PicturesWindow(const QString &library, const QString &installedI
     layout->addLayout(buttons);
     desktop::fitToScreen(this, QSize(720, 520));
 
-    connect(modes_, &QListWidget::currentRowChanged, this, [this] { refresh(); });
+    // The Delete key and the list's own menu remove a picture too.
+    auto *removeAction = new QAction(QStringLiteral("Удалить…"), pictures_);
+    removeAction->setObjectName(QStringLiteral("removeAction"));
+    removeAction->setShortcut(QKeySequence::Delete);
+    removeAction->setShortcutContext(Qt::WidgetShortcut);
+    pictures_->addAction(removeAction);
+    pictures_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(removeAction, &QAction::triggered, this, [this] { removeSelected(); });
+
+    // The list follows the library on disk: an addition from the command or
+    // another program shows at once.
+    watcher_ = new QFileSystemWatcher(this);
+    changedOnDisk_ = new QTimer(this);
+    changedOnDisk_->setSingleShot(true);
+    changedOnDisk_->setInterval(150); // a change is several steps: shown once they are done
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, changedOnDisk_, qOverload<>(&QTimer::start));
+    connect(changedOnDisk_, &QTimer::timeout, this, [this] { refresh(); });
+
+    connect(modes_, &QListWidget::currentRowChanged, this, [this] {
+        say(QString(), false); // the last action's words were about another mode
+        watchSelectedMode();
+        refresh();
+    });
     connect(pictures_, &QListWidget::currentRowChanged, this, [this] { updateButtons(); });
     connect(addButton_, &QPushButton::clicked, this, [this] {
-        const QStringList photos = choosePhotos(this);
-        if (!photos.isEmpty())
-            addPhotos(photos);
+        const QStringList photos = choosePhotos(this, photosFolder_);
+        if (photos.isEmpty())
+            return;
+        photosFolder_ = QFileInfo(photos.first()).absolutePath();
+        addPhotos(photos);
     });
     connect(removeButton_, &QPushButton::clicked, this, [this] { removeSelected(); });
     connect(playButton_, &QPushButton::clicked, this, [this] { play(); });
@@ -157,17 +225,26 @@ void PicturesWindow::say(const QString &text, bool problem)
     status_->setText(text);
 }
 
+void PicturesWindow::watchSelectedMode()
+{
+    if (!watcher_->directories().isEmpty())
+        watcher_->removePaths(watcher_->directories());
+    const QString folder = Library(library_).folder(modeTable()[size_t(selectedMode())].settings.PictureFolder);
+    if (QFileInfo(folder).isDir())
+        watcher_->addPath(folder);
+}
+
 void PicturesWindow::refresh()
 {
     const QString kept = pictures_->currentItem() ? pictures_->currentItem()->data(kNameRole).toString() : QString();
     pictures_->clear();
     const ModeSettings &mode = modeTable()[size_t(selectedMode())].settings;
     QStringList entries;
-    QStringList installed;
+    QStringList gamesOwn;
     try {
-        installed = pictures::installedEntries(installed_, mode);
+        gamesOwn = pictures::gamesOwnEntries(library_, installed_, mode);
     } catch (const GameError &) {
-        // Without the installed list every picture counts as the player's;
+        // Without the game's own list every picture counts as the player's;
         // removing one of the game's is still refused by the core.
     }
     try {
@@ -177,7 +254,7 @@ void PicturesWindow::refresh()
     }
     const Library library(library_);
     for (const QString &entry : std::as_const(entries)) {
-        const bool own = !installed.contains(entry);
+        const bool own = !gamesOwn.contains(entry);
         auto *item = new QListWidgetItem(thumbnailOf(library, mode, entry),
                                          own ? entry : entry + QStringLiteral("   (из игры)"), pictures_);
         item->setData(kOwnRole, own);
@@ -188,6 +265,20 @@ void PicturesWindow::refresh()
             pictures_->setCurrentItem(item);
     }
     updateButtons();
+}
+
+PicturesWindow::Modes PicturesWindow::modesHolding(const QString &name) const
+{
+    Modes in{};
+    for (const ModeRow &row : modeTable()) {
+        try {
+            in[rowIndex(row)] = pictures::entries(library_, row.settings).contains(name) &&
+                                !pictures::gamesOwnEntries(library_, installed_, row.settings).contains(name);
+        } catch (const GameError &) {
+            // A list that cannot be read is not offered.
+        }
+    }
+    return in;
 }
 
 void PicturesWindow::updateButtons()
@@ -208,7 +299,7 @@ void PicturesWindow::addPhotos(const QStringList &photos)
         dialog_->confirmDiscard = confirmDiscard;
     connect(dialog_, &AddDialog::added, this, [this] {
         refresh();
-        say(QStringLiteral("Готово: новые картинки уже в игре."), false);
+        say(QStringLiteral("Готово: картинки добавлены. Игра покажет их, когда в ней откроют эту мозаику."), false);
     });
     dialog_->show();
 }
@@ -216,34 +307,44 @@ void PicturesWindow::addPhotos(const QStringList &photos)
 void PicturesWindow::removeSelected()
 {
     const QListWidgetItem *item = pictures_->currentItem();
-    if (!item || !item->data(kOwnRole).toBool())
+    if (!item || !item->data(kOwnRole).toBool() || removing_)
         return;
     const QString name = item->data(kNameRole).toString();
-    const int row = selectedMode();
-    if (!confirm(this, QStringLiteral("Убрать картинку «%1» из мозаики %2? Фотография, из которой она сделана, "
-                                      "останется на месте.")
-                           .arg(name, modeCaption(row))))
+    Modes in = modesHolding(name);
+    in[size_t(selectedMode())] = true;
+    const std::optional<Modes> chosen = chooseModesToRemove(this, name, in);
+    if (!chosen || std::none_of(chosen->begin(), chosen->end(), [](bool m) { return m; }))
         return;
     // Away from the window's thread: a library another program holds is
     // waited for, and the window stays usable meanwhile.
-    auto refusal = std::make_shared<std::optional<GameError>>();
-    QThread *worker = QThread::create([library = library_, installed = installed_, row, name, refusal] {
-        try {
-            pictures::Writer(library).remove(modeTable()[size_t(row)].settings, name, installed);
-        } catch (const GameError &e) {
-            *refusal = e;
+    auto outcome = std::make_shared<std::pair<QStringList, std::optional<GameError>>>();
+    QThread *worker = QThread::create([library = library_, installed = installed_, modes = *chosen, name, outcome] {
+        for (const ModeRow &row : modeTable()) {
+            if (!modes[rowIndex(row)])
+                continue;
+            try {
+                pictures::Writer(library).remove(row.settings, name, installed);
+                outcome->first << modeCaption(int(rowIndex(row)));
+            } catch (const GameError &e) {
+                outcome->second = e;
+                return;
+            }
         }
     });
     removing_ = worker;
     removeButton_->setEnabled(false);
-    say(QStringLiteral("Убираем «%1»…").arg(name), false);
-    connect(worker, &QThread::finished, this, [this, worker, name, refusal] {
+    say(QStringLiteral("Удаляем «%1»…").arg(name), false);
+    connect(worker, &QThread::finished, this, [this, worker, name, outcome] {
         worker->deleteLater();
         removing_ = nullptr;
-        if (*refusal)
-            say(refusalText(**refusal, name), true);
+        QString said = outcome->first.isEmpty()
+                           ? QString()
+                           : QStringLiteral("Картинка «%1» удалена из мозаик: %2.")
+                                 .arg(name, outcome->first.join(QStringLiteral(", ")));
+        if (outcome->second)
+            say((said.isEmpty() ? QString() : said + QLatin1Char(' ')) + refusalText(*outcome->second, name), true);
         else
-            say(QStringLiteral("Картинка «%1» убрана.").arg(name), false);
+            say(said, false);
         refresh();
     });
     worker->start();
@@ -256,8 +357,9 @@ void PicturesWindow::play()
     const QString program = gameFolder_ + QStringLiteral("/mozaika") +
                             (QSysInfo::productType() == QLatin1String("windows") ? QStringLiteral(".exe") : QString());
     // An installed game finds the player's folder itself; any other plays
-    // where it is started, so it starts in this library.
-    if (startProgram(program, library_))
+    // where it is started, so it starts in this library; the arguments name
+    // a library the game would not choose itself.
+    if (startProgram(program, gameArguments_, library_))
         say(QStringLiteral("Игра запускается…"), false);
     else
         say(QStringLiteral("Игру не удалось запустить: её нет рядом с этим окном (%1).").arg(program), true);

@@ -5,15 +5,22 @@
 // system's file dialog, by dropping them on the window, or from the command
 // line (which is how file managers pass them); «Играть» starts the game.
 
+#include "core/modes.h"
+
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <array>
 #include <functional>
+#include <optional>
 
+class QFileSystemWatcher;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QThread;
+class QTimer;
 
 namespace mozaika::window {
 
@@ -25,17 +32,25 @@ class PicturesWindow : public QWidget {
 public:
     // `library` holds the Images tree; `installedImages` is the installed
     // game's Images, whose pictures cannot be removed (empty: none);
-    // `gameFolder` holds the game's program.
+    // `gameFolder` holds the game's program; `gameArguments` make it play
+    // `library` (none where it plays there by itself).
     PicturesWindow(const QString &library, const QString &installedImages, const QString &gameFolder,
-                   QWidget *parent = nullptr);
+                   const QStringList &gameArguments = {}, QWidget *parent = nullptr);
     ~PicturesWindow() override;
 
+    // Modes, ticked or not.
+    using Modes = std::array<bool, kModeCount>;
+
     // What the system does for the window; tests put their own here.
-    std::function<QStringList(QWidget *parent)> choosePhotos;
-    std::function<bool(QWidget *parent, const QString &question)> confirm;
+    // Photos chosen, the chooser opening in `folder`.
+    std::function<QStringList(QWidget *parent, const QString &folder)> choosePhotos;
+    // The modes to take the picture `name` out of, offered those it is in
+    // (`in`), all ticked; none when the player keeps it.
+    std::function<std::optional<Modes>(QWidget *parent, const QString &name, const Modes &in)> chooseModesToRemove;
     // Given to the adding dialog: may photos not yet added be thrown away?
     std::function<bool(QWidget *parent, const QString &question)> confirmDiscard;
-    std::function<bool(const QString &program, const QString &workingFolder)> startProgram;
+    std::function<bool(const QString &program, const QStringList &arguments, const QString &workingFolder)>
+        startProgram;
 
     void selectMode(int row);
     int selectedMode() const;
@@ -58,10 +73,17 @@ private:
     void play();
     void say(const QString &text, bool problem);
     void updateButtons();
+    // The modes whose list names the player's own picture `name`.
+    Modes modesHolding(const QString &name) const;
+    void watchSelectedMode();
 
     QString library_;
     QString installed_;
     QString gameFolder_;
+    QStringList gameArguments_;
+    QString photosFolder_; // where the photo chooser opens
+    QFileSystemWatcher *watcher_;
+    QTimer *changedOnDisk_;
     QListWidget *modes_;
     QListWidget *pictures_;
     QPushButton *addButton_;

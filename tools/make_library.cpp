@@ -255,6 +255,9 @@ int main(int argc, char **argv)
                 list = list::withEntry(list, *list::encode(name));
             }
             replaceFile(library.list(mode.PictureFolder).native, list, library.list(mode.PictureFolder).native);
+            // The same names again, as the game's own, which every library keeps.
+            const QString own = library.folder(mode.PictureFolder) + QLatin1Char('/') + paths::kGamesOwnListName;
+            replaceFile(own, list, own);
         }
     } catch (const GameError &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -1,5 +1,6 @@
 // The game's entry: one game per player and library, the player's folder of
 // an installed game, then the two windows and the event loop.
+//   mozaika [--library DIR]   (DIR: another library, as «Мои картинки» shows it)
 
 #include "core/allocator.h"
 #include "desktop/desktop.h"
@@ -11,8 +12,10 @@
 #include "ui/scaling.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -42,13 +45,30 @@ int cannotStart(int argc, char **argv, const QString &message)
     return 1;
 }
 
-// The library this start plays: an installed game plays in the player's own
-// folder, a game started from its build or from a folder holding Images
-// plays where it is started.
-QString libraryOfThisStart()
+// The library this start plays: the one named with --library; else an
+// installed game plays in the player's own folder, a game started from its
+// build or from a folder holding Images plays where it is started.
+QString libraryOfThisStart(const QString &named)
 {
+    if (!named.isEmpty())
+        return named;
     return mozaika::install::installedLibrary().isEmpty() ? QStringLiteral(".")
                                                           : mozaika::install::playerFolder();
+}
+
+// The library named on the command line, if any; exits on a wrong one.
+QString libraryNamed(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser options;
+    options.addOption(mozaika::install::libraryOption());
+    if (!options.parse(arguments) || !options.positionalArguments().isEmpty()) {
+        warn(options.errorText().isEmpty() ? QStringLiteral("usage: mozaika [--library DIR]") : options.errorText());
+        std::exit(2);
+    }
+    return options.value(mozaika::install::libraryOption());
 }
 
 } // namespace
@@ -64,12 +84,13 @@ int main(int argc, char **argv)
         warn(change);
     // Read before the application object, which takes the startup id away.
     const auto request = mozaika::install::Request::ofThisStart({});
+    const QString named = libraryNamed(argc, argv);
 
     // One game at a time per player and library: a later start brings the
     // running one forward and ends.
     std::unique_ptr<OneCopy> one;
     try {
-        one = std::make_unique<OneCopy>(QStringLiteral("game"), libraryOfThisStart());
+        one = std::make_unique<OneCopy>(QStringLiteral("game"), libraryOfThisStart(named));
         QString problem;
         mozaika::sys::letOthersComeForward();
         const OneCopy::Start start = one->start(request, problem);
@@ -81,10 +102,16 @@ int main(int argc, char **argv)
         }
         if (!problem.isEmpty())
             warn(problem);
-        QStringList warnings;
-        mozaika::install::enterPlayerFolder(warnings);
-        for (const QString &warning : std::as_const(warnings))
-            warn(warning);
+        if (!named.isEmpty()) {
+            if (!mozaika::sys::enterFolder(named))
+                throw mozaika::GameError(QStringLiteral("Cannot play the picture library %1: %2")
+                                             .arg(named, mozaika::sys::lastError()));
+        } else {
+            QStringList warnings;
+            mozaika::install::enterPlayerFolder(warnings);
+            for (const QString &warning : std::as_const(warnings))
+                warn(warning);
+        }
     } catch (const mozaika::GameError &e) {
         return cannotStart(argc, argv, e.message());
     }

@@ -276,6 +276,19 @@ TEST_F(PicturesCommand, RemovingAnEntryNeverDeletesTheFilesOfAnotherInAnotherCas
     EXPECT_TRUE(tree.exists(QStringLiteral("Images/Diruriz/2x2/Дача_образец.bmp")));
 }
 
+// The game's own pictures, named in the list shipped beside each mode's list,
+// are kept in any library: a portable copy, one named with --library.
+TEST_F(PicturesCommand, TheGamesOwnPicturesAreKeptInEveryLibrary)
+{
+    tree.write("Images/Diruriz/2x2/" + paths::kGamesOwnListName, cp1251(QStringLiteral("Кот\r\n")));
+    const auto before = treeSnapshot(tree.root());
+    const Outcome refused = run(args({QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Кот")}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("comes with the game"))) << refused.err.toStdString();
+    EXPECT_EQ(treeSnapshot(tree.root()), before);
+    EXPECT_EQ(run(args({QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Дом")})).status, 0);
+}
+
 TEST_F(PicturesCommand, AListThatCannotBeReadIsNeverRewritten)
 {
     const QString list = listPathOf(mode("Im_2x2"));

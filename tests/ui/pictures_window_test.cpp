@@ -59,18 +59,23 @@ protected:
         tree.write("photos/third.bmp", bmpBytes(coordPicture(400, 500, 4)));
         tree.write("photos/wide.png", pngBytes(solidPicture(QSize(kMaxPictureSide + 1, 2), qRgb(1, 2, 3))));
         tree.write("photos/broken.jpg", "not a photograph");
-        window = std::make_unique<PicturesWindow>(tree.root(), installed.path("Images"), tree.path("programs"));
-        window->choosePhotos = [this](QWidget *) { return chosen; };
-        window->confirm = [this](QWidget *, const QString &question) {
-            questions << question;
-            return answer;
+        window = std::make_unique<PicturesWindow>(tree.root(), installed.path("Images"), tree.path("programs"),
+                                                  QStringList{QStringLiteral("--library"), tree.root()});
+        window->choosePhotos = [this](QWidget *, const QString &folder) {
+            chooserFolders << folder;
+            return chosen;
+        };
+        window->chooseModesToRemove = [this](QWidget *, const QString &name, const PicturesWindow::Modes &in) {
+            questions << name;
+            offered = in;
+            return answer ? std::optional<PicturesWindow::Modes>(removeFrom) : std::nullopt;
         };
         window->confirmDiscard = [this](QWidget *, const QString &question) {
             questions << question;
             return discard;
         };
-        window->startProgram = [this](const QString &program, const QString &folder) {
-            started << program << folder;
+        window->startProgram = [this](const QString &program, const QStringList &arguments, const QString &folder) {
+            started << program << arguments << folder;
             return true;
         };
         window->show();
@@ -147,7 +152,10 @@ protected:
     std::unique_ptr<PicturesWindow> window;
     QStringList chosen;
     QStringList questions;
+    QStringList chooserFolders;
     bool answer = true;
+    PicturesWindow::Modes offered{};
+    PicturesWindow::Modes removeFrom{true, true, true, true, true, true};
     bool discard = true; // the answer to «Не добавлять … фото?»
     QStringList started;
 };
@@ -182,9 +190,9 @@ TEST_F(PicturesWindowTest, ShowsEachModesPicturesWithTheGamesOwnMarked)
 
     // «Играть» starts the game beside the window, in this library.
     click(part<QPushButton>(window.get(), "play"));
-    ASSERT_EQ(started.size(), 2);
+    ASSERT_EQ(started.size(), 4);
     EXPECT_TRUE(started[0].startsWith(tree.path("programs/mozaika")));
-    EXPECT_EQ(started[1], tree.root());
+    EXPECT_EQ(started.mid(1), (QStringList{QStringLiteral("--library"), tree.root(), tree.root()}));
 }
 
 TEST_F(PicturesWindowTest, AddsAPhotoNamedTickedAndCutAsThePlayerChose)
@@ -378,21 +386,61 @@ TEST_F(PicturesWindowTest, DroppedPhotosOpenReadyToAdd)
     EXPECT_EQ(window->addDialog()->photo(0).path, photo("second.jpg"));
 }
 
-TEST_F(PicturesWindowTest, RemovesThePlayersOwnAfterAQuestion)
+// One question offers every mode the picture is in, all ticked; the Delete
+// key and the list's menu ask it too; «Оставить» keeps everything.
+TEST_F(PicturesWindowTest, RemovesThePlayersOwnFromTheModesChosenInOneQuestion)
 {
     pictureRows()->setCurrentRow(2);
     answer = false;
     click(part<QPushButton>(window.get(), "remove"));
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].contains(QStringLiteral("«Ракета»")));
+    ASSERT_EQ(questions, QStringList{QStringLiteral("Ракета")});
+    EXPECT_EQ(offered, (PicturesWindow::Modes{true, true, true, true, true, true}));
     EXPECT_EQ(listOf("Im_2x2"), kPictureNames) << "«Оставить» keeps it";
+    pictureRows()->setFocus();
+    key(window.get(), Qt::Key_Delete);
+    EXPECT_EQ(questions.size(), 2) << "Delete asks too";
+    ASSERT_TRUE(pictureRows()->actions().size() == 1);
+    EXPECT_EQ(pictureRows()->actions()[0]->text(), QStringLiteral("Удалить…")) << "the list's own menu";
+
     answer = true;
+    removeFrom = {true, false, true, false, false, true};
     click(part<QPushButton>(window.get(), "remove"));
     ASSERT_TRUE(waitFor([&] { return !window->busy(); }, 30000));
-    EXPECT_EQ(listOf("Im_2x2"), (QStringList{QStringLiteral("Кот"), QStringLiteral("Дом")}));
+    for (const char *gone : {"Im_2x2", "Im_4x4", "Im_povorot_4x4"})
+        EXPECT_EQ(listOf(gone), (QStringList{QStringLiteral("Кот"), QStringLiteral("Дом")})) << gone;
+    for (const char *kept : {"Im_3x3", "Im_povorot_2x2", "Im_povorot_3x3"})
+        EXPECT_EQ(listOf(kept), kPictureNames) << kept;
     EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/Ракета.bmp"));
     EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/Ракета_образец.bmp"));
+    EXPECT_TRUE(tree.exists("Images/Diruriz/3x3/Ракета.bmp"));
     EXPECT_EQ(rowTexts().size(), 2);
+    EXPECT_TRUE(window->status().contains(QStringLiteral("удалена из мозаик: 2x2, 4x4, 4x4 с поворотом")))
+        << window->status().toStdString();
+}
+
+// The list follows the library on disk, and the status line speaks of the
+// last action only; the photo chooser opens in the player's pictures, then
+// where the last photo was.
+TEST_F(PicturesWindowTest, TheListFollowsTheLibraryAndTheStatusLineTheLastAction)
+{
+    tree.write("photos/more.jpg", jpegBytes(coordPicture(400, 400, 5)));
+    pictures::Writer(tree.root()).add(mode("Im_2x2"), QStringLiteral("Из команды"),
+                                      pictures::makePicture(tree.path("photos/more.jpg")));
+    ASSERT_TRUE(waitFor([&] { return rowTexts().contains(QStringLiteral("Из команды")); })) << "added elsewhere";
+
+    click(part<QPushButton>(window.get(), "play"));
+    EXPECT_FALSE(window->status().isEmpty());
+    QListWidget *modes = part<QListWidget>(window.get(), "modes");
+    modes->setCurrentRow(1);
+    EXPECT_TRUE(window->status().isEmpty()) << "old words went with the mode: " << window->status().toStdString();
+
+    AddDialog *dialog = openWith({photo("second.jpg")});
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(chooserFolders.size(), 1);
+    addWithEnter(dialog);
+    EXPECT_TRUE(window->status().contains(QStringLiteral("когда в ней откроют эту мозаику"))) << window->status().toStdString();
+    openWith({photo("third.bmp")});
+    EXPECT_EQ(chooserFolders.value(1), tree.path("photos")) << "where the last photo was";
 }
 
 TEST_F(PicturesWindowTest, RefusalsAreSaidInPlainWordsAndChangeNothing)
