@@ -246,6 +246,9 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
         *request.orientation = exifOrientation(info.marker_list);
     if (request.fullSize)
         *request.fullSize = QSize(int(info.image_width), int(info.image_height));
+    // The picture's own size, as for every format, whatever it is decoded at.
+    if (!sideAllowed(info.image_width) || !sideAllowed(info.image_height))
+        fail(&info, JERR_IMAGE_TOO_BIG);
     // A small progressive file of a huge picture would take gigabytes.
     if (coefficientBytes(info) > kMaxDecodingBytes)
         fail(&info, JERR_IMAGE_TOO_BIG);

@@ -15,8 +15,11 @@ namespace mozaika {
 
 class GameError;
 
-// Pictures wider or taller than this are refused before anything is allocated.
-constexpr int kMaxPictureSide = 8192;
+// Pictures wider or taller than this are refused before anything is
+// allocated, in every format (a photo's own size counts, however small it
+// is decoded): one rule for photos of any kind. Larger than a 108-megapixel
+// phone's photo.
+constexpr int kMaxPictureSide = 16384;
 // No more working memory than this for one decoder (the largest picture's
 // pixels fill as much; libjpeg's coefficients of a many-scan file too).
 constexpr qint64 kMaxDecodingBytes = 256ll * 1024 * 1024;

@@ -1,6 +1,8 @@
 // PNG through Qt's reader, fed only the chunks that make the pixels: text,
 // colour profiles, animation and every other extra are dropped before the
 // reader sees them, so that a picture's extras cannot take memory or time.
+// The transparent colour of a 16-bit picture, which Qt's reader misreads, is
+// applied here.
 
 #include "core/decoders.h"
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace mozaika {
 
@@ -46,6 +49,8 @@ qint64 pixelDataBound(const char header[13])
 {
     const qint64 width = qFromBigEndian<quint32>(header);
     const qint64 height = qFromBigEndian<quint32>(header + 4);
+    if (width == 0 || height == 0)
+        invalidPng(); // a damaged header, not a large picture
     const int depth = quint8(header[8]);
     const int colourType = quint8(header[9]);
     int channels = 0;
@@ -72,19 +77,32 @@ qint64 pixelDataBound(const char header[13])
 
 QByteArray pngPixelChunks(const ReadSome &read)
 {
+    // Read through a buffer of its own: a file of many small chunks costs
+    // one read of the system's for many chunks, not two for each.
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    qint64 buffered = 0, taken = 0;
     const auto readExactly = [&](char *to, qint64 count) {
-        for (qint64 done = 0; done < count;) {
-            const qint64 got = read(to + done, count - done);
-            if (got <= 0)
-                return false;
-            done += got;
+        while (count > 0) {
+            if (taken == buffered) {
+                buffered = read(buffer.data(), buffer.size());
+                taken = 0;
+                if (buffered <= 0)
+                    return false;
+            }
+            const qint64 n = std::min(count, buffered - taken);
+            if (to) {
+                std::memcpy(to, buffer.constData() + taken, size_t(n));
+                to += n;
+            }
+            taken += n;
+            count -= n;
         }
         return true;
     };
     QByteArray kept(kSignature, kSignatureSize);
     qint64 pixelData = 0;
     qint64 pixelDataLimit = 0;
-    char skipped[64 * 1024];
+    bool pixelDataEnded = false; // the IDAT chunks come one after another
     for (;;) {
         char head[8];
         if (!readExactly(head, sizeof head))
@@ -100,13 +118,17 @@ QByteArray pngPixelChunks(const ReadSome &read)
         const ChunkUse use = useOf(type);
         if (use == ChunkUse::Refuse)
             invalidPng();
+        const bool isPixelData = std::memcmp(type, "IDAT", 4) == 0;
+        if (isPixelData && pixelDataEnded)
+            invalidPng();
+        if (!isPixelData && pixelData > 0)
+            pixelDataEnded = true;
         if (use == ChunkUse::Skip) {
-            for (qint64 left = withCrc; left > 0; left -= qint64(sizeof skipped))
-                if (!readExactly(skipped, std::min<qint64>(left, sizeof skipped)))
-                    invalidPng();
+            if (!readExactly(nullptr, withCrc))
+                invalidPng();
             continue;
         }
-        if (std::memcmp(type, "IDAT", 4) == 0) {
+        if (isPixelData) {
             pixelData += length;
             if (pixelData > pixelDataLimit)
                 invalidPng();
@@ -125,6 +147,36 @@ QByteArray pngPixelChunks(const ReadSome &read)
     }
 }
 
+namespace {
+
+// The transparent colour of a 16-bit grey or RGB picture, taken out of the
+// chunks (Qt's reader misreads such a picture: striped and too narrow); none
+// for any other picture.
+std::optional<QRgba64> takeOutWideTransparentColour(QByteArray &chunks)
+{
+    const char *header = chunks.constData() + kSignatureSize + 8;
+    const int depth = quint8(header[8]), colourType = quint8(header[9]);
+    if (depth != 16 || (colourType != 0 && colourType != 2))
+        return std::nullopt;
+    for (qsizetype at = kSignatureSize; at + 12 <= chunks.size();) {
+        const quint32 length = qFromBigEndian<quint32>(chunks.constData() + at);
+        if (std::memcmp(chunks.constData() + at + 4, "tRNS", 4) != 0) {
+            at += 12 + qsizetype(length);
+            continue;
+        }
+        const auto sample = [&](int i) { return qFromBigEndian<quint16>(chunks.constData() + at + 8 + 2 * i); };
+        if (length != (colourType == 0 ? 2u : 6u))
+            invalidPng();
+        const QRgba64 key = colourType == 0 ? QRgba64::fromRgba64(sample(0), sample(0), sample(0), 0xffff)
+                                            : QRgba64::fromRgba64(sample(0), sample(1), sample(2), 0xffff);
+        chunks.remove(at, 12 + qsizetype(length));
+        return key;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QImage decodePng(QByteArrayView data)
 {
     if (data.size() < kSignatureSize || std::memcmp(data.data(), kSignature, kSignatureSize) != 0)
@@ -136,14 +188,27 @@ QImage decodePng(QByteArrayView data)
         at += count;
         return count;
     });
+    const std::optional<QRgba64> transparent = takeOutWideTransparentColour(bytes);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     allowLargestPictures();
     QImageReader reader(&buffer, "png");
     reader.setDecideFormatFromContent(false);
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull())
         invalidPng();
+    if (transparent) {
+        // Every pixel of exactly that colour is transparent: white, as below.
+        image.convertTo(QImage::Format_RGBX64);
+        const quint64 key = *transparent;
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgba64 *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (quint64(line[x]) == key)
+                    line[x] = QRgba64::fromRgba64(0xffff, 0xffff, 0xffff, 0xffff);
+        }
+        return asPicture(image);
+    }
     if (!image.hasAlphaChannel())
         return asPicture(image);
     // A drawing with transparent parts stands on white.

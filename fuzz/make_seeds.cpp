@@ -70,6 +70,10 @@ void pictures()
     seed("picture", "ycck.jpg", jpegBytes(small, JCS_YCCK));
     seed("picture", "rgb.jpg", jpegBytes(small, JCS_RGB));
     seed("picture", "truncated.jpg", jpegBytes(small).left(200));
+    // PNGs without their signature, which the fuzzer puts in front.
+    seed("picture", "rgb.png-body", pngBytes(small).mid(8));
+    seed("picture", "rgba.png-body", pngBytes(small.convertToFormat(QImage::Format_ARGB32)).mid(8));
+    seed("picture", "grey16.png-body", pngBytes(small.convertToFormat(QImage::Format_Grayscale16)).mid(8));
 }
 
 void lists()

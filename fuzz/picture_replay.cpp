@@ -1,10 +1,11 @@
-// Runs picture files through both decoders, as the picture fuzzer does, but in
+// Runs picture files through the decoders, as the picture fuzzer does, but in
 // an ordinary build: valgrind's memcheck can then see inside Qt's BMP reader
 // and libjpeg, which the fuzzer's instrumentation does not reach. Every pixel
 // of every decoded picture goes into a checksum that is printed, so a pixel
 // made of uninitialised memory is reported.
 //   picture_replay <file or folder>...
 
+#include "core/decoders.h"
 #include "core/error.h"
 #include "core/picture.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <functional>
 
 using namespace mozaika;
 
@@ -20,17 +22,27 @@ namespace {
 quint64 checksum = 0;
 int pictures = 0, refused = 0;
 
+void take(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            checksum = checksum * 31 + line[x];
+    }
+    ++pictures;
+}
+
 void replay(const QByteArray &bytes)
 {
-    for (const char *extension : {"bmp", "jpg"}) {
+    const std::function<QImage()> decoders[] = {
+        [&] { return decodePicture(bytes, QStringLiteral("bmp")); },
+        [&] { return decodePicture(bytes, QStringLiteral("jpg")); },
+        // As the fuzzer feeds it: behind the PNG signature.
+        [&] { return decodePng(QByteArray("\x89PNG\r\n\x1a\n", 8) + bytes); },
+    };
+    for (const auto &decode : decoders) {
         try {
-            const QImage image = decodePicture(bytes, QString::fromLatin1(extension));
-            for (int y = 0; y < image.height(); ++y) {
-                const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-                for (int x = 0; x < image.width(); ++x)
-                    checksum = checksum * 31 + line[x];
-            }
-            ++pictures;
+            take(decode());
         } catch (const GameError &) {
             ++refused;
         }

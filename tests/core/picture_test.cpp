@@ -329,12 +329,22 @@ TEST(Png, BadFilesAreRefused)
          withChunksAfterHeader(png, pngChunk("IDAT", QByteArray(200000, 0)))},
         {"a colour type that does not exist", signature + pngHeader(4, 4, 8, 5) + end},
         {"pixels that are not there", signature + pngHeader(4, 4) + end},
+        {"no width: damaged, not large", signature + pngHeader(0, 4) + end},
+        {"no height", signature + pngHeader(4, 0) + end},
+        {"pixel data split by another chunk",
+         [&] {
+             // The pixels in two IDAT chunks with a text chunk between them.
+             const QByteArray stream = zlibStream(QByteArray(4 * (1 + 4 * 3), '\0'));
+             return signature + pngHeader(4, 4) + pngChunk("IDAT", stream.left(5)) + pngChunk("tEXt", "a\0b") +
+                    pngChunk("IDAT", stream.mid(5)) + end;
+         }()},
     };
     for (const auto &[name, bytes] : cases)
         EXPECT_EQ(errorOf([&] { decodePng(bytes); }), invalid) << name;
 
     // Past the ceilings, before anything is allocated for the pixels.
-    for (const QByteArray &header : {pngHeader(8193, 1), pngHeader(1, 8193), pngHeader(6000, 6000, 16, 6)}) {
+    for (const QByteArray &header : {pngHeader(kMaxPictureSide + 1, 1), pngHeader(1, kMaxPictureSide + 1),
+                                     pngHeader(6000, 6000, 16, 6)}) {
         try {
             decodePng(signature + header + end);
             ADD_FAILURE() << "decoded";
@@ -342,6 +352,72 @@ TEST(Png, BadFilesAreRefused)
             EXPECT_EQ(e.kind(), GameError::Kind::TooLarge) << e.message().toStdString();
         }
     }
+}
+
+// A 16-bit picture with one transparent colour (tRNS), which Qt's reader
+// alone reads striped and too narrow: the pixels computed here by hand.
+TEST(Png, SixteenBitPicturesWithATransparentColourReadRight)
+{
+    // Samples of the form 0xABAB are 0xAB at 8 bits, whatever the rounding.
+    const auto wide = [](int v) { return quint16(v * 257); };
+    const QList<QList<QRgb>> pixels{{qRgb(10, 20, 30), qRgb(200, 100, 50), qRgb(1, 2, 3)},
+                                    {qRgb(1, 2, 3), qRgb(255, 0, 128), qRgb(77, 77, 77)}};
+    for (const int colourType : {2, 0}) {
+        SCOPED_TRACE(colourType == 2 ? "RGB" : "grey");
+        QByteArray raw;
+        for (const QList<QRgb> &row : pixels) {
+            raw += '\0'; // no filter
+            for (const QRgb p : row) {
+                const QList<int> samples =
+                    colourType == 2 ? QList<int>{qRed(p), qGreen(p), qBlue(p)} : QList<int>{qRed(p)};
+                for (const int sample : samples) {
+                    char bytes[2];
+                    qToBigEndian(wide(sample), bytes);
+                    raw += QByteArray(bytes, 2);
+                }
+            }
+        }
+        QByteArray key(colourType == 2 ? 6 : 2, '\0');
+        qToBigEndian(wide(1), key.data());
+        if (colourType == 2) {
+            qToBigEndian(wide(2), key.data() + 2);
+            qToBigEndian(wide(3), key.data() + 4);
+        }
+        const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngHeader(3, 2, 16, colourType) +
+                               pngChunk("tRNS", key) + pngChunk("IDAT", zlibStream(raw)) + pngChunk("IEND", {});
+        const QImage decoded = decodePng(png);
+        ASSERT_EQ(decoded.size(), QSize(3, 2));
+        EXPECT_EQ(decoded.format(), kPictureFormat);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const QRgb p = pixels[y][x];
+                const QRgb expected = p == qRgb(1, 2, 3) ? qRgb(255, 255, 255) // the transparent colour: on white
+                                      : colourType == 2  ? p
+                                                         : qRgb(qRed(p), qRed(p), qRed(p));
+                EXPECT_EQ(decoded.pixel(x, y), expected) << x << "," << y;
+            }
+    }
+}
+
+// A PNG of many small chunks is read through a buffer: a few reads of the
+// system's, not two for every chunk.
+TEST(Png, ManySmallChunksAreReadInFewReads)
+{
+    QByteArray extras;
+    for (int i = 0; i < 20000; ++i)
+        extras += pngChunk("tEXt", "k\0v");
+    const QByteArray png = withChunksAfterHeader(pngBytes(coordPicture(4, 4)), extras);
+    qsizetype at = 8;
+    int reads = 0;
+    const QByteArray kept = pngPixelChunks([&](char *to, qint64 max) {
+        ++reads;
+        const qint64 count = std::min<qint64>(max, png.size() - at);
+        std::memcpy(to, png.constData() + at, size_t(count));
+        at += count;
+        return count;
+    });
+    EXPECT_EQ(decodePng(kept), decodePng(pngBytes(coordPicture(4, 4))));
+    EXPECT_LE(reads, png.size() / (32 * 1024) + 4) << png.size() << " bytes";
 }
 
 TEST(Png, TransparentPartsStandOnWhite)
