@@ -136,6 +136,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     mozaika::ui::setupAppearance();
     mozaika::desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika"));
+    mozaika::desktop::useRussianQtWords();
 
     const mozaika::ui::GameWindows windows = mozaika::ui::makeGameWindows();
     mozaika::ui::TFm_Vivozad &menu = *windows.menu;

@@ -20,6 +20,10 @@ if(NOT EXISTS "${platform_plugin}")
 endif()
 
 install(TARGETS mozaika-close RUNTIME DESTINATION ${MOZAIKA_PROGRAM_DIR})
+# Qt's own words in Russian (file dialogs, standard buttons): the same file
+# on every system, from Debian's Qt translations.
+find_file(MOZAIKA_QT_RUSSIAN qtbase_ru.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+install(FILES "${MOZAIKA_QT_RUSSIAN}" DESTINATION ${MOZAIKA_PROGRAM_DIR}/translations)
 install(FILES "${platform_plugin}" DESTINATION ${MOZAIKA_PROGRAM_DIR}/platforms)
 # Only what the programs and the plugin import, read from their import
 # tables when installing.
