@@ -2,6 +2,7 @@
 
 #include "startup/copy_record.h"
 
+#include "core/error.h"
 #include "core/files.h"
 #include "core/picture.h"
 #include "core/picture_list.h"
@@ -96,6 +97,14 @@ void CopyRecord::save()
         bytes += lineOf(it.key(), *it);
     replaceFile(path_, bytes, path_);
     changed_ = false;
+}
+
+void CopyRecord::forgetAll()
+{
+    copies_.clear();
+    changed_ = false;
+    if (sys::kindAt(path_) == sys::Kind::File && !sys::removeFile(path_))
+        throw GameError(words::cannotRemove(path_), GameError::Kind::WriteFailed);
 }
 
 } // namespace mozaika::install

@@ -41,6 +41,8 @@ public:
     void drop(const QString &relative);
     // Writes the record when anything changed. Throws GameError.
     void save();
+    // No copies any more: the record itself goes.
+    void forgetAll();
 
 private:
     QString folder_;

@@ -30,6 +30,8 @@ public:
     }
 
     QStringList run();
+    // Undoes what run() made, keeping the player's own (forgetInstalledLibrary).
+    void forget();
 
 private:
     [[noreturn]] void fail(const QString &what, const QString &relative) const;
@@ -72,6 +74,9 @@ private:
     void dropStale(const QString &relative);
 
     void sync(const QString &relative);
+    void forgetIn(const QString &relative);
+    // Removes the folder when nothing is left in it.
+    void removeIfEmpty(const QString &relative);
 
     QString library_;
     QString folder_;
@@ -98,6 +103,78 @@ QStringList Preparer::run()
     copies.save();
     pictures::recover(folder_);
     return warnings_;
+}
+
+void Preparer::forget()
+{
+    if (sys::kindThroughLinks(folder_) != Kind::Folder)
+        return;
+    {
+        const LibraryLock lock(folder_);
+        pictures::recover(folder_);
+        CopyRecord copies(folder_);
+        copies_ = &copies;
+        forgetIn(paths::kImages);
+        if (sys::kindAt(mine(scratchFile_)) == Kind::File && !sys::removeFile(mine(scratchFile_)))
+            fail(QStringLiteral("cannot remove"), scratchFile_);
+        removeIfEmpty(scratchFolder_);
+        removeIfEmpty(paths::kImages);
+        copies.forgetAll();
+    }
+    // Nothing of the player's left: the folder goes, with the lock's file.
+    const QStringList left = sys::folderEntries(folder_);
+    if (std::all_of(left.begin(), left.end(), [](const QString &name) { return name.startsWith(QLatin1String(".mozaika-")); })) {
+        for (const QString &name : left)
+            sys::removeFile(mine(name));
+        QDir().rmdir(folder_);
+    }
+}
+
+void Preparer::forgetIn(const QString &relative)
+{
+    if (sys::kindAt(mine(relative)) != Kind::Folder)
+        return;
+    QStringList names = sys::folderEntries(theirs(relative));
+    names.sort();
+    for (const QString &name : std::as_const(names)) {
+        const QString path = relative + QLatin1Char('/') + name;
+        if (sys::kindThroughLinks(theirs(path)) == Kind::Folder) {
+            forgetIn(path);
+            removeIfEmpty(path);
+        } else if (name == paths::kListName) {
+            // The player's own lines only; a list that cannot be read stays.
+            const WholeFile installed = readWhole(theirs(path), list::kMaxBytes);
+            const WholeFile current = readWhole(mine(path), list::kMaxBytes);
+            if (!installed.whole() || !current.whole() || sys::kindAt(mine(path)) != Kind::File)
+                continue;
+            const list::Lines installedLines(installed.bytes);
+            const QString folder = relative + QLatin1Char('/');
+            const QByteArray own = list::merged(QByteArray(), current.bytes, [&](const QByteArray &entry) {
+                return !installedLines.has(entry) && !isOurs(folder + list::decode(entry) + paths::kBitmapExt);
+            });
+            if (list::entriesOf(own, true).isEmpty()) {
+                if (!sys::removeFile(mine(path)))
+                    fail(QStringLiteral("cannot remove"), path);
+                continue;
+            }
+            try {
+                if (own != current.bytes)
+                    replaceFile(mine(path), own, path);
+            } catch (const GameError &) {
+                fail(QStringLiteral("cannot write"), path);
+            }
+        } else if (isOurs(path)) {
+            if (!sys::removeFile(mine(path)))
+                fail(QStringLiteral("cannot remove"), path);
+            copies_->drop(path);
+        }
+    }
+}
+
+void Preparer::removeIfEmpty(const QString &relative)
+{
+    if (sys::kindAt(mine(relative)) == Kind::Folder && sys::folderEntries(mine(relative)).isEmpty())
+        QDir().rmdir(mine(relative));
 }
 
 void Preparer::fail(const QString &what, const QString &relative) const
@@ -380,6 +457,8 @@ QStringList preparePlayerFolder(const QString &library, const QString &folder, M
 {
     return Preparer(library, folder, mirror).run();
 }
+
+void forgetInstalledLibrary(const QString &library, const QString &folder) { Preparer(library, folder, Mirror::Auto).forget(); }
 
 QString enterPlayerFolder(QStringList &warnings)
 {

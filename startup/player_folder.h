@@ -40,6 +40,14 @@ enum class Mirror { Auto, Links, Copies };
 // cannot be made.
 QStringList preparePlayerFolder(const QString &library, const QString &folder, Mirror mirror = Mirror::Auto);
 
+// When the game is uninstalled: takes out of the player's folder what
+// preparing it put there (the links to the installed pictures, the copies of
+// them still as they were made, the installed entries of each list, the
+// scratch file) and keeps everything of the player's: their pictures and
+// their own list entries. Folders left empty go, the folder itself too when
+// nothing of the player's is in it. Throws GameError.
+void forgetInstalledLibrary(const QString &library, const QString &folder);
+
 // For an installed program: prepares the player's folder and makes it the
 // working directory. Returns the folder, or an empty string when the program
 // is not installed (nothing is done then). Throws GameError.

@@ -19,7 +19,7 @@ if(NOT EXISTS "${platform_plugin}")
   message(FATAL_ERROR "Qt's Windows platform plugin is not in ${windows_prefix}/plugins/platforms")
 endif()
 
-install(TARGETS mozaika-close RUNTIME DESTINATION ${MOZAIKA_PROGRAM_DIR})
+install(TARGETS mozaika-helper RUNTIME DESTINATION ${MOZAIKA_PROGRAM_DIR})
 # Qt's own words in Russian (file dialogs, standard buttons): the same file
 # on every system, from Debian's Qt translations.
 find_file(MOZAIKA_QT_RUSSIAN qtbase_ru.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
@@ -31,12 +31,25 @@ install(CODE "
   include(\"${CMAKE_CURRENT_SOURCE_DIR}/windows/runtime_dlls.cmake\")
   mozaika_runtime_dlls(dlls OBJDUMP \"${MOZAIKA_OBJDUMP}\"
     FILES \"$<TARGET_FILE:mozaika>\" \"$<TARGET_FILE:mozaika-pictures>\" \"$<TARGET_FILE:mozaika-pictures-gui>\"
-          \"$<TARGET_FILE:mozaika-close>\"
+          \"$<TARGET_FILE:mozaika-helper>\"
           \"${platform_plugin}\"
     DIRECTORIES \"${windows_prefix}/bin\" ${compiler_runtime})
   file(INSTALL \${dlls} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${MOZAIKA_PROGRAM_DIR}\")")
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-install(FILES copyright DESTINATION . RENAME COPYRIGHT.txt)
+# The text files as Notepad reads them on every Windows: UTF-8 with a byte
+# order mark and CR LF line ends; the credits with a Russian summary first.
+string(ASCII 239 187 191 byte_order_mark)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE
+             ${CMAKE_CURRENT_SOURCE_DIR}/windows/credits-ru.txt ${CMAKE_CURRENT_SOURCE_DIR}/copyright)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/windows/credits-ru.txt credits_ru)
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/copyright credits)
+foreach(text licence credits_ru credits)
+  string(REPLACE "\r\n" "\n" ${text} "${${text}}")
+  string(REPLACE "\n" "\r\n" ${text} "${${text}}")
+endforeach()
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt "${licence}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/COPYRIGHT.txt "${byte_order_mark}${credits_ru}${credits}")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/COPYRIGHT.txt DESTINATION .)
 
 # The two packages, from an installed copy of the build (packages.cmake).
 find_program(MOZAIKA_STRIP NAMES ${CMAKE_STRIP} x86_64-w64-mingw32-strip REQUIRED)
@@ -45,5 +58,5 @@ add_custom_target(windows_packages
   COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DSOURCE=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
           -DSTRIP=${MOZAIKA_STRIP} -DMAKENSIS=${MOZAIKA_MAKENSIS} -DINSTALL_MARK=${MOZAIKA_INSTALL_MARK}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/packages.cmake
-  DEPENDS mozaika mozaika-pictures mozaika-pictures-gui mozaika-close
+  DEPENDS mozaika mozaika-pictures mozaika-pictures-gui mozaika-helper
   VERBATIM)

@@ -150,6 +150,42 @@ TEST_P(PlayerFolder, IsThePlayersAloneAndHoldsNothingOfAnEarlierBuildsOneCopy)
 }
 #endif
 
+// Uninstalling: what preparing put there goes, the player's own stays, and a
+// later install brings the rest back.
+TEST_P(PlayerFolder, ForgettingTheInstalledLibraryKeepsOnlyThePlayersOwn)
+{
+    prepare();
+    addOwn(QStringLiteral("Моя кошка"));
+    Board board(folder());
+    board.settings = mode("Im_2x2");
+    board.Blank();
+    board.Deal(QStringLiteral("Дом"));
+    board.Swap(board.cell(1), board.tile(1)); // the scratch file
+    install::forgetInstalledLibrary(library(), folder());
+    QStringList left;
+    QDirIterator it(folder(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next().mid(folder().size() + 1);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral(".mozaika-lock"), QStringLiteral("Images"), QStringLiteral("Images/Diruriz"),
+                                 QStringLiteral("Images/Diruriz/2x2"), QStringLiteral("Images/Diruriz/2x2/Spisok.txt"),
+                                 QStringLiteral("Images/Diruriz/2x2/Моя кошка.bmp"),
+                                 QStringLiteral("Images/Diruriz/2x2/Моя кошка_образец.bmp")}));
+    EXPECT_EQ(listOf("Im_2x2"), QStringList{QStringLiteral("Моя кошка")});
+
+    // Installed again: everything is back, the player's picture after the game's.
+    prepare();
+    EXPECT_EQ(listOf("Im_2x2"), kBundled + QStringList{QStringLiteral("Моя кошка")});
+    expectMirrored(QStringLiteral("Images/Diruriz/2x2/Кот.bmp"));
+
+    // Nothing of the player's: the folder goes whole.
+    TempTree empty;
+    const QString other = empty.path("mozaika");
+    install::preparePlayerFolder(library(), other, GetParam());
+    install::forgetInstalledLibrary(library(), other);
+    EXPECT_EQ(sys::kindAt(other), sys::Kind::Nothing);
+}
+
 TEST_P(PlayerFolder, AnUpgradeBringsTheNewLibraryAndKeepsThePlayersPictures)
 {
     prepare();

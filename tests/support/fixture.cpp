@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
 void PrintTo(const QImage &image, std::ostream *os)
 {
     *os << "QImage " << image.width() << "x" << image.height();

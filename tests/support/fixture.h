@@ -22,8 +22,9 @@
 
 #include <ostream>
 
-// Readable test failures for pictures, and modes by their button.
+// Readable test failures for pictures, texts, and modes by their button.
 void PrintTo(const QImage &image, std::ostream *os);
+void PrintTo(const QString &text, std::ostream *os);
 namespace mozaika {
 void PrintTo(const ModeRow &row, std::ostream *os);
 } // namespace mozaika

@@ -85,6 +85,8 @@ if [ "${1:-}" = "--inside" ]; then
   [ -f "$start_menu/Мозаика.lnk" ] || fail "no Start-menu shortcut \"Мозаика\""
   [ -f "$start_menu/Мои картинки.lnk" ] || fail "no Start-menu shortcut \"Мои картинки\""
   [ -z "$(find "$start_menu" -iname '*uninstall*')" ] || fail "an uninstall shortcut in the Start menu"
+  desktop_shortcut() { [ -f "$user_home/Desktop/Мозаика.lnk" ] || [ -f "$HOME/Desktop/Мозаика.lnk" ]; }
+  desktop_shortcut || fail "no desktop shortcut \"Мозаика\""
   entry=$(registry "$uninstall_key") || fail "no entry in Apps & features"
   for value in '"DisplayName"="Мозаика"' '"DisplayVersion"="1.0"' '"Publisher"="Mozaika developers"' \
                '"EstimatedSize"=dword:' '"InstallLocation"=' '"DisplayIcon"=' '"QuietUninstallString"='; do
@@ -235,6 +237,7 @@ if [ "${1:-}" = "--inside" ]; then
   before=$(files "$programs")
   wine "$setup" /S || fail "installing again failed"
   [ "$(files "$programs")" = "$before" ] || fail "installing again changed the set of files"
+  registry "$uninstall_key" | grep -qF "Programs\\\\Mozaika" || fail "installing again moved the Apps & features entry"
   (cd "$work/elsewhere" && exec wine "$game_exe") &
   pid=$!
   pids+=($pid)
@@ -261,12 +264,36 @@ if [ "${1:-}" = "--inside" ]; then
     ! registry "$(verb_key $ext)" >/dev/null || fail "the uninstaller left «Добавить в Мозаику» on $ext"
   done
   [ -f "$players/Images/Diruriz/2x2/Моё фото.bmp" ] || fail "the uninstaller took the player's folder"
+  grep -q "$(printf '\xcc\xee\xb8 \xf4\xee\xf2\xee')" "$players/Images/Diruriz/2x2/Spisok.txt" ||
+    fail "the uninstaller took the player's own list entry"
+  # No copy of a picture that came with the game stays behind.
+  for game_file in "Images/Fon/fon_vivozad.jpg" "Images/Diruriz/2x2/Кошка Челси.bmp" "Images/lines1.bmp"; do
+    [ ! -e "$players/$game_file" ] || fail "the uninstaller left the game's $game_file in the player's folder"
+  done
+  ! desktop_shortcut || fail "the uninstaller left the desktop shortcut"
+  for ext in .jpg .jpeg .png .bmp; do
+    ! registry "HKCU\\Software\\Classes\\SystemFileAssociations\\$ext\\shell" >/dev/null 2>&1 ||
+      fail "the uninstaller left an empty shell key for $ext"
+  done
   kept=$(snapshot "$players")
+
+  # ---- a folder of the player's choice, and installing again over it ----
+  wine "$setup" /S '/D=C:\Games\Mozaika' || fail "installing into C:\\Games\\Mozaika failed"
+  [ -f "$drive_c/Games/Mozaika/mozaika.exe" ] || fail "/D was not followed"
+  wine "$setup" /S || fail "installing again over C:\\Games\\Mozaika failed"
+  [ ! -e "$programs" ] || fail "installing again made a second copy in %LOCALAPPDATA%\\Programs"
+  registry "$uninstall_key" | grep -qF 'C:\\Games\\Mozaika' || fail "the Apps & features entry left the game's folder"
+  wine "$drive_c/Games/Mozaika/Uninstall.exe" /S || fail "uninstalling from C:\\Games\\Mozaika failed"
+  custom_gone() { [ ! -e "$drive_c/Games/Mozaika" ] && ! desktop_shortcut; }
+  until_true custom_gone || fail "uninstalling from C:\\Games\\Mozaika left $(ls -A "$drive_c/Games/Mozaika" 2>&1)"
+  ! registry "$uninstall_key" >/dev/null || fail "the uninstaller left its Apps & features entry"
+  [ "$(snapshot "$players")" = "$kept" ] || fail "installing and uninstalling again changed the player's own"
 
   # ---- for everyone ----
   everyone="$drive_c/Program Files/Mozaika"
   everyones_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Мозаика"
-  wine "$setup" /S /ALLUSERS || fail "installing for everyone failed"
+  wine "$setup" /S /ALLUSERS /NODESKTOP || fail "installing for everyone failed"
+  [ ! -e "$drive_c/users/Public/Desktop/Мозаика.lnk" ] || fail "/NODESKTOP made a desktop shortcut"
   [ -f "$everyone/mozaika.exe" ] || fail "installing for everyone did not go into Program Files"
   registry 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Mozaika' | grep -qF '"DisplayName"="Мозаика"' ||
     fail "installing for everyone did not register with the machine"
