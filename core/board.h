@@ -75,7 +75,7 @@ public:
     ImageSlot *find(const QString &name);
     const std::vector<std::unique_ptr<ImageSlot>> &allSlots() const { return slots_; }
 
-    // Slots of the active mode, named through the record's prefixes.
+    // Slots of the active mode, named through its row's prefixes.
     ImageSlot &tile(int k) { return numbered(settings.TilePrefix, k); }
     ImageSlot &cell(int k) { return numbered(settings.CellPrefix, k); }
     ImageSlot &sample() { return named(settings.SampleName); }

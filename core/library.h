@@ -5,7 +5,6 @@
 // the game builds them and as this file system opens them.
 
 #include "core/files.h"
-#include "core/modes.h"
 
 #include <QString>
 #include <QStringList>

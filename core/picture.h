@@ -5,7 +5,6 @@
 // bounded in size.
 
 #include "core/files.h"
-#include "core/library.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -68,7 +67,8 @@ QImage loadPictureFor(const FilePath &path, QSize window, bool stretched);
 // The bytes of a Windows bitmap of the picture, through Qt's writer.
 QByteArray encodeBmp(const QImage &image);
 
-// Writes the scratch bitmap through Qt's writer (see writeLibraryFile).
+// Writes a bitmap file through Qt's writer (see writeLibraryFile): the
+// benchmarks set the swap's own file I/O beside it.
 void saveBitmap(const QImage &image, const FilePath &path);
 
 } // namespace mozaika

@@ -54,7 +54,7 @@ void makeLibrary()
 // them would cost more than the game itself.
 #define MODEL_LOOP __attribute__((no_sanitize("coverage")))
 
-// The turn as the game describes it, one pixel at a time: new (x = i, y = j) =
+// The turn one pixel at a time: new (x = i, y = j) =
 // old (x = j, y = H - 1 - i).
 MODEL_LOOP QImage turnedSlowly(const QImage &old)
 {

@@ -21,6 +21,10 @@ namespace {
 
 using sys::Kind;
 
+// How long a game may take to write its scratch file: a temporary file
+// younger than this beside it may be one a game is writing right now.
+constexpr int kScratchWriterSeconds = 600;
+
 class Preparer {
 public:
     Preparer(const QString &library, const QString &folder, Mirror mirror)
@@ -402,7 +406,7 @@ void Preparer::sync(const QString &relative)
     // The game writes its scratch file without the lock: a temporary file
     // there may be one a game is writing right now.
     const bool scratchHere = QDir::cleanPath(relative) == QDir::cleanPath(scratchFolder_);
-    removeLeftovers(mine(relative), scratchHere ? 600 : 0);
+    removeLeftovers(mine(relative), scratchHere ? kScratchWriterSeconds : 0);
     QStringList names = sys::folderEntries(theirs(relative));
     names.sort(); // the same order on every system
     bool hasList = false;

@@ -7,7 +7,7 @@
 
 namespace mozaika::ui {
 
-// The names are those of the game's window definition. A handler serves many
+// The names are the game's own historic names. A handler serves many
 // controls and is named after one of them: Im14_14DragDrop takes the drops on
 // all 116 slots of the six panels, ComboBox4Change the picks of all six lists.
 class TFm_Diruriz_4x4 : public Form {

@@ -8,8 +8,8 @@ namespace mozaika::ui {
 
 class TFm_Diruriz_4x4;
 
-// The names (TFm_Vivozad, Im_2x2Click, Timer1Timer, ...) are those of the
-// game's window definition; the tests find the controls by their names.
+// The names (TFm_Vivozad, Im_2x2Click, Timer1Timer, ...) are the game's own
+// historic names; the tests find the controls by their names.
 class TFm_Vivozad : public Form {
     Q_OBJECT
 

@@ -7,9 +7,8 @@
 // and automatic drag and drop), drop-down-list combo boxes with change and
 // key-press events, the standard close button, timers that tick until their
 // handler stops them, and the standard error box. Controls are found by
-// name, ignoring letter case: the windows and their handlers carry the names
-// of the game's own window definitions (TFm_Vivozad, Im14_14DragDrop, ...),
-// which its description uses throughout.
+// name, ignoring letter case: the windows and their handlers carry the
+// game's own historic names (TFm_Vivozad, Im14_14DragDrop, ...).
 
 #include "core/board.h"
 #include "core/error.h"

@@ -1,4 +1,4 @@
-// The quarter turn of a tile, against the pixel-by-pixel definition for every
+// The quarter turn of a tile, against the plain pixel-by-pixel turn for every
 // size and format.
 
 #include "core/rotate.h"
@@ -12,7 +12,7 @@ using namespace mozaika::test;
 namespace {
 
 // The quarter turn pixel by pixel: new (x = i, y = j) = old (x = j, y = H - 1 - i).
-QImage turnedByDefinition(const QImage &old)
+QImage turnedPixelByPixel(const QImage &old)
 {
     QImage turned(old.height(), old.width(), old.format());
     for (int i = 0; i < old.height(); ++i)
@@ -21,7 +21,7 @@ QImage turnedByDefinition(const QImage &old)
     return turned;
 }
 
-TEST(Rotate, MatchesTheDefinitionForEverySizeAndEdge)
+TEST(Rotate, MatchesThePixelByPixelTurnForEverySizeAndEdge)
 {
     // Sizes around the 4- and 8-pixel blocks, the three tile edges, and oblongs.
     const QSize sizes[] = {{1, 1}, {2, 3}, {4, 4}, {5, 7}, {8, 8}, {9, 17}, {16, 3}, {31, 33},
@@ -29,11 +29,11 @@ TEST(Rotate, MatchesTheDefinitionForEverySizeAndEdge)
     for (QSize size : sizes) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
         const QImage picture = coordPicture(size.width(), size.height(), 3);
-        EXPECT_EQ(rotateClockwise(picture), turnedByDefinition(picture));
+        EXPECT_EQ(rotateClockwise(picture), turnedPixelByPixel(picture));
         // A sub-picture whose rows are further apart than its width.
         const QImage inner = picture.copy(0, 0, size.width(), size.height());
         const QImage framed = QImage(inner.constBits(), inner.width(), inner.height(), inner.bytesPerLine(), inner.format());
-        EXPECT_EQ(rotateClockwise(framed), turnedByDefinition(framed));
+        EXPECT_EQ(rotateClockwise(framed), turnedPixelByPixel(framed));
     }
 }
 
@@ -45,11 +45,11 @@ TEST(Rotate, OtherFormatsAndRowPadding)
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 37; ++x)
             padded.setPixel(x, y, coordPixel(x, y, 1));
-    EXPECT_EQ(rotateClockwise(padded), turnedByDefinition(padded));
+    EXPECT_EQ(rotateClockwise(padded), turnedPixelByPixel(padded));
     const QImage argb = coordPicture(19, 23).convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(rotateClockwise(argb), turnedByDefinition(argb));
+    EXPECT_EQ(rotateClockwise(argb), turnedPixelByPixel(argb));
     const QImage rgb888 = coordPicture(19, 23).convertToFormat(QImage::Format_RGB888);
-    EXPECT_EQ(rotateClockwise(rgb888), turnedByDefinition(rgb888)) << "pictures of other depths turn too";
+    EXPECT_EQ(rotateClockwise(rgb888), turnedPixelByPixel(rgb888)) << "pictures of other depths turn too";
     EXPECT_TRUE(rotateClockwise(QImage()).isNull());
 }
 
@@ -59,7 +59,7 @@ TEST(Rotate, ReusedBufferNeverChangesAPictureSharingIt)
     QImage buffer = coordPicture(12, 12, 2);
     const QImage keep = buffer; // shares the buffer's pixels
     rotateClockwise(picture, buffer);
-    EXPECT_EQ(buffer, turnedByDefinition(picture));
+    EXPECT_EQ(buffer, turnedPixelByPixel(picture));
     EXPECT_EQ(keep, coordPicture(12, 12, 2));
 }
 

@@ -1,8 +1,8 @@
-// The values the game's description fixes, written out here once as
-// literals: the mode table, the starting arrangements, where every slot and
-// control stands, the colours, the fonts, the texts and the fixed paths. A
-// wrong value in the game fails here; every other test names these values
-// through the game's own tables and constants.
+// The game's fixed values, written out here once as literals: the mode
+// table, the starting arrangements, where every slot and control stands, the
+// colours, the fonts, the texts and the fixed paths. A wrong value in the
+// game fails here; every other test names these values through the game's
+// own tables and constants.
 
 #include "core/layout.h"
 #include "core/library.h"
@@ -17,7 +17,7 @@
 namespace mozaika::test {
 namespace {
 
-TEST(Description, TheModeTable)
+TEST(FixedValues, TheModeTable)
 {
     struct Row {
         const char *button, *folder, *combo, *lines, *panel, *sample, *tile, *cell;
@@ -50,7 +50,7 @@ TEST(Description, TheModeTable)
     }
 }
 
-TEST(Description, TheStartingArrangements)
+TEST(FixedValues, TheStartingArrangements)
 {
     // The slot number at each place of a grid, rows top to bottom.
     const std::pair<std::vector<int>, std::vector<int>> arrangements[] = {
@@ -72,7 +72,7 @@ TEST(Description, TheStartingArrangements)
     }
 }
 
-TEST(Description, WhereTheSlotsAre)
+TEST(FixedValues, WhereTheSlotsAre)
 {
     struct Case {
         const char *button;
@@ -98,7 +98,7 @@ TEST(Description, WhereTheSlotsAre)
     EXPECT_EQ(kSampleEdge, 120);
 }
 
-TEST(Description, TheColours)
+TEST(FixedValues, TheColours)
 {
     EXPECT_EQ(CellColour, qRgb(122, 174, 233));
     EXPECT_EQ(FrameColour, qRgb(192, 192, 192));
@@ -110,7 +110,7 @@ TEST(Description, TheColours)
     EXPECT_EQ(ui::ChoiceCaptionText, qRgb(0, 0, 0));
 }
 
-TEST(Description, TheFixedPathsAndWords)
+TEST(FixedValues, TheFixedPathsAndWords)
 {
     EXPECT_EQ(paths::kBackground, QStringLiteral("Images\\Fon\\fon_vivozad.jpg"));
     EXPECT_EQ(paths::kLines1, QStringLiteral("Images/lines1.bmp"));
@@ -126,7 +126,7 @@ TEST(Description, TheFixedPathsAndWords)
     EXPECT_EQ(ui::kSampleCaptionFont, QStringLiteral("Times New Roman"));
 }
 
-TEST(Description, CentringTruncatesTowardZero)
+TEST(FixedValues, CentringTruncatesTowardZero)
 {
     const std::pair<QSize, QPoint> cases[] = {
         {{1024, 768}, {112, 84}}, {{1025, 769}, {112, 84}}, {{799, 599}, {0, 0}},
@@ -137,9 +137,9 @@ TEST(Description, CentringTruncatesTowardZero)
     EXPECT_EQ(ui::geometry::kPanel, QSize(800, 600));
 }
 
-class DescribedWindows : public Windows {};
+class FixedPlaces : public Windows {};
 
-TEST_F(DescribedWindows, EveryMenuControlIsWhereTheDefinitionPutsIt)
+TEST_F(FixedPlaces, EveryMenuControlIsInItsPlace)
 {
     createWindows();
     const std::pair<const char *, QRect> parts[] = {
@@ -162,10 +162,10 @@ struct PanelCase {
 
 void PrintTo(const PanelCase &c, std::ostream *os) { *os << c.button; }
 
-class DescribedPanels : public Windows, public ::testing::WithParamInterface<PanelCase> {};
+class FixedPanelParts : public Windows, public ::testing::WithParamInterface<PanelCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
-    AllModes, DescribedPanels,
+    AllModes, FixedPanelParts,
     ::testing::Values(PanelCase{"Im_2x2", "Image1", "Label5", "Bevel6", "Bevel5", "Label6", "Image5"},
                       PanelCase{"Im_3x3", "IM_Zagolovok3", "Label3", "Bevel4", "Bevel3", "Label4", "Image6"},
                       PanelCase{"Im_4x4", "IM_Zagolovok4", "Label1", "Bevel1", "Bevel2", "Label2", "Image7"},
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PanelCase{"Im_povorot_4x4", "IM_Zagolovok4_P", "Label11", "Bevel12", "Bevel11", "Label12", "Image2"}),
     [](const auto &info) { return std::string(info.param.button); });
 
-TEST_P(DescribedPanels, EveryPartIsWhereTheTemplatePutsIt)
+TEST_P(FixedPanelParts, EveryPartIsWhereTheTemplatePutsIt)
 {
     const PanelCase &c = GetParam();
     createWindows();
