@@ -317,7 +317,8 @@ if [ "${1:-}" = "--inside" ]; then
   [ -f "$portable/Images/Diruriz/buf.bmp" ] || fail "the portable game's scratch file is not beside it"
   [ "$(snapshot "$players")" = "$kept" ] || fail "the portable game touched the player's folder"
   echo "windows: installed for the player and for everyone, photos added with the command and from Explorer's" \
-       "verb, every mode played, whole at 150 %, one copy, uninstalled while playing; the zip played where unpacked"
+       "verb, every mode played, whole at 150 %, one copy, updated in place, uninstalled while the game and its window" \
+       "played (another program's window left alone), the player's own kept; the zip played where unpacked"
   exit 0
 fi
 
