@@ -11,6 +11,7 @@
 #include "startup/player_folder.h"
 #include "system/system.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -42,10 +43,10 @@ QByteArray usageText()
         .toUtf8();
 }
 
-int usage(const char *problem = nullptr)
+int usage(const QString &problem = QString())
 {
-    if (problem)
-        std::fprintf(stderr, "mozaika-pictures: %s\n", problem);
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "mozaika-pictures: %s\n", problem.toUtf8().constData());
     std::fputs(usageText().constData(), stderr);
     return 2;
 }
@@ -62,29 +63,36 @@ struct Request {
 };
 
 // The request, or the reason it is not one.
-std::optional<Request> parse(QStringList args, const char *&problem)
+std::optional<Request> parse(const QStringList &arguments, QString &problem, bool &help, bool &version)
 {
+    QCommandLineParser options;
+    options.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption library = install::libraryOption();
+    const QCommandLineOption square(QStringLiteral("square"), QStringLiteral("The square of the photo."),
+                                    QStringLiteral("X,Y,SIZE"));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This text."));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("The version."));
+    options.addOptions({library, square, helpOption, versionOption});
+    if (!options.parse(arguments))
+        return (problem = options.errorText()), std::nullopt;
+    help = options.isSet(helpOption);
+    version = options.isSet(versionOption);
+    if (help || version)
+        return std::nullopt;
     Request request;
-    if (!args.isEmpty() && args.first() == QLatin1String("--library")) {
-        if (args.size() < 2)
-            return (problem = "--library needs a folder"), std::nullopt;
-        request.library = args.at(1);
-        args = args.mid(2);
-    } else if (!args.isEmpty() && args.first().startsWith(QLatin1String("--library="))) {
-        request.library = args.takeFirst().mid(int(sizeof("--library=") - 1));
-    }
-    const qsizetype squareAt = args.indexOf(QStringLiteral("--square"));
-    if (squareAt >= 0) {
+    request.library = options.value(library);
+    if (options.isSet(square)) {
         static const QRegularExpression form(QStringLiteral("^(\\d{1,6}),(\\d{1,6}),(\\d{1,6})$"));
-        const QRegularExpressionMatch match = form.match(args.value(squareAt + 1));
+        const QRegularExpressionMatch match = form.match(options.value(square));
         if (!match.hasMatch())
-            return (problem = "--square needs X,Y,SIZE in pixels"), std::nullopt;
+            return (problem = QStringLiteral("--square needs X,Y,SIZE in pixels")), std::nullopt;
         request.square = QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
                                match.captured(3).toInt());
-        args.remove(squareAt, 2);
     }
+    QStringList args = options.positionalArguments();
     if (args.isEmpty())
-        return (problem = "no command"), std::nullopt;
+        return (problem = QStringLiteral("no command")), std::nullopt;
     request.command = args.takeFirst();
     request.args = args;
     const QString &c = request.command;
@@ -93,9 +101,10 @@ std::optional<Request> parse(QStringList args, const char *&problem)
                       (c == QLatin1String("remove") && args.size() == 2) ||
                       (c == QLatin1String("list") && args.size() <= 1);
     if (!known || !fits)
-        return (problem = known ? "wrong number of arguments" : "unknown command"), std::nullopt;
+        return (problem = known ? QStringLiteral("wrong number of arguments") : QStringLiteral("unknown command")),
+               std::nullopt;
     if (request.square && c != QLatin1String("add"))
-        return (problem = "--square goes with add"), std::nullopt;
+        return (problem = QStringLiteral("--square goes with add")), std::nullopt;
     return request;
 }
 
@@ -151,15 +160,15 @@ int main(int argc, char **argv)
     // Qt's image readers talk about colour profiles and such; a player needs
     // only our own words.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty())
+    if (QCoreApplication::arguments().size() < 2)
         return usage();
-    if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        std::fputs(usageText().constData(), stdout);
+    QString problem;
+    bool help = false, version = false;
+    const std::optional<Request> request = parse(QCoreApplication::arguments(), problem, help, version);
+    if (help || version) {
+        std::fputs(help ? usageText().constData() : "mozaika-pictures " MOZAIKA_VERSION "\n", stdout);
         return 0;
     }
-    const char *problem = nullptr;
-    const std::optional<Request> request = parse(args, problem);
     if (!request)
         return usage(problem);
     try {

@@ -25,8 +25,8 @@ int main(int argc, char **argv)
     const QString out = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
 
     const GameWindows windows = makeGameWindows(root);
-    TFm_Vivozad &menu = *windows.menu;
-    TFm_Diruriz_4x4 &puzzle = *windows.puzzle;
+    MenuWindow &menu = *windows.menu;
+    PuzzleWindow &puzzle = *windows.puzzle;
     QTest::qWait(100);
     menu.grab().save(out + "menu.png");
 

@@ -216,7 +216,7 @@ void Form::showEvent(QShowEvent *event)
         return;
     shownForms().removeAll(this);
     shownForms().append(this);
-    runHandler([this] { FormShow(); });
+    runHandler([this] { onShown(); });
     // The window made visible is the active one, with or without a window
     // manager to say so.
     bringToFront();

@@ -8,7 +8,7 @@
 // key-press events, the standard close button, timers that tick until their
 // handler stops them, and the standard error box. Controls are found by
 // name, ignoring letter case: the windows and their handlers carry the
-// game's own historic names (TFm_Vivozad, Im14_14DragDrop, ...).
+// game's own historic names (MenuWindow, onSlotDropped, ...).
 
 #include "core/board.h"
 #include "core/error.h"
@@ -86,7 +86,7 @@ public:
 
     // The show handler: runs each time the form is made visible, before it is
     // drawn; a failure is reported and the form is shown all the same.
-    virtual void FormShow() {}
+    virtual void onShown() {}
     // A control that always covers the whole client area (the background).
     void alignToClient(QWidget *control);
 

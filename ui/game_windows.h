@@ -6,16 +6,16 @@
 // menu turns opaque. The puzzle window's panels are built once the menu is
 // in view, or when a mode is chosen before that: nothing of them shows sooner.
 
-#include "ui/Diruriz_4x4.h"
-#include "ui/Vivozad.h"
+#include "ui/puzzle_window.h"
+#include "ui/menu_window.h"
 
 #include <memory>
 
 namespace mozaika::ui {
 
 struct GameWindows {
-    std::unique_ptr<TFm_Vivozad> menu;
-    std::unique_ptr<TFm_Diruriz_4x4> puzzle;
+    std::unique_ptr<MenuWindow> menu;
+    std::unique_ptr<PuzzleWindow> puzzle;
 };
 
 // `root` holds the Images tree; empty means the working directory.

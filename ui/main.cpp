@@ -139,7 +139,7 @@ int main(int argc, char **argv)
     mozaika::desktop::useRussianQtWords();
 
     const mozaika::ui::GameWindows windows = mozaika::ui::makeGameWindows();
-    mozaika::ui::TFm_Vivozad &menu = *windows.menu;
+    mozaika::ui::MenuWindow &menu = *windows.menu;
     // Another start asked for the game: the window in front comes forward;
     // the installer asks it to end.
     QObject::connect(one.get(), &OneCopy::requested, &menu, [&](const mozaika::install::Request &asked) {

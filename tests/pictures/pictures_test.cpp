@@ -241,6 +241,24 @@ TEST_F(PicturesCommand, AFailurePartWayLeavesTheLibraryAsItWas)
     EXPECT_EQ(treeSnapshot(tree.root()), withFile);
 }
 
+// The command line as Qt's parser reads it, the library's option shared with
+// the window: --library DIR and --library=DIR alike, --help and --version.
+TEST_F(PicturesCommand, TheLibraryIsNamedEitherWay)
+{
+    const Outcome spaced = run({QStringLiteral("--library"), tree.root(), QStringLiteral("list"), QStringLiteral("2x2")});
+    const Outcome joined = run({QStringLiteral("--library=") + tree.root(), QStringLiteral("list"), QStringLiteral("2x2")});
+    EXPECT_EQ(spaced.status, 0);
+    EXPECT_EQ(joined.status, 0);
+    EXPECT_EQ(joined.out, spaced.out);
+    EXPECT_TRUE(spaced.out.contains(QStringLiteral("Дом")));
+    const Outcome version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("mozaika-pictures 1."))) << version.out.toStdString();
+    const Outcome help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--library DIR")));
+}
+
 // One rule for names, the window's too (tests/support/name_cases.h).
 TEST_F(PicturesCommand, NamesFollowOneRuleOnEverySystem)
 {

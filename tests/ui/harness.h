@@ -71,8 +71,8 @@ protected:
 
     TempTree tree;
     ErrorRecorder errors;
-    std::unique_ptr<ui::TFm_Vivozad> menu;
-    std::unique_ptr<ui::TFm_Diruriz_4x4> puzzle;
+    std::unique_ptr<ui::MenuWindow> menu;
+    std::unique_ptr<ui::PuzzleWindow> puzzle;
     int terminations = 0;
 };
 

@@ -16,13 +16,13 @@ class Menu : public Windows {};
 
 TEST_F(Menu, StartsTransparentAndTurnsOpaqueWithItsLines)
 {
-    menu = std::make_unique<ui::TFm_Vivozad>(tree.root());
+    menu = std::make_unique<ui::MenuWindow>(tree.root());
     menu->show();
     EXPECT_EQ(menu->alphaBlendValue(), 0);
     EXPECT_TRUE(menuPart<ui::Timer>("Timer1")->isActive());
     EXPECT_EQ(menuPart<ui::Timer>("Timer1")->interval(), 10);
     EXPECT_TRUE(menuPart<ui::ImageControl>("Im_p_4x4_lines1")->content().bitmap.isNull());
-    puzzle = std::make_unique<ui::TFm_Diruriz_4x4>(tree.root());
+    puzzle = std::make_unique<ui::PuzzleWindow>(tree.root());
     menu->puzzle = puzzle.get();
     EXPECT_FALSE(puzzle->isVisible());
     EXPECT_EQ(puzzle->alphaBlendValue(), 255);
@@ -44,10 +44,10 @@ TEST_F(Menu, RunsItsStepAfterAppearingOnceOpaqueOrAtTheFirstMode)
     int made = 0;
     const auto makePuzzle = [&] {
         ++made;
-        puzzle = std::make_unique<ui::TFm_Diruriz_4x4>(tree.root());
+        puzzle = std::make_unique<ui::PuzzleWindow>(tree.root());
         menu->own(puzzle.get());
     };
-    menu = std::make_unique<ui::TFm_Vivozad>(tree.root());
+    menu = std::make_unique<ui::MenuWindow>(tree.root());
     menu->afterAppearing([&] {
         EXPECT_EQ(menu->alphaBlendValue(), 255) << "made before the menu was in view";
         makePuzzle();
@@ -59,10 +59,10 @@ TEST_F(Menu, RunsItsStepAfterAppearingOnceOpaqueOrAtTheFirstMode)
     EXPECT_EQ(made, 1);
 
     puzzle.reset();
-    menu = std::make_unique<ui::TFm_Vivozad>(tree.root());
+    menu = std::make_unique<ui::MenuWindow>(tree.root());
     menu->afterAppearing(makePuzzle);
     menu->show();
-    menu->Im_2x2Click(nullptr); // before the first tick
+    menu->onModeButtonClicked(*findMode(QStringLiteral("Im_2x2"))); // before the first tick
     ASSERT_EQ(made, 2);
     EXPECT_TRUE(puzzle->isVisible());
     EXPECT_EQ(puzzle->settings(), findMode(QStringLiteral("Im_2x2"))->settings);

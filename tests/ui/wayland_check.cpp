@@ -4,8 +4,8 @@
 // on the way fails it, as does a game that did not happen.
 //   wayland_check <folder holding Images>
 
-#include "ui/Diruriz_4x4.h"
-#include "ui/Vivozad.h"
+#include "ui/puzzle_window.h"
+#include "ui/menu_window.h"
 
 #include <QApplication>
 #include <QTest>
@@ -49,9 +49,9 @@ int main(int argc, char **argv)
     setupAppearance();
     const QString root = QString::fromLocal8Bit(argv[1]);
 
-    TFm_Vivozad menu(root);
+    MenuWindow menu(root);
     menu.show();
-    TFm_Diruriz_4x4 puzzle(root);
+    PuzzleWindow puzzle(root);
     menu.puzzle = &puzzle;
     if (!QTest::qWaitForWindowExposed(&menu) || !QTest::qWaitFor([&] { return menu.alphaBlendValue() == 255; }))
         return fail("the menu did not appear");

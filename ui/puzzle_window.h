@@ -7,21 +7,21 @@
 
 namespace mozaika::ui {
 
-// The names are the game's own historic names. A handler serves many
-// controls and is named after one of them: Im14_14DragDrop takes the drops on
-// all 116 slots of the six panels, ComboBox4Change the picks of all six lists.
-class TFm_Diruriz_4x4 : public Form {
+// One set of handlers serves all six panels: onSlotDropped takes the drops on
+// all 116 slots, onPictureChosen the picks of all six lists. The controls
+// carry the game's own historic names (Panel2, ComboBox_Pov3, Im14_7, ...).
+class PuzzleWindow : public Form {
     Q_OBJECT
 
 public:
     // `root` holds the Images tree; empty means the working directory.
-    explicit TFm_Diruriz_4x4(const QString &root = QString());
+    explicit PuzzleWindow(const QString &root = QString());
     // The same, with its background checked elsewhere (see backgroundCheck).
-    TFm_Diruriz_4x4(const QString &root, std::function<void()> backgroundChecked);
+    PuzzleWindow(const QString &root, std::function<void()> backgroundChecked);
     // Starts checking the window's background on another thread, at once:
     // the result throws what loading the background would throw.
     static std::function<void()> backgroundCheck(const QString &root);
-    ~TFm_Diruriz_4x4() override;
+    ~PuzzleWindow() override;
 
     Board &board() { return board_; }
     ModeSettings &settings() { return board_.settings; }
@@ -37,15 +37,15 @@ public:
     void enterMode(const ModeSettings &row);
 
     // Handlers; one set serves all six panels, reading only the mode's settings.
-    void FormCreate();
-    void FormShow() override;
-    void Timer1Timer();
-    void ComboBox4Change(ComboBox *sender);
-    void ComboBox4KeyPress(ComboBox *sender, QChar &key);
-    bool Im14_14DragOver(ImageControl *sender, ImageControl *source);
-    void Im14_14DragDrop(ImageControl *sender, ImageControl *source);
-    void ImP12_4MouseDown(ImageControl *sender, Qt::MouseButton button);
-    void Image2Click(ImageControl *sender);
+    void onCreated();
+    void onShown() override;
+    void onAppearingTick();
+    void onPictureChosen(ComboBox *sender);
+    void onListKeyPress(ComboBox *sender, QChar &key);
+    bool acceptsSlotDrag(ImageControl *sender, ImageControl *source);
+    void onSlotDropped(ImageControl *sender, ImageControl *source);
+    void onSlotPressed(ImageControl *sender, Qt::MouseButton button);
+    void onBackClicked(ImageControl *sender);
 
 private:
     void buildPanel(const ModeRow &row);

@@ -1,8 +1,8 @@
 // The menu window: six mode buttons and the exit button on a centred panel.
 
-#include "ui/Vivozad.h"
+#include "ui/menu_window.h"
 
-#include "ui/Diruriz_4x4.h"
+#include "ui/puzzle_window.h"
 #include "ui/window_system.h"
 
 #include <QCloseEvent>
@@ -13,7 +13,7 @@
 
 namespace mozaika::ui {
 
-TFm_Vivozad::TFm_Vivozad(const QString &root) : Form(QStringLiteral("Fm_Vivozad")), library_(root)
+MenuWindow::MenuWindow(const QString &root) : Form(QStringLiteral("Fm_Vivozad")), library_(root)
 {
     // The task bar's entry for the game, and what the installer looks for
     // to close a running game.
@@ -35,27 +35,22 @@ TFm_Vivozad::TFm_Vivozad(const QString &root) : Form(QStringLiteral("Fm_Vivozad"
     title->loadBuiltIn(artwork::kTitle);
     new ImageControl(panel, QStringLiteral("Im_p_4x4_lines1"), geometry::kMenuLineTop);
 
-    // The click handlers, in the order of the mode table.
-    using Handler = void (TFm_Vivozad::*)(ImageControl *);
-    const std::array<Handler, kModeCount> handlers{&TFm_Vivozad::Im_2x2Click,         &TFm_Vivozad::Im_3x3Click,
-                                                   &TFm_Vivozad::Im_4x4Click,         &TFm_Vivozad::Im_povorot_2x2Click,
-                                                   &TFm_Vivozad::Im_povorot_3x3Click, &TFm_Vivozad::Im_povorot_4x4Click};
     for (const ModeRow &row : modeTable()) {
-        const std::size_t i = rowIndex(row);
-        auto *button = new ImageControl(panel, row.button, QRect(geometry::kModeButtons[i], geometry::kModeButton));
+        auto *button = new ImageControl(panel, row.button,
+                                        QRect(geometry::kModeButtons[rowIndex(row)], geometry::kModeButton));
         button->loadBuiltIn(artwork::modePicture(row.settings.GridLast));
         button->setHandCursor();
-        button->onClick = [this, handler = handlers[i]](ImageControl *sender) { (this->*handler)(sender); };
+        button->onClick = [this, &row](ImageControl *) { onModeButtonClicked(row); };
     }
     new CloseButton(panel, QStringLiteral("BitBtn1"), geometry::kExitButton, QStringLiteral("Выход"));
     new ImageControl(panel, QStringLiteral("Im_4x4_lines5"), geometry::kMenuLineBottom);
 
     timer_ = new Timer(this, QStringLiteral("Timer1"), 10, true);
-    timer_->onTimer = [this] { Timer1Timer(); };
-    runHandler([this] { FormCreate(); });
+    timer_->onTimer = [this] { onAppearingTick(); };
+    runHandler([this] { onCreated(); });
 }
 
-void TFm_Vivozad::own(TFm_Diruriz_4x4 *puzzleWindow)
+void MenuWindow::own(PuzzleWindow *puzzleWindow)
 {
     puzzle = puzzleWindow;
     // Windows makes it an owned window, which has no task bar button of its
@@ -68,26 +63,26 @@ void TFm_Vivozad::own(TFm_Diruriz_4x4 *puzzleWindow)
         own->setTransientParent(windowHandle());
 }
 
-void TFm_Vivozad::afterAppearing(std::function<void()> step) { afterAppearing_ = std::move(step); }
+void MenuWindow::afterAppearing(std::function<void()> step) { afterAppearing_ = std::move(step); }
 
-void TFm_Vivozad::runAfterAppearing()
+void MenuWindow::runAfterAppearing()
 {
     if (const auto step = std::exchange(afterAppearing_, nullptr))
         step();
 }
 
-void TFm_Vivozad::FormCreate() { fon_->loadFromFile(library_.fixed(paths::kBackground)); }
+void MenuWindow::onCreated() { fon_->loadFromFile(library_.fixed(paths::kBackground)); }
 
-void TFm_Vivozad::closeEvent(QCloseEvent *event)
+void MenuWindow::closeEvent(QCloseEvent *event)
 {
     Form::closeEvent(event);
     if (event->isAccepted() && onTerminate)
         onTerminate();
 }
 
-void TFm_Vivozad::FormShow() { component<Panel>(QStringLiteral("Panel"))->move(geometry::panelOrigin(screenSize())); }
+void MenuWindow::onShown() { component<Panel>(QStringLiteral("Panel"))->move(geometry::panelOrigin(screenSize())); }
 
-void TFm_Vivozad::Timer1Timer()
+void MenuWindow::onAppearingTick()
 {
     timer_->stop();
     const auto opaque = qScopeGuard([this] {
@@ -102,17 +97,10 @@ void TFm_Vivozad::Timer1Timer()
     component<ImageControl>(QStringLiteral("Im_4x4_lines5"))->loadFromFile(line);
 }
 
-void TFm_Vivozad::Im_2x2Click(ImageControl *) { chooseMode(QStringLiteral("Im_2x2")); }
-void TFm_Vivozad::Im_3x3Click(ImageControl *) { chooseMode(QStringLiteral("Im_3x3")); }
-void TFm_Vivozad::Im_4x4Click(ImageControl *) { chooseMode(QStringLiteral("Im_4x4")); }
-void TFm_Vivozad::Im_povorot_2x2Click(ImageControl *) { chooseMode(QStringLiteral("Im_povorot_2x2")); }
-void TFm_Vivozad::Im_povorot_3x3Click(ImageControl *) { chooseMode(QStringLiteral("Im_povorot_3x3")); }
-void TFm_Vivozad::Im_povorot_4x4Click(ImageControl *) { chooseMode(QStringLiteral("Im_povorot_4x4")); }
-
-void TFm_Vivozad::chooseMode(const QString &button)
+void MenuWindow::onModeButtonClicked(const ModeRow &row)
 {
     runAfterAppearing();
-    puzzle->enterMode(findMode(button)->settings);
+    puzzle->enterMode(row.settings);
 }
 
 } // namespace mozaika::ui

@@ -6,21 +6,21 @@
 
 namespace mozaika::ui {
 
-class TFm_Diruriz_4x4;
+class PuzzleWindow;
 
-// The names (TFm_Vivozad, Im_2x2Click, Timer1Timer, ...) are the game's own
-// historic names; the tests find the controls by their names.
-class TFm_Vivozad : public Form {
+// Its controls carry the game's own historic names (Im_2x2, BitBtn1, ...):
+// the tests find them by those names.
+class MenuWindow : public Form {
     Q_OBJECT
 
 public:
-    explicit TFm_Vivozad(const QString &root = QString());
+    explicit MenuWindow(const QString &root = QString());
 
     // The puzzle window, created after the menu.
-    TFm_Diruriz_4x4 *puzzle = nullptr;
+    PuzzleWindow *puzzle = nullptr;
     // Takes the puzzle window as the menu's own: the system then shows one
     // task bar entry for the game, and the puzzle window stays above the menu.
-    void own(TFm_Diruriz_4x4 *puzzleWindow);
+    void own(PuzzleWindow *puzzleWindow);
     // Runs `step` once the menu has appeared (after its first tick), or at
     // once should a mode be chosen before that: the game makes its puzzle
     // window there, so that the menu is in view sooner.
@@ -28,22 +28,20 @@ public:
     // Ends the program when the menu is closed.
     std::function<void()> onTerminate = [] { QCoreApplication::quit(); };
 
-    void FormCreate();
-    void FormShow() override;
-    void Timer1Timer();
-    void Im_2x2Click(ImageControl *sender);
-    void Im_3x3Click(ImageControl *sender);
-    void Im_4x4Click(ImageControl *sender);
-    void Im_povorot_2x2Click(ImageControl *sender);
-    void Im_povorot_3x3Click(ImageControl *sender);
-    void Im_povorot_4x4Click(ImageControl *sender);
+    // Loads the background as the window is made.
+    void onCreated();
+    // Centres the panel as the window is shown.
+    void onShown() override;
+    // The first tick after the window is shown: its lines, then opaque.
+    void onAppearingTick();
+    // A mode button: the puzzle window enters the button's mode. One handler
+    // for all six buttons, each with its own row.
+    void onModeButtonClicked(const ModeRow &row);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // What every mode button does, with its own row.
-    void chooseMode(const QString &button);
     void runAfterAppearing();
 
     std::function<void()> afterAppearing_;

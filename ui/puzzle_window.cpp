@@ -1,7 +1,7 @@
 // The puzzle window: six mode panels built from one template, and one set of
 // handlers that serves them all.
 
-#include "ui/Diruriz_4x4.h"
+#include "ui/puzzle_window.h"
 
 #include "core/layout.h"
 #include "core/picture.h"
@@ -45,9 +45,9 @@ QString named(const char *latin1) { return QString::fromLatin1(latin1); }
 
 } // namespace
 
-TFm_Diruriz_4x4::TFm_Diruriz_4x4(const QString &root) : TFm_Diruriz_4x4(root, nullptr) {}
+PuzzleWindow::PuzzleWindow(const QString &root) : PuzzleWindow(root, nullptr) {}
 
-std::function<void()> TFm_Diruriz_4x4::backgroundCheck(const QString &root)
+std::function<void()> PuzzleWindow::backgroundCheck(const QString &root)
 {
     const FilePath background = Library(root).fixed(paths::kBackground);
     auto checked = std::make_shared<std::future<void>>(
@@ -55,7 +55,7 @@ std::function<void()> TFm_Diruriz_4x4::backgroundCheck(const QString &root)
     return [checked] { checked->get(); };
 }
 
-TFm_Diruriz_4x4::TFm_Diruriz_4x4(const QString &root, std::function<void()> backgroundChecked)
+PuzzleWindow::PuzzleWindow(const QString &root, std::function<void()> backgroundChecked)
     : Form(QStringLiteral("Fm_Diruriz_4x4")), board_(root), backgroundChecked_(std::move(backgroundChecked))
 {
     setWindowTitle(QStringLiteral("Мозаика — игра"));
@@ -64,17 +64,17 @@ TFm_Diruriz_4x4::TFm_Diruriz_4x4(const QString &root, std::function<void()> back
     alignToClient(fon_);
     fon_->setStretch(true);
     timer_ = new Timer(this, QStringLiteral("Timer1"), 10, false);
-    timer_->onTimer = [this] { Timer1Timer(); };
-    runHandler([this] { FormCreate(); });
+    timer_->onTimer = [this] { onAppearingTick(); };
+    runHandler([this] { onCreated(); });
 }
 
-TFm_Diruriz_4x4::~TFm_Diruriz_4x4()
+PuzzleWindow::~PuzzleWindow()
 {
     // The slot controls show the board's slots: they go before the board does.
     qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
-void TFm_Diruriz_4x4::buildPanels()
+void PuzzleWindow::buildPanels()
 {
     if (panelsBuilt_)
         return;
@@ -83,7 +83,7 @@ void TFm_Diruriz_4x4::buildPanels()
         buildPanel(row);
 }
 
-void TFm_Diruriz_4x4::buildPanel(const ModeRow &row)
+void PuzzleWindow::buildPanel(const ModeRow &row)
 {
     const ModeSettings &m = row.settings;
     const PanelNames &names = kPanelNames[rowIndex(row)];
@@ -103,8 +103,8 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row)
     auto *combo = new ComboBox(panel, m.ComboName, geometry::kPictureList);
     combo->setFont(pixelFont(kDialogFont, kPictureListPixels, true));
     combo->setColours(SkyBlue, ListText);
-    combo->onChange = [this](ComboBox *sender) { ComboBox4Change(sender); };
-    combo->onKeyPress = [this](ComboBox *sender, QChar &key) { ComboBox4KeyPress(sender, key); };
+    combo->onChange = [this](ComboBox *sender) { onPictureChosen(sender); };
+    combo->onKeyPress = [this](ComboBox *sender, QChar &key) { onListKeyPress(sender, key); };
 
     const bool rotation = m.rotates();
     const std::vector<SlotPlace> places = slotPlaces(row);
@@ -117,10 +117,10 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row)
             auto *slot = new ImageControl(panel, place.name, place.rect);
             slot->bind(board_.find(place.name));
             slot->dragAutomatic = true;
-            slot->onDragOver = [this](ImageControl *s, ImageControl *src) { return Im14_14DragOver(s, src); };
-            slot->onDragDrop = [this](ImageControl *s, ImageControl *src) { Im14_14DragDrop(s, src); };
+            slot->onDragOver = [this](ImageControl *s, ImageControl *src) { return acceptsSlotDrag(s, src); };
+            slot->onDragDrop = [this](ImageControl *s, ImageControl *src) { onSlotDropped(s, src); };
             if (rotation)
-                slot->onMouseDown = [this](ImageControl *s, Qt::MouseButton b) { ImP12_4MouseDown(s, b); };
+                slot->onMouseDown = [this](ImageControl *s, Qt::MouseButton b) { onSlotPressed(s, b); };
         }
     }
     for (int i = 1; i <= 3; ++i)
@@ -134,11 +134,11 @@ void TFm_Diruriz_4x4::buildPanel(const ModeRow &row)
     auto *back = new ImageControl(panel, named(names.back), geometry::kBackPicture);
     back->loadBuiltIn(artwork::kBack);
     back->setHandCursor();
-    back->onClick = [this](ImageControl *sender) { Image2Click(sender); };
+    back->onClick = [this](ImageControl *sender) { onBackClicked(sender); };
     addLine(4);
 }
 
-void TFm_Diruriz_4x4::enterMode(const ModeSettings &row)
+void PuzzleWindow::enterMode(const ModeSettings &row)
 {
     buildPanels();
     ModeSettings &s = settings();
@@ -162,7 +162,7 @@ void TFm_Diruriz_4x4::enterMode(const ModeSettings &row)
     timer_->start();
 }
 
-void TFm_Diruriz_4x4::FormCreate()
+void PuzzleWindow::onCreated()
 {
     // PictureBitmap belongs to the board and exists whatever happens here.
     // The background is checked now and drawn at the window's size when a
@@ -174,7 +174,7 @@ void TFm_Diruriz_4x4::FormCreate()
         fon_->loadFromFileWhenShown(background);
 }
 
-void TFm_Diruriz_4x4::FormShow()
+void PuzzleWindow::onShown()
 {
     const ModeSettings &m = settings();
     auto *combo = component<ComboBox>(m.ComboName);
@@ -195,7 +195,7 @@ void TFm_Diruriz_4x4::FormShow()
     board_.Blank();
 }
 
-void TFm_Diruriz_4x4::Timer1Timer()
+void PuzzleWindow::onAppearingTick()
 {
     timer_->stop();
     // Whatever happens, the window does not stay invisible.
@@ -206,27 +206,27 @@ void TFm_Diruriz_4x4::Timer1Timer()
             ->loadFromFile(board_.library().fixed(*kLinePictures[i]));
 }
 
-void TFm_Diruriz_4x4::ComboBox4Change(ComboBox *sender)
+void PuzzleWindow::onPictureChosen(ComboBox *sender)
 {
     board_.Deal(sender->selectedEntry());
     component<Panel>(settings().PanelName)->setFocus();
 }
 
-void TFm_Diruriz_4x4::ComboBox4KeyPress(ComboBox *, QChar &key) { key = QChar(); }
+void PuzzleWindow::onListKeyPress(ComboBox *, QChar &key) { key = QChar(); }
 
-bool TFm_Diruriz_4x4::Im14_14DragOver(ImageControl *, ImageControl *source) { return source != nullptr; }
+bool PuzzleWindow::acceptsSlotDrag(ImageControl *, ImageControl *source) { return source != nullptr; }
 
-void TFm_Diruriz_4x4::Im14_14DragDrop(ImageControl *sender, ImageControl *source)
+void PuzzleWindow::onSlotDropped(ImageControl *sender, ImageControl *source)
 {
     board_.Swap(sender->content(), source->content());
 }
 
-void TFm_Diruriz_4x4::ImP12_4MouseDown(ImageControl *sender, Qt::MouseButton button)
+void PuzzleWindow::onSlotPressed(ImageControl *sender, Qt::MouseButton button)
 {
     if (button == Qt::RightButton)
         board_.Turn(sender->content());
 }
 
-void TFm_Diruriz_4x4::Image2Click(ImageControl *) { close(); }
+void PuzzleWindow::onBackClicked(ImageControl *) { close(); }
 
 } // namespace mozaika::ui
