@@ -5,6 +5,7 @@
 #include "core/decoders.h"
 
 #include "core/error.h"
+#include "system/jump.h"
 #include "system/system.h"
 
 #include <QTransform>
@@ -29,16 +30,6 @@ namespace {
     throw GameError(QStringLiteral("JPEG error #%1").arg(code),
                     tooLarge ? GameError::Kind::TooLarge : GameError::Kind::Other);
 }
-
-// libjpeg reports errors through a callback that must not return: it jumps
-// back to the decoder. MinGW's setjmp asks Windows's longjmp to unwind the
-// frames in between as an exception would, which GCC's frames do not survive;
-// without a frame to unwind to, it restores the registers only, as elsewhere.
-#if defined(__MINGW32__)
-#define MOZAIKA_SETJMP(buffer) _setjmp(buffer, nullptr)
-#else
-#define MOZAIKA_SETJMP(buffer) setjmp(buffer)
-#endif
 
 struct JpegErrorManager {
     jpeg_error_mgr pub;

@@ -354,8 +354,7 @@ bool PicturesWindow::busy() const { return removing_ != nullptr || (dialog_ && d
 
 void PicturesWindow::play()
 {
-    const QString program = gameFolder_ + QStringLiteral("/mozaika") +
-                            (QSysInfo::productType() == QLatin1String("windows") ? QStringLiteral(".exe") : QString());
+    const QString program = gameFolder_ + QLatin1Char('/') + sys::programFileName(QStringLiteral("mozaika"));
     // An installed game finds the player's folder itself; any other plays
     // where it is started, so it starts in this library; the arguments name
     // a library the game would not choose itself.

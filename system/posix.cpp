@@ -454,6 +454,8 @@ void sleepMs(int milliseconds)
 
 QString programFile() { return linkTarget(QStringLiteral("/proc/self/exe")); }
 
+QString programFileName(const QString &name) { return name; }
+
 QString userDataFolder(QString &problem)
 {
     // A relative XDG_DATA_HOME is to be ignored, as the XDG specification says.

@@ -223,6 +223,9 @@ void sleepMs(int milliseconds);
 
 // The running program's own file, with links resolved; empty when unknown.
 QString programFile();
+// The file name of the program called `name` on this system ("mozaika.exe"
+// on Windows).
+QString programFileName(const QString &name);
 // Where programs keep their players' data: $XDG_DATA_HOME or ~/.local/share
 // on Unix, %LOCALAPPDATA% on Windows. Empty when there is none, with the
 // reason in `problem`.

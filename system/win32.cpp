@@ -611,6 +611,8 @@ void endProgram(qint64 id)
 
 void sleepMs(int milliseconds) { Sleep(DWORD(std::max(milliseconds, 0))); }
 
+QString programFileName(const QString &name) { return name + QStringLiteral(".exe"); }
+
 QString programFile()
 {
     std::wstring buffer(32768, L'\0');

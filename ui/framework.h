@@ -12,11 +12,13 @@
 
 #include "core/board.h"
 #include "core/error.h"
+#include "system/system.h"
 #include "ui/appearance.h"
 #include "ui/geometry.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHash>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -60,6 +62,23 @@ void setupAppearance();
 
 // ---- controls -------------------------------------------------------------------
 
+// The picture files a window has decoded, each for the size it was shown at:
+// a window shows the same lines at every visit, and a file that has not
+// changed since it was decoded for the same need is not decoded again.
+class DecodedPictures {
+public:
+    // The picture file decoded for a control of `size`, shown unscaled or
+    // stretched. Throws GameError as loadPictureFor does.
+    QImage load(const FilePath &path, QSize size, bool stretched);
+
+private:
+    struct Decoded {
+        sys::Stamp stamp;
+        QImage picture;
+    };
+    QHash<QString, Decoded> decoded_;
+};
+
 // A top-level window: no border, covering the whole screen, with an opacity of
 // 0 to 255 (where the platform cannot make a window see-through, the value is
 // kept and the window simply shows).
@@ -90,6 +109,9 @@ public:
     // A control that always covers the whole client area (the background).
     void alignToClient(QWidget *control);
 
+    // The picture files this window has decoded.
+    DecodedPictures &decodedPictures() { return decoded_; }
+
     // Any control of the form by name, ignoring letter case; nullptr when none.
     QObject *findComponent(const QString &name) const;
     template <class T> T *component(const QString &name) const
@@ -107,6 +129,7 @@ protected:
 private:
     int alpha_ = 255;
     QWidget *clientControl_ = nullptr;
+    DecodedPictures decoded_;
 };
 
 // A panel with a raised inner and a lowered outer bevel.

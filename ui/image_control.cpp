@@ -52,22 +52,11 @@ void ImageControl::setStretch(bool stretch)
     contentChanged();
 }
 
-namespace {
-
-// A picture file decoded for a control of this size, shown unscaled or
-// stretched. Both windows show the same lines, again at every visit: a file
-// that has not changed since it was decoded for the same need is not decoded
-// again.
-QImage loadSharedPicture(const FilePath &path, QSize size, bool stretched)
+QImage DecodedPictures::load(const FilePath &path, QSize size, bool stretched)
 {
-    struct Decoded {
-        sys::Stamp stamp;
-        QImage picture;
-    };
-    static QHash<QString, Decoded> decoded;
     const sys::Stamp stamp = sys::stampOf(path.native);
     const QString key = QStringLiteral("%1 %2x%3 %4").arg(path.native).arg(size.width()).arg(size.height()).arg(stretched);
-    Decoded &known = decoded[key];
+    Decoded &known = decoded_[key];
     if (stamp.size < 0 || stamp != known.stamp) {
         known = Decoded{};
         // No more of the picture than the control shows: a background larger
@@ -78,11 +67,10 @@ QImage loadSharedPicture(const FilePath &path, QSize size, bool stretched)
     return known.picture;
 }
 
-} // namespace
-
 void ImageControl::loadFromFile(const FilePath &path)
 {
-    slot_->bitmap = loadSharedPicture(path, size(), stretch_);
+    auto *form = qobject_cast<Form *>(window());
+    slot_->bitmap = form ? form->decodedPictures().load(path, size(), stretch_) : loadPictureFor(path, size(), stretch_);
     slot_->notify();
 }
 
