@@ -4,10 +4,13 @@
 //   Swap  - writing and reading back the same scratch bitmap with plain file I/O;
 //   Turn  - the naive per-pixel turn through QImage::pixel/setPixel, and a plain
 //           memory copy of the tile.
+//   PhotoPreview - a 24-megapixel photo read for «Новые картинки» (decoded
+//           smaller by libjpeg), beside its full decoding as the floor.
 // After the runs a table gives each operation as a ratio to its floors.
 
 #include "core/allocator.h"
 #include "core/board.h"
+#include "core/own_pictures.h"
 #include "tests/support/fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -163,6 +166,36 @@ BENCHMARK(Turn)->Apply(modes);
 BENCHMARK(TurnFloor_PerPixel)->Apply(modes);
 BENCHMARK(TurnFloor_MemoryCopy)->Apply(modes);
 
+// A 24-megapixel photo (6000 x 4000), as a camera makes it.
+const QString &bigPhoto()
+{
+    static const QString path = [] {
+        const QString file = bench().tree.path("photo-24mp.jpg");
+        bench().tree.write("photo-24mp.jpg", test::jpegBytes(test::coordPicture(6000, 4000)));
+        return file;
+    }();
+    return path;
+}
+
+// What the adding dialog reads to show a photo (the shorter side at least
+// twice the picture's edge).
+void PhotoPreview(benchmark::State &state)
+{
+    const QString &path = bigPhoto();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pictures::readPhoto(path, 2 * kPictureEdge));
+}
+
+void PhotoPreviewFloor_FullDecode(benchmark::State &state)
+{
+    const QString &path = bigPhoto();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pictures::readPhoto(path));
+}
+
+BENCHMARK(PhotoPreview)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(PhotoPreviewFloor_FullDecode)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // Keeps the median time of every benchmark while the console shows the runs.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -202,6 +235,11 @@ void printRatios(const std::map<std::string, double> &m)
         std::printf("\n");
     }
     std::printf("Targets: Deal/decode <= 1.5, Swap/file I/O <= 1.5, per-pixel turn/Turn >= 30, Turn/memory copy <= 3.\n");
+    const auto preview = m.find("PhotoPreview/"), full = m.find("PhotoPreviewFloor_FullDecode/");
+    if (preview != m.end() && full != m.end())
+        std::printf("A 24-megapixel photo shown in «Новые картинки»: %.0f ms, its full decoding %.0f ms "
+                    "(target: 200 ms).\n",
+                    preview->second, full->second);
 }
 
 } // namespace

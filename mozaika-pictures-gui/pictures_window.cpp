@@ -101,14 +101,18 @@ QString picturesFolder()
 }
 
 // The picture's sample, small, for its row.
-QIcon thumbnailOf(const Library &library, const ModeSettings &mode, const QString &entry)
+QIcon thumbnailOf(const Library &library, const ModeSettings &mode, const QString &entry, qreal ratio)
 {
+    // At the screen's own pixels: not stretched from fewer on a scaled screen.
+    const QSize side = QSize(kThumbnail, kThumbnail) * ratio;
     try {
-        const QImage sample = loadPicture(library.sample(mode.PictureFolder, entry));
-        return QIcon(QPixmap::fromImage(
-            sample.scaled(kThumbnail, kThumbnail, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        QImage small = loadPicture(library.sample(mode.PictureFolder, entry))
+                           .scaled(side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        small.setDevicePixelRatio(ratio);
+        return QIcon(QPixmap::fromImage(small));
     } catch (const GameError &) {
-        QPixmap blank(kThumbnail, kThumbnail);
+        QPixmap blank(side);
+        blank.setDevicePixelRatio(ratio);
         blank.fill(Qt::lightGray);
         return QIcon(blank);
     }
@@ -135,6 +139,9 @@ PicturesWindow::PicturesWindow(const QString &library, const QString &installedI
     pictures_->setObjectName(QStringLiteral("pictures"));
     pictures_->setIconSize(QSize(kThumbnail, kThumbnail));
     pictures_->setUniformItemSizes(true);
+    // Long names shortened in the middle; the whole name in the tooltip.
+    pictures_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pictures_->setTextElideMode(Qt::ElideMiddle);
     addButton_ = new QPushButton(QStringLiteral("&Добавить фото…"), this);
     addButton_->setObjectName(QStringLiteral("add"));
     removeButton_ = new QPushButton(QStringLiteral("&Удалить"), this);
@@ -255,12 +262,12 @@ void PicturesWindow::refresh()
     const Library library(library_);
     for (const QString &entry : std::as_const(entries)) {
         const bool own = !gamesOwn.contains(entry);
-        auto *item = new QListWidgetItem(thumbnailOf(library, mode, entry),
+        auto *item = new QListWidgetItem(thumbnailOf(library, mode, entry, devicePixelRatioF()),
                                          own ? entry : entry + QStringLiteral("   (из игры)"), pictures_);
         item->setData(kOwnRole, own);
         item->setData(kNameRole, entry);
-        if (!own)
-            item->setToolTip(QStringLiteral("Эта картинка пришла вместе с игрой, её не удалить."));
+        item->setToolTip(own ? entry
+                             : entry + QStringLiteral("\nЭта картинка пришла вместе с игрой, её не удалить."));
         if (entry == kept)
             pictures_->setCurrentItem(item);
     }
