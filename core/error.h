@@ -48,6 +48,11 @@ inline QString bitmapNotValid() { return QStringLiteral("Bitmap image is not val
 inline QString componentNotFound(const QString &name) { return QStringLiteral("Component %1 not found").arg(name); }
 // With the system's reason for the failure just met.
 QString cannotRemove(const QString &path);
+// A picture of the player's own that is not added, and why.
+inline QString cannotAdd(const QString &name, const QString &why)
+{
+    return QStringLiteral("Cannot add \"%1\": %2").arg(name, why);
+}
 } // namespace words
 
 } // namespace mozaika

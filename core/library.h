@@ -22,6 +22,13 @@ inline const QString kLines2 = QStringLiteral("Images/lines2.bmp");
 inline const QString kLines3 = QStringLiteral("Images/lines3.bmp");
 inline const QString kScratch = QStringLiteral("Images\\Diruriz\\buf.bmp");
 inline const QString kListName = QStringLiteral("Spisok.txt");
+// The files the programs keep in a library beside Images, hidden, all
+// beginning so: the library's lock, the record of a change in progress, the
+// record of the player's folder's copies.
+inline const QString kHiddenPrefix = QStringLiteral(".mozaika-");
+inline const QString kLockName = kHiddenPrefix + QStringLiteral("lock");
+inline const QString kChangeRecordName = kHiddenPrefix + QStringLiteral("change");
+inline const QString kCopyRecordName = kHiddenPrefix + QStringLiteral("copies");
 // Beside each list, in the same format, the names of the pictures that came
 // with the game: they are marked and kept in every library that has them
 // (installed, portable, or named with --library).

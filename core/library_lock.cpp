@@ -4,13 +4,14 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/library.h"
 
 namespace mozaika {
 
 namespace {
 
-QString lockFile(const QString &root) { return root + QStringLiteral("/.mozaika-lock"); }
-QString recordFile(const QString &root) { return root + QStringLiteral("/.mozaika-change"); }
+QString lockFile(const QString &root) { return root + QLatin1Char('/') + paths::kLockName; }
+QString recordFile(const QString &root) { return root + QLatin1Char('/') + paths::kChangeRecordName; }
 
 constexpr QLatin1String kRecordHeading("mozaika change 1\n");
 // A record names one change of one list entry; more than this is no record.

@@ -360,9 +360,8 @@ void finishPendingChange(const QString &root)
         return;
     const ModeSettings *mode = modeOfFolder(intent->mode);
     if (!mode || (intent->action != QLatin1String("add") && intent->action != QLatin1String("remove")))
-        refuse(QStringLiteral("Cannot finish a change left in %1: it names an unknown change; remove %1/.mozaika-change "
-                              "by hand")
-                   .arg(root));
+        refuse(QStringLiteral("Cannot finish a change left in %1: it names an unknown change; remove %1/%2 by hand")
+                   .arg(root, paths::kChangeRecordName));
     const ModeFolder folder(root, *mode);
     const QString name = list::decode(intent->entry);
     // The list is the one step that publishes a change: as it is now, the
@@ -451,24 +450,24 @@ std::unique_ptr<Writer> Writer::ifWritable(const QString &root)
 void Writer::add(const ModeSettings &mode, const QString &name, const NewPicture &picture)
 {
     if (const QString problem = nameProblem(name); !problem.isEmpty())
-        refuse(QStringLiteral("Cannot add \"%1\": %2").arg(name, problem), Kind::NameUnusable);
+        refuse(words::cannotAdd(name, problem), Kind::NameUnusable);
     const QByteArray entry = *list::encode(name);
     const ModeFolder folder(root_, mode);
     const QByteArray list = folder.listBytes();
     for (const QString &other : list::entriesOf(list, true))
         if (sameName(other, name))
-            refuse(QStringLiteral("Cannot add \"%1\": the %2 list already has \"%3\"").arg(name, folder.name, other),
+            refuse(words::cannotAdd(name, QStringLiteral("the %1 list already has \"%2\"").arg(folder.name, other)),
                    Kind::NameTaken);
     for (const QString &file : {folder.picture(name), folder.sample(name)})
         if (somethingAt(file))
-            refuse(QStringLiteral("Cannot add \"%1\": %2 is already there").arg(name, file), Kind::NameTaken);
+            refuse(words::cannotAdd(name, QStringLiteral("%1 is already there").arg(file)), Kind::NameTaken);
 
     const QByteArray newList = list::withEntry(list, entry);
 
     // The mode's folder, and Diruriz above it, where a library lacks them.
     for (const QString &path : {QFileInfo(folder.folder).path(), folder.folder})
         if (sys::kindThroughLinks(path) != sys::Kind::Folder && !sys::makeFolder(path))
-            refuse(QStringLiteral("Cannot add \"%1\": cannot create the folder %2: %3").arg(name, path, sys::lastError()),
+            refuse(words::cannotAdd(name, QStringLiteral("cannot create the folder %1: %2").arg(path, sys::lastError())),
                    Kind::WriteFailed);
     try {
         announceChange(root_, {QStringLiteral("add"), folder.name, entry});
@@ -482,7 +481,7 @@ void Writer::add(const ModeSettings &mode, const QString &name, const NewPicture
             finishPendingChange(root_);
         } catch (const GameError &) {
         }
-        refuse(QStringLiteral("Cannot add \"%1\": %2; nothing was changed").arg(name, e.message()), e.kind());
+        refuse(words::cannotAdd(name, e.message() + QStringLiteral("; nothing was changed")), e.kind());
     }
     forgetChange(root_);
 }

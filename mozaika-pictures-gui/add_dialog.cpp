@@ -40,8 +40,6 @@ constexpr int kPreviewSide = 1024;
 // A photo's side in the batch's list, in the screen's points.
 constexpr int kThumbnailSide = 48;
 
-QString problemStyle() { return QStringLiteral("color: #b00000;"); }
-
 // A photo read for showing, away from the window's thread.
 struct PreviewRead {
     QImage preview;
@@ -333,7 +331,7 @@ void AddDialog::updateItem(int index)
     } else if (!photo.readProblem.isEmpty()) {
         item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     }
-    item->setForeground(problem.isEmpty() ? palette().brush(QPalette::Text) : QBrush(QColor(0xb0, 0, 0)));
+    item->setForeground(problem.isEmpty() ? palette().brush(QPalette::Text) : QBrush(QColor(kProblemColour)));
     item->setToolTip(problem.isEmpty() ? photo.path : photo.path + QLatin1Char('\n') + problem);
 }
 

@@ -228,7 +228,7 @@ AddDialog *PicturesWindow::addDialog() const { return dialog_; }
 
 void PicturesWindow::say(const QString &text, bool problem)
 {
-    status_->setStyleSheet(problem ? QStringLiteral("color: #b00000;") : QString());
+    status_->setStyleSheet(problem ? problemStyle() : QString());
     status_->setText(text);
 }
 

@@ -9,6 +9,8 @@
 
 namespace mozaika::window {
 
+QString problemStyle() { return QStringLiteral("color: %1;").arg(QColor(kProblemColour).name()); }
+
 QString modeCaption(int row)
 {
     // In the menu the upper three buttons are the plain mosaics, the lower

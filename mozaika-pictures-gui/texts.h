@@ -6,9 +6,15 @@
 #include "core/error.h"
 #include "core/own_pictures.h"
 
+#include <QColor>
 #include <QString>
 
 namespace mozaika::window {
+
+// The colour of what the window says went wrong, and the style sheet of a
+// label that says it.
+constexpr QRgb kProblemColour = qRgb(0xb0, 0x00, 0x00);
+QString problemStyle();
 
 // The mode of row `row` of the mode table, as the menu shows it.
 QString modeCaption(int row);

@@ -125,7 +125,7 @@ void run(const Request &request, const QString &library, const QString &installe
         const ModeSettings &mode = modeNamed(args.at(0));
         const QString name = pictures::tidyName(args.at(1));
         if (const QString problem = pictures::nameProblem(name); !problem.isEmpty())
-            throw GameError(QStringLiteral("Cannot add \"%1\": %2").arg(name, problem), GameError::Kind::NameUnusable);
+            throw GameError(words::cannotAdd(name, problem), GameError::Kind::NameUnusable);
         // Decoded before the library is locked: a large photo holds up no game.
         const pictures::NewPicture picture = pictures::makePicture(args.at(2), request.square);
         stepReached("add:picture-made");

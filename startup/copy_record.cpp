@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/files.h"
+#include "core/library.h"
 #include "core/picture.h"
 #include "core/picture_list.h"
 
@@ -27,7 +28,7 @@ QByteArray lineOf(const QString &relative, const CopyRecord::Copy &copy)
 } // namespace
 
 CopyRecord::CopyRecord(const QString &folder)
-    : folder_(folder), path_(folder + QStringLiteral("/.mozaika-copies"))
+    : folder_(folder), path_(folder + QLatin1Char('/') + paths::kCopyRecordName)
 {
     const WholeFile file = readWhole(path_, list::kMaxBytes);
     if (!file.whole())

@@ -127,7 +127,7 @@ void Preparer::forget()
     }
     // Nothing of the player's left: the folder goes, with the lock's file.
     const QStringList left = sys::folderEntries(folder_);
-    if (std::all_of(left.begin(), left.end(), [](const QString &name) { return name.startsWith(QLatin1String(".mozaika-")); })) {
+    if (std::all_of(left.begin(), left.end(), [](const QString &name) { return name.startsWith(paths::kHiddenPrefix); })) {
         for (const QString &name : left)
             sys::removeFile(mine(name));
         QDir().rmdir(folder_);
@@ -227,7 +227,8 @@ void Preparer::forgetOldOneCopyFiles()
 {
     for (const char *program : {"game", "pictures-window"})
         for (const char *end : {"running", "requests", "requests-lock"}) {
-            const QString old = mine(QStringLiteral(".mozaika-%1-%2").arg(QLatin1String(program), QLatin1String(end)));
+            const QString old =
+                mine(paths::kHiddenPrefix + QStringLiteral("%1-%2").arg(QLatin1String(program), QLatin1String(end)));
             if (sys::kindAt(old) == Kind::File)
                 sys::removeFile(old);
         }

@@ -17,7 +17,7 @@ MenuWindow::MenuWindow(const QString &root) : Form(QStringLiteral("Fm_Vivozad"))
 {
     // The task bar's entry for the game, and what the installer looks for
     // to close a running game.
-    setWindowTitle(QStringLiteral("Мозаика"));
+    setWindowTitle(QStringLiteral(MOZAIKA_TITLE));
     coverScreen();
     setAlphaBlendValue(0);
     fon_ = new ImageControl(this, QStringLiteral("Im_fon"), rect());

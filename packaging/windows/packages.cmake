@@ -7,7 +7,7 @@
 #         -DMAKENSIS=<makensis> -DINSTALL_MARK=<mark> -P packages.cmake
 # Prints each package's path and size; the installer's path last.
 cmake_minimum_required(VERSION 3.22)
-foreach(needed BUILD SOURCE VERSION STRIP MAKENSIS INSTALL_MARK)
+foreach(needed BUILD SOURCE VERSION TITLE STRIP MAKENSIS INSTALL_MARK)
   if(NOT DEFINED ${needed})
     message(FATAL_ERROR "packages.cmake needs -D${needed}=...")
   endif()

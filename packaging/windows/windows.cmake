@@ -56,6 +56,7 @@ find_program(MOZAIKA_STRIP NAMES ${CMAKE_STRIP} x86_64-w64-mingw32-strip REQUIRE
 find_program(MOZAIKA_MAKENSIS NAMES makensis REQUIRED)
 add_custom_target(windows_packages
   COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DSOURCE=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+          -DTITLE=${MOZAIKA_TITLE}
           -DSTRIP=${MOZAIKA_STRIP} -DMAKENSIS=${MOZAIKA_MAKENSIS} -DINSTALL_MARK=${MOZAIKA_INSTALL_MARK}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/packages.cmake
   DEPENDS mozaika mozaika-pictures mozaika-pictures-gui mozaika-helper
