@@ -45,4 +45,11 @@ kill "$game"
 wait "$game" 2>/dev/null || true
 [ -s "$work/game.out" ] && { cat "$work/game.out" >&2; fail "the game printed something"; }
 
-timeout 120 "$check" "$work"
+# Under the sanitizers: Mesa's EGL driver, which Qt's Wayland platform
+# starts, is unloaded before the leak report, so only a full stack names the
+# system library whose leak is suppressed (tests/lsan.supp).
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0" timeout 120 "$check" "$work"
+else
+  timeout 120 "$check" "$work"
+fi
