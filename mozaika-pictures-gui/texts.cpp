@@ -5,7 +5,6 @@
 #include "core/modes.h"
 #include "core/picture.h"
 
-#include <array>
 
 namespace mozaika::window {
 
@@ -13,17 +12,11 @@ QString problemStyle() { return QStringLiteral("color: %1;").arg(QColor(kProblem
 
 QString modeCaption(int row)
 {
-    // In the menu the upper three buttons are the plain mosaics, the lower
-    // three the rotation ones.
-    static const std::array<QString, kModeCount> captions{
-        QStringLiteral("2x2"),
-        QStringLiteral("3x3"),
-        QStringLiteral("4x4"),
-        QStringLiteral("2x2 с поворотом"),
-        QStringLiteral("3x3 с поворотом"),
-        QStringLiteral("4x4 с поворотом"),
-    };
-    return captions.at(size_t(row));
+    // As the menu has them: the grid's size, and the rotation mosaics below
+    // the plain ones.
+    const ModeSettings &mode = modeTable()[size_t(row)].settings;
+    const QString grid = QStringLiteral("%1x%1").arg(mode.GridLast + 1);
+    return mode.rotates() ? grid + QStringLiteral(" с поворотом") : grid;
 }
 
 QString nameFaultText(pictures::NameFault fault)

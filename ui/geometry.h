@@ -29,10 +29,11 @@ constexpr QPoint panelOrigin(QSize screen)
 
 constexpr QSize kModeButton{78, 50};
 // The mode buttons' places, in the order of the mode table (the buttons are
-// named by its rows).
-constexpr std::array<QPoint, kModeCount> kModeButtons{{
+// named by its rows): one for each row, which the compiler checks.
+constexpr auto kModeButtons = std::to_array<QPoint>({
     {353, 66}, {353, 130}, {353, 194}, {353, 298}, {353, 362}, {353, 426},
-}};
+});
+static_assert(kModeButtons.size() == kModeCount, "a mode button's place for every mode");
 struct NamedPlace {
     const char *name;
     QPoint at;

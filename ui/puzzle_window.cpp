@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QScopeGuard>
 
+#include <array>
 #include <future>
 
 namespace mozaika::ui {
@@ -26,15 +27,16 @@ struct PanelNames {
     const char *back;
 };
 
-// In the order of modeTable().
-const std::array<PanelNames, kModeCount> kPanelNames{{
+// In the order of modeTable(), one for each row, which the compiler checks.
+constexpr auto kPanelNames = std::to_array<PanelNames>({
     {"Image1", "Label5", "Bevel6", "Bevel5", "Label6", "Image5"},
     {"IM_Zagolovok3", "Label3", "Bevel4", "Bevel3", "Label4", "Image6"},
     {"IM_Zagolovok4", "Label1", "Bevel1", "Bevel2", "Label2", "Image7"},
     {"IM_Zagolovok2_P", "Label7", "Bevel8", "Bevel7", "Label8", "Image4"},
     {"IM_Zagolovok3_P", "Label9", "Bevel10", "Bevel9", "Label10", "Image3"},
     {"IM_Zagolovok4_P", "Label11", "Bevel12", "Bevel11", "Label12", "Image2"},
-}};
+});
+static_assert(kPanelNames.size() == kModeCount, "the names of every mode's panel");
 
 // The pictures of the five separator lines of a panel.
 const QString *const kLinePictures[] = {&paths::kLines1, &paths::kLines2, &paths::kLines3, &paths::kLines3,
