@@ -10,7 +10,7 @@
 
 #include "core/allocator.h"
 #include "core/board.h"
-#include "core/own_pictures.h"
+#include "core/photos.h"
 #include "tests/support/fixture.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,9 @@
 
 #include "core/error.h"
 #include "desktop/desktop.h"
+#include "core/mode_folders.h"
 #include "core/own_pictures.h"
+#include "core/picture_names.h"
 #include "mozaika-pictures-gui/square_editor.h"
 #include "mozaika-pictures-gui/texts.h"
 

@@ -6,6 +6,7 @@
 #include "desktop/desktop.h"
 #include "core/library.h"
 #include "core/own_pictures.h"
+#include "core/mode_folders.h"
 #include "core/picture.h"
 #include "mozaika-pictures-gui/add_dialog.h"
 #include "mozaika-pictures-gui/texts.h"

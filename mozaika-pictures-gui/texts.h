@@ -4,7 +4,7 @@
 // went wrong in the command's English; the window says it in these words.
 
 #include "core/error.h"
-#include "core/own_pictures.h"
+#include "core/picture_names.h"
 
 #include <QColor>
 #include <QString>

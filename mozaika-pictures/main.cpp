@@ -7,7 +7,9 @@
 // Exit status: 0 done, 1 refused (nothing changed), 2 wrong usage.
 
 #include "core/error.h"
+#include "core/mode_folders.h"
 #include "core/own_pictures.h"
+#include "core/picture_names.h"
 #include "startup/player_folder.h"
 #include "system/system.h"
 

@@ -11,6 +11,7 @@
 #include "ui/appearance.h"
 #include "ui/geometry.h"
 #include "core/own_pictures.h"
+#include "core/mode_folders.h"
 #include "core/picture.h"
 #include "core/picture_list.h"
 

@@ -2,7 +2,9 @@
 // become, the size and crop of the pictures it makes, and every refusal
 // leaving the tree byte for byte as it was.
 
+#include "core/mode_folders.h"
 #include "core/own_pictures.h"
+#include "core/picture_names.h"
 #include "tests/support/fixture.h"
 #include "tests/support/name_cases.h"
 #include "tests/support/hostile.h"

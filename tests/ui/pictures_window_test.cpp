@@ -6,6 +6,7 @@
 #include "core/library_lock.h"
 #include "core/own_pictures.h"
 #include "core/picture_list.h"
+#include "core/picture_names.h"
 #include "mozaika-pictures-gui/add_dialog.h"
 #include "mozaika-pictures-gui/pictures_window.h"
 #include "mozaika-pictures-gui/square_editor.h"

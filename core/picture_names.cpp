@@ -1,0 +1,103 @@
+// What a picture of the player's may be called.
+
+#include "core/picture_names.h"
+
+#include "core/files.h"
+#include "core/library.h"
+#include "core/picture_list.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace mozaika::pictures {
+
+namespace {
+
+constexpr int kRemovingNameExtra = 1 + 9; // "." and ".removing"
+
+// What Windows takes for a device whatever the extension: "CON", "nul.txt".
+bool isDeviceName(const QString &name)
+{
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                     QStringLiteral("NUL")};
+    if (devices.contains(stem))
+        return true;
+    return stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
+           stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9');
+}
+
+} // namespace
+
+QString removingName(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.path() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".removing");
+}
+
+QString tidyName(const QString &typed) { return typed.trimmed(); }
+
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+NameFault nameFault(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return NameFault::Empty;
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return NameFault::Dots;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return NameFault::Separator;
+        if (QStringView(u":*?\"<>|").contains(c))
+            return NameFault::Reserved;
+        if (c.category() == QChar::Other_Control)
+            return NameFault::Control;
+    }
+    if (name != name.trimmed())
+        return NameFault::EdgeSpace;
+    if (name.endsWith(QLatin1Char('.')))
+        return NameFault::TrailingDot;
+    if (isDeviceName(name))
+        return NameFault::Device;
+    if (!list::encode(name))
+        return NameFault::Encoding;
+    // The sample's file name is the longest, and its temporary names longer
+    // still: they must all fit a file name.
+    const QString sample = name + paths::kSampleSuffix + paths::kBitmapExt;
+    const int extra = std::max(sys::kNewFileNameExtra, kRemovingNameExtra);
+    if (!sys::fitsFileName(sample + QString(extra, QLatin1Char('x'))))
+        return NameFault::TooLong;
+    return NameFault::None;
+}
+
+QString nameProblem(const QString &name)
+{
+    switch (nameFault(name)) {
+    case NameFault::None:
+        return QString();
+    case NameFault::Empty:
+        return QStringLiteral("the name is empty");
+    case NameFault::Dots:
+        return QStringLiteral("the name \"%1\" names a folder, not a picture").arg(name);
+    case NameFault::Separator:
+        return QStringLiteral("a name cannot hold '%1'").arg(name.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\'));
+    case NameFault::Reserved:
+        return QStringLiteral("a name cannot hold any of : * ? \" < > | (Windows file names cannot)");
+    case NameFault::Control:
+        return QStringLiteral("a name cannot hold control characters");
+    case NameFault::EdgeSpace:
+        return QStringLiteral("a name cannot begin or end with a space");
+    case NameFault::TrailingDot:
+        return QStringLiteral("a name cannot end with a dot (Windows drops it from file names)");
+    case NameFault::Device:
+        return QStringLiteral("\"%1\" is the name of a device on Windows").arg(name);
+    case NameFault::Encoding:
+        return QStringLiteral("the name holds characters the list's encoding (Windows-1251) cannot hold");
+    case NameFault::TooLong:
+        return QStringLiteral("the name is too long for a file name");
+    }
+    return QString();
+}
+
+} // namespace mozaika::pictures

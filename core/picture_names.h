@@ -1,0 +1,41 @@
+#pragma once
+
+// The names a player gives their pictures, and the file names they make.
+
+#include <QString>
+
+namespace mozaika::pictures {
+
+// A picture's name as the player typed it, with the spaces at either end
+// gone: "Кошка Челси " is "Кошка Челси".
+QString tidyName(const QString &typed);
+
+// Why a name cannot be a picture's name. One rule on every system, since a
+// library is copied between systems and onto memory sticks: what Windows
+// cannot hold in a file name is refused on Linux too.
+enum class NameFault {
+    None,
+    Empty,      // nothing, or only spaces
+    Dots,       // "." or "..", names of folders
+    Separator,  // '/' or '\'
+    Reserved,   // one of : * ? " < > |, which Windows file names cannot hold
+    Control,    // control characters
+    EdgeSpace,  // a space at either end
+    TrailingDot,// a dot at the end, which Windows drops from a file name
+    Device,     // CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension
+    Encoding,   // letters the list's encoding (Windows-1251) has not
+    TooLong,    // its files' names would not fit the file system
+};
+NameFault nameFault(const QString &name);
+// Two names of one picture where case is not told apart (Windows, memory
+// sticks): "Дача" and "ДАЧА".
+bool sameName(const QString &a, const QString &b);
+// The same in words ("the name is empty", ...), or an empty string when the
+// name can be used.
+QString nameProblem(const QString &name);
+
+// A picture's file steps aside under this name while it is being removed
+// ("Дача.bmp" waits as ".Дача.bmp.removing"); the names leave room for it.
+QString removingName(const QString &path);
+
+} // namespace mozaika::pictures
