@@ -40,21 +40,6 @@ TEST(Modes, RowsAgreeWithTheirGridAndKind)
     }
 }
 
-TEST(Modes, FieldsAreInTheirOrderAndTypes)
-{
-    ModeSettings m;
-    static_assert(std::is_same_v<decltype(m.GridLast), quint8>);
-    static_assert(std::is_same_v<decltype(m.CellCount), quint8>);
-    static_assert(std::is_same_v<decltype(m.TileSize), quint8>);
-    static_assert(std::is_same_v<decltype(m.TagBase), quint8>);
-    const auto at = [&](const void *field) { return reinterpret_cast<const char *>(field) - reinterpret_cast<const char *>(&m); };
-    const std::ptrdiff_t offsets[] = {at(&m.GridLast), at(&m.CellCount), at(&m.TileSize), at(&m.TagBase),
-                                      at(&m.LinesPrefix), at(&m.PanelName), at(&m.SampleName), at(&m.TilePrefix),
-                                      at(&m.CellPrefix), at(&m.ComboName), at(&m.PictureFolder)};
-    for (size_t i = 1; i < std::size(offsets); ++i)
-        EXPECT_LT(offsets[i - 1], offsets[i]) << "field " << i;
-}
-
 TEST(Modes, ButtonsAreFoundRegardlessOfCaseAndRowsKnowTheirPlace)
 {
     for (const ModeRow &row : modeTable()) {

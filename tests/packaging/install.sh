@@ -20,27 +20,36 @@ if [ "${1:-}" = "--inside" ]; then
   folder="$HOME/.local/share/mozaika"
   library=$(dirname "$(dirname "$(readlink -f "$command")")")/share/mozaika/Images
 
-  # Plays one game in the 2x2 mode: deals the list's last picture with the
-  # keyboard and drags the top-left tile onto its right-hand neighbour, so that
-  # the scratch file holds that neighbour's piece of the picture.
-  play() {
-    "$command" &
+  # Starts the game (the command given, which ends in the game) and deals the
+  # 2x2 list's last picture with the keyboard.
+  start_and_deal() {
+    "$@" &
     pid=$!
     until_true visible 1 || fail "the menu did not appear"
     until_true pixel_is $bare "$panel_colour" || fail "the menu's panel is not drawn"
     xdotool mousemove $menu_Im_2x2 click 1
     until_true visible 2 || fail "the puzzle window did not appear"
     until_true pixel_is $slot_Im22_1 "$blank_cell" || fail "the puzzle window's board is not drawn"
-    rm -f "$folder/Images/Diruriz/buf.bmp"
     xdotool key Tab End                             # the last picture of the list
     until_true pixel_is_not $slot_Im12_4 "$blank_cell" || fail "no picture was dealt"
-    drag $slot_Im12_4 $slot_Im12_3                  # the top-left tile onto its neighbour
-    until_true test -f "$folder/Images/Diruriz/buf.bmp" || fail "no swap: no scratch file in the player's folder"
+  }
+  # Back to the menu, and out by its exit button.
+  leave() {
     xdotool mousemove $puzzle_back click 1
     until_true shown 1 || fail "the puzzle window did not go"
     xdotool mousemove $menu_BitBtn1 click 1
     until_true ended || fail "the game did not end from the exit button"
     wait "$pid" || fail "the game ended with status $?"
+  }
+  # Plays one game in the 2x2 mode: drags the top-left tile onto its
+  # right-hand neighbour, so that the scratch file holds that neighbour's piece
+  # of the picture.
+  play() {
+    rm -f "$folder/Images/Diruriz/buf.bmp"
+    start_and_deal "$command"
+    drag $slot_Im12_4 $slot_Im12_3                  # the top-left tile onto its neighbour
+    until_true test -f "$folder/Images/Diruriz/buf.bmp" || fail "no swap: no scratch file in the player's folder"
+    leave
   }
 
   cd "$work/elsewhere"
@@ -52,15 +61,7 @@ if [ "${1:-}" = "--inside" ]; then
   # A file size limit too small for the scratch file: the swap says it
   # cannot write it, both tiles stay as they were, the game plays on, and no
   # temporary file stays.
-  (ulimit -f 50 && exec "$command" 2>/dev/null) &
-  pid=$!
-  until_true visible 1 || fail "the menu did not appear under a file size limit"
-  until_true pixel_is $bare "$panel_colour" || fail "the menu's panel is not drawn"
-  xdotool mousemove $menu_Im_2x2 click 1
-  until_true visible 2 || fail "the puzzle window did not appear"
-  until_true pixel_is $slot_Im22_1 "$blank_cell" || fail "the puzzle window's board is not drawn"
-  xdotool key Tab End
-  until_true pixel_is_not $slot_Im12_4 "$blank_cell" || fail "no picture was dealt"
+  start_and_deal bash -c 'ulimit -f 50 && exec "$0" 2>/dev/null' "$command"
   tile=$(square $slot_Im12_4 60)
   drag $slot_Im12_4 $slot_Im22_1
   until_true visible 3 || fail "no error box for a swap that could not write its scratch file"
@@ -70,11 +71,7 @@ if [ "${1:-}" = "--inside" ]; then
   pixel_is $slot_Im22_1 "$blank_cell" || fail "the cell changed although the swap failed"
   [ -z "$(find "$folder/Images/Diruriz" -maxdepth 1 -name '*.tmp')" ] || fail "a temporary file stayed"
   kill -0 "$pid" 2>/dev/null || fail "the file size limit ended the game"
-  xdotool mousemove $puzzle_back click 1
-  until_true shown 1 || fail "the puzzle window did not go"
-  xdotool mousemove $menu_BitBtn1 click 1
-  until_true ended || fail "the game did not end from the exit button"
-  wait "$pid" || fail "the game ended with status $?"
+  leave
 
   # The staged library gains a picture: a red square.
   mode="$library/Diruriz/2x2"

@@ -81,6 +81,16 @@ QImage solidPicture(QSize size, QRgb colour)
     return image;
 }
 
+QImage quarters()
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            image.setPixel(x, y, y < 300 ? (x < 400 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                         : (x < 400 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
+    return image;
+}
+
 QByteArray bmpBytes(const QImage &image) { return encodeBmp(image); }
 
 QByteArray rawBmp(int width, int height, int bitCount, const QByteArray &palette, const QByteArray &pixels,

@@ -52,6 +52,9 @@ private:
 QRgb coordPixel(int x, int y, int seed = 0);
 QImage coordPicture(int width, int height, int seed = 0);
 QImage solidPicture(QSize size, QRgb colour);
+// A photo of quarters in four colours, 800 x 600: red, green above; blue,
+// yellow below, so that any square cut of it shows where it came from.
+QImage quarters();
 
 QByteArray bmpBytes(const QImage &image);
 // A Windows bitmap with a 40-byte header around the given bit-field masks,

@@ -31,17 +31,6 @@ namespace {
 using window::AddDialog;
 using window::PicturesWindow;
 
-// Quarters of four colours, 800 x 600: red, green above; blue, yellow below.
-QImage quarters()
-{
-    QImage image(800, 600, QImage::Format_RGB32);
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x)
-            image.setPixel(x, y, y < 300 ? (x < 400 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
-                                         : (x < 400 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
-    return image;
-}
-
 bool near(QRgb a, QRgb b)
 {
     return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 && std::abs(qBlue(a) - qBlue(b)) < 24;
