@@ -2,7 +2,13 @@
 
 #include "system/common.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
 
 namespace mozaika::sys {
 
@@ -40,5 +46,22 @@ bool isLeftover(const QString &fileName)
             return false;
     return true;
 }
+
+qint64 secondsSinceChange(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return -1;
+    return std::max<qint64>(0, file.lastModified().secsTo(QDateTime::currentDateTime()));
+}
+
+QStringList folderEntries(const QString &path)
+{
+    // Hidden names, and on Unix links that lead nowhere, sockets and pipes.
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Unsorted);
+}
+
+void sleepMs(int milliseconds) { QThread::msleep(ulong(std::max(milliseconds, 0))); }
 
 } // namespace mozaika::sys

@@ -16,9 +16,7 @@
 #include <cstring>
 
 #include <algorithm>
-#include <ctime>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -281,31 +279,6 @@ Stamp stampOf(const QString &path)
     return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
-qint64 secondsSinceChange(const QString &path)
-{
-    struct stat info {};
-    if (::stat(native(path).constData(), &info) != 0)
-        return -1;
-    return std::max<qint64>(0, qint64(::time(nullptr)) - qint64(info.st_mtim.tv_sec));
-}
-
-QStringList folderEntries(const QString &path)
-{
-    QStringList names;
-    DIR *folder = ::opendir(native(path).constData());
-    if (!folder) {
-        failed();
-        return names;
-    }
-    while (const dirent *entry = ::readdir(folder)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names << QFile::decodeName(name);
-    }
-    ::closedir(folder);
-    return names;
-}
-
 bool enterFolder(const QString &path) { return ::chdir(native(path).constData()) == 0 || failed(); }
 
 bool fitsFileName(const QString &name) { return native(name).size() <= NAME_MAX; }
@@ -444,13 +417,6 @@ bool waitForEnd(qint64 id, int milliseconds)
 void endProgram(qint64 id) { ::kill(pid_t(id), SIGKILL); }
 
 // ---- the program -----------------------------------------------------------
-
-void sleepMs(int milliseconds)
-{
-    struct timespec wanted {milliseconds / 1000, long(milliseconds % 1000) * 1000000};
-    while (::nanosleep(&wanted, &wanted) != 0 && errno == EINTR) {
-    }
-}
 
 QString programFile() { return linkTarget(QStringLiteral("/proc/self/exe")); }
 

@@ -398,35 +398,6 @@ Stamp stampOf(const QString &path)
             qint64(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime};
 }
 
-qint64 secondsSinceChange(const QString &path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
-        return -1;
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    const auto ticks = [](const FILETIME &t) { return qint64(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
-    return std::max<qint64>(0, (ticks(now) - ticks(data.ftLastWriteTime)) / 10000000); // 100 ns ticks
-}
-
-QStringList folderEntries(const QString &path)
-{
-    QStringList names;
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW((wide(path) + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        failed();
-        return names;
-    }
-    do {
-        const QString name = QString::fromWCharArray(found.cFileName);
-        if (name != QLatin1String(".") && name != QLatin1String(".."))
-            names << name;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-}
-
 bool enterFolder(const QString &path)
 {
     // The working directory takes a plain path, never the "\\?\" form.
@@ -608,8 +579,6 @@ void endProgram(qint64 id)
 }
 
 // ---- the program -----------------------------------------------------------
-
-void sleepMs(int milliseconds) { Sleep(DWORD(std::max(milliseconds, 0))); }
 
 QString programFileName(const QString &name) { return name + QStringLiteral(".exe"); }
 
