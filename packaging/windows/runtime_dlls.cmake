@@ -1,7 +1,9 @@
 # The DLLs a Windows program needs beyond the system's own, found by reading
 # the import tables (objdump) of the program and, in turn, of every DLL found
 # in the given folders. Names are matched without regard to case, as Windows
-# does. Run at install time:
+# does. (CMake's file(GET_RUNTIME_DEPENDENCIES) lowercases the names it reads
+# from a Windows program and, cross-building on a case-sensitive file system,
+# finds no Qt6Core.dll: it would ship the game without Qt.) Run at install time:
 #   mozaika_runtime_dlls(<result variable> OBJDUMP <tool> FILES <exe or dll>... DIRECTORIES <folder>...)
 cmake_policy(PUSH)
 cmake_policy(SET CMP0057 NEW) # if(IN_LIST), also in an install script
