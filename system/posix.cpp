@@ -481,6 +481,7 @@ void keepFreedMemory(std::size_t mapThreshold, std::size_t trimThreshold)
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, int(mapThreshold));
     mallopt(M_TRIM_THRESHOLD, int(trimThreshold));
+    mallopt(M_ARENA_MAX, 1);
 #else
     (void)mapThreshold;
     (void)trimThreshold;
