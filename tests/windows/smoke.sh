@@ -16,7 +16,8 @@
 #     running game and «Мои картинки» with its dialog open (and not another
 #     program's window titled «Мозаика»), leaves nothing of the install and
 #     keeps the player's folder; installing for everyone goes to Program
-#     Files and comes out again;
+#     Files and comes out again; through the pages, «Для всех», «Назад»,
+#     «Только для меня» installs into the player's own programs folder;
 #   - the portable zip, unpacked into a folder with a Cyrillic name, finds its
 #     library from its command and plays with its scratch file beside it.
 #   smoke.sh <setup.exe> <portable.zip> <foreign_window.exe>
@@ -301,6 +302,43 @@ if [ "${1:-}" = "--inside" ]; then
   wine "$everyone/Uninstall.exe" /S || fail "the uninstaller for everyone failed"
   gone_for_everyone() { [ ! -e "$everyone" ] && [ ! -e "$everyones_menu" ]; }
   until_true gone_for_everyone || fail "uninstalling for everyone left $(ls -A "$everyone" 2>&1 | tr '\n' ' ')"
+
+  # ---- the pages, as a player goes through them: «Для всех пользователей»,
+  # «Далее», «Назад», «Только для меня», «Далее»: the folder offered is the
+  # player's own again ----
+  wine "$setup" &
+  installer_pid=$!
+  pids+=($installer_pid)
+  until_true shows "Установка игры" || fail "the installer's window did not appear"
+  eval "$(xdotool getwindowgeometry --shell "$(named "Установка игры")")"
+  # Places in the page (at 96 dpi): the two choices, the buttons, and a point
+  # that is the folder page's text field and the «Для кого» page's background.
+  at() { echo $((X + $1)) $((Y + $2)); }
+  page_pixel() { "$tools/screen_probe" pixel $(at "$1" "$2"); }
+  welcome_page() { [ "$(page_pixel 60 100)" != "245 245 245" ]; }
+  who_page() { ! welcome_page && [ "$(page_pixel 300 185)" = "245 245 245" ]; }
+  folder_page() { [ "$(page_pixel 300 185)" = "255 255 255" ]; }
+  click_at() { xdotool mousemove $(at "$1" "$2") click 1; }
+  until_true welcome_page || fail "the installer's first page did not show"
+  xdotool key Return
+  until_true who_page || fail "the «Для кого» page did not show"
+  click_at 28 119    # «Для всех пользователей»
+  click_at 360 292   # «Далее»
+  until_true folder_page || fail "the folder page did not show for everyone"
+  click_at 276 292   # «Назад»
+  until_true who_page || fail "«Назад» did not return to the «Для кого» page"
+  click_at 28 65     # «Только для меня»
+  click_at 360 292   # «Далее»
+  until_true folder_page || fail "the folder page did not show for the player"
+  xdotool key Return # «Установить», in the folder offered
+  installed_there() { [ -f "$programs/Uninstall.exe" ] && welcome_page; }
+  until_true installed_there || fail "going back and forth did not install into %LOCALAPPDATA%\\Programs: $(ls "$drive_c")"
+  [ ! -e "$drive_c/Program Files/Mozaika" ] && [ ! -e "$drive_c/ProgramData/Programs/Mozaika" ] ||
+    fail "going back and forth installed for the player somewhere else too"
+  registry "$uninstall_key" | grep -qF "Programs\\\\Mozaika" || fail "going back and forth registered elsewhere"
+  kill "$installer_pid" 2>/dev/null || true # the last page, without starting the game
+  wine "$programs/Uninstall.exe" /S || fail "the uninstaller failed after going back and forth"
+  until_true gone || fail "uninstalling after going back and forth left $(ls -A "$programs" 2>&1 | tr '\n' ' ')"
 
   # ---- the portable zip ----
   mkdir -p "$work/Игры"
