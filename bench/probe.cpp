@@ -438,6 +438,12 @@ int play(const char *folder, const char *game, int rounds)
         x.settle(300);
     }
     const long peak = peakKb(child);
+    // The process's map as it stands after the games, where the memory
+    // breakdown needs it (MOZAIKA_PROBE_SMAPS names a file).
+    if (const char *copy = std::getenv("MOZAIKA_PROBE_SMAPS")) {
+        std::ifstream map("/proc/" + std::to_string(child) + "/smaps");
+        std::ofstream(copy) << map.rdbuf();
+    }
     leaveGame(x);
     if (drops.empty() || turns.empty())
         die("no repaint was seen after a drop or a turn");
