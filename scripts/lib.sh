@@ -15,6 +15,11 @@ mozaika_install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# The build folder of a configure preset, as CMakePresets.json names it.
+mozaika_build_folder() {
+  cmake -DPRESET="$1" -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/preset_folder.cmake"
+}
+
 # Qt 6 and libjpeg-turbo for Windows: MOZAIKA_WINDOWS_PREFIX when set, else
 # the prefix shared beside the project (shared/windows/prefix, in the
 # project's folder's parent or further up). Exported for CMake and Wine.
