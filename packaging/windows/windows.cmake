@@ -1,6 +1,6 @@
 # The game on Windows: beside the programs, the DLLs they need and Qt's
-# Windows platform plugin; two packages (windows_packages), an installer of
-# our own (installer.nsi.in) and a portable zip. The installer leaves a mark
+# Windows platform plugin; two packages (windows_packages), an installer from
+# our own template (NSIS.template.in) and a portable zip. The installer leaves a mark
 # beside the programs, so that the installed game plays in the player's
 # folder; the zip has none and plays where it is unpacked.
 
@@ -51,13 +51,36 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt "${licence}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/COPYRIGHT.txt "${byte_order_mark}${credits_ru}${credits}")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/COPYRIGHT.txt DESTINATION .)
 
-# The two packages, from an installed copy of the build (packages.cmake).
-find_program(MOZAIKA_STRIP NAMES ${CMAKE_STRIP} x86_64-w64-mingw32-strip REQUIRED)
+# The two packages, made by CPack from the installed tree: a portable zip
+# (ZIP) and the installer (NSIS, from our own template NSIS.template.in).
+# Every program and DLL is stripped of its debugging sections: CPack strips
+# the programs; the runtime DLLs, installed as files, are stripped by
+# strip_staged.cmake once CPack has staged them.
 find_program(MOZAIKA_MAKENSIS NAMES makensis REQUIRED)
+set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_PACKAGE_NAME mozaika)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Mozaika developers")
+set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/package)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/windows/strip_staged.cmake)
+set(CPACK_MOZAIKA_STRIP ${CMAKE_STRIP})
+# Each generator's file name (mozaika-<version>-portable.zip, -setup.exe).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/windows/package_names.cmake)
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+set(CPACK_NSIS_EXECUTABLE ${MOZAIKA_MAKENSIS})
+set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS -V2)
+set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/packaging/icons/org.mozaika.Mozaika.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CPACK_NSIS_MUI_ICON})
+set(CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer-side.bmp)
+set(CPACK_NSIS_MUI_UNWELCOMEFINISHPAGE_BITMAP ${CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP})
+set(CPACK_MOZAIKA_TITLE ${MOZAIKA_TITLE})
+string(REPLACE "/" "\\" CPACK_MOZAIKA_INSTALL_MARK "${MOZAIKA_INSTALL_MARK}")
+include(CPack)
+
 add_custom_target(windows_packages
-  COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DSOURCE=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
-          -DTITLE=${MOZAIKA_TITLE}
-          -DSTRIP=${MOZAIKA_STRIP} -DMAKENSIS=${MOZAIKA_MAKENSIS} -DINSTALL_MARK=${MOZAIKA_INSTALL_MARK}
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/packages.cmake
+  COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
+  COMMAND ${CMAKE_COMMAND} -DFOLDER=${PROJECT_BINARY_DIR}/package -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/package_sizes.cmake
   DEPENDS mozaika mozaika-pictures mozaika-pictures-gui mozaika-helper
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   VERBATIM)
