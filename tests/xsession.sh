@@ -12,6 +12,10 @@ until_true() {
 visible() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge "$1" ]; }
 shown() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -eq "$1" ]; }
 focused_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# A visible window titled so (any program's), whether one shows, and how many.
+named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+shows() { [ -n "$(named "$1")" ]; }
+count_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
 # The screen with-xvfb.sh made, and the display scaling the program is
 # started with (screen_scale, as Qt applies it), if any.
 screen=${MOZAIKA_SCREEN:-1024x768}

@@ -16,8 +16,6 @@ if [ "${1:-}" = "--inside" ]; then
   openbox --sm-disable >/dev/null 2>&1 &
   pids+=($!)
   until_true xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
-  named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-  shows() { [ -n "$(named "$1")" ]; }
   # The window with its frame, as the window manager placed it, inside the screen.
   on_screen() {
     local frame info x y w h

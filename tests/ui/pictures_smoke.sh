@@ -17,8 +17,6 @@ if [ "${1:-}" = "--inside" ]; then
   # Not installed: the window finds the library in the player's folder.
   library="$HOME/.local/share/mozaika"
 
-  named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-  shows() { [ -n "$(named "$1")" ]; }
   listed() { grep -q "$2" "$library/Images/Diruriz/$1/Spisok.txt"; }
   in_every_mode() {
     local mode

@@ -69,9 +69,6 @@ if [ "${1:-}" = "--inside" ]; then
     local mode
     for mode in 2x2 3x3 4x4 Povorot_2x2 Povorot_3x3 Povorot_4x4; do listed "$mode" "$1" || return 1; done
   }
-  named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-  shows() { [ -n "$(named "$1")" ]; }
-  count_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
   windows_shown() {
     local window
     for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do xdotool getwindowname "$window"; done |
