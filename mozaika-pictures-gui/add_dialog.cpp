@@ -275,10 +275,16 @@ void AddDialog::addPhotos(const QStringList &photos)
         updateItem(photoCount() - 1);
         readPreviewOf(photo.id, path);
     }
-    list_->setVisible(photos_.size() > 1);
-    takeOutButton_->setVisible(photos_.size() > 1);
+    showBatchWhenSeveral();
     if (current_ < 0 && !photos_.empty())
         list_->setCurrentRow(0);
+}
+
+void AddDialog::showBatchWhenSeveral()
+{
+    // One photo needs no list to choose from, nor a way to take it out.
+    list_->setVisible(photos_.size() > 1);
+    takeOutButton_->setVisible(photos_.size() > 1);
 }
 
 bool AddDialog::previewsRead() const
@@ -352,8 +358,7 @@ void AddDialog::takeOutCurrent()
         QDialog::reject(); // nothing left to add or to lose
         return;
     }
-    list_->setVisible(photos_.size() > 1);
-    takeOutButton_->setVisible(photos_.size() > 1);
+    showBatchWhenSeveral();
     const int next = std::min(index, photoCount() - 1);
     {
         const QSignalBlocker quiet(list_);
@@ -552,8 +557,7 @@ void AddDialog::finishAdding()
                                         : QStringLiteral("Ничего не добавлено; у каждого фото написано, что мешает."));
     for (int i = 0; i < photoCount(); ++i)
         updateItem(i);
-    list_->setVisible(photos_.size() > 1);
-    takeOutButton_->setVisible(photos_.size() > 1);
+    showBatchWhenSeveral();
     {
         const QSignalBlocker quiet(list_);
         list_->setCurrentRow(0);

@@ -52,6 +52,7 @@ public:
     bool previewsRead() const;
     // Takes the current photo out of the batch.
     void takeOutCurrent();
+    void showBatchWhenSeveral();
     // Closes without asking: what is not added is not (the installer closes
     // the window; the player was asked there).
     void discardAndClose();
