@@ -327,16 +327,18 @@ void PicturesWindow::removeSelected()
     // waited for, and the window stays usable meanwhile.
     auto outcome = std::make_shared<std::pair<QStringList, std::optional<GameError>>>();
     QThread *worker = QThread::create([library = library_, installed = installed_, modes = *chosen, name, outcome] {
-        for (const ModeRow &row : modeTable()) {
-            if (!modes[rowIndex(row)])
-                continue;
-            try {
-                pictures::Writer(library).remove(row.settings, name, installed);
+        // One writer for all the modes: the library is locked, and what
+        // killed runs left recovered, once.
+        try {
+            pictures::Writer writer(library);
+            for (const ModeRow &row : modeTable()) {
+                if (!modes[rowIndex(row)])
+                    continue;
+                writer.remove(row.settings, name, installed);
                 outcome->first << modeCaption(int(rowIndex(row)));
-            } catch (const GameError &e) {
-                outcome->second = e;
-                return;
             }
+        } catch (const GameError &e) {
+            outcome->second = e;
         }
     });
     removing_ = worker;
