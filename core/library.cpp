@@ -10,6 +10,8 @@ namespace mozaika {
 
 Library::Library(QString root) : root_(std::move(root)) {}
 
+bool Library::exists() const { return sys::kindThroughLinks(images()) == sys::Kind::Folder; }
+
 QString Library::nativeOf(const QString &folderPart, const QString &rest) const
 {
     QString path = folderPart;

@@ -55,6 +55,8 @@ public:
     // The Images folder, and a mode's picture folder, as opened here.
     QString images() const { return nativeOf(paths::kImages, QString()); }
     QString folder(const QString &pictureFolder) const { return nativeOf(pictureFolder, QString()).chopped(1); }
+    // Whether there is a library here: an Images folder (or a link to one).
+    bool exists() const;
 
     // Appends the folder's list entries to `entries` as they are read. Throws
     // GameError ("File not found", "Invalid filename", ...); entries read before a

@@ -16,10 +16,15 @@ QString lastPart(const QString &folder) { return folder.section(QLatin1Char('\\'
 
 } // namespace
 
+void requireLibrary(const QString &root)
+{
+    if (!Library(root).exists())
+        refuse(QStringLiteral("%1 holds no picture library (no Images folder)").arg(root));
+}
+
 ModeFolder::ModeFolder(const QString &root, const ModeSettings &mode) : library(root), mode(mode)
 {
-    if (sys::kindThroughLinks(library.images()) != sys::Kind::Folder)
-        refuse(QStringLiteral("%1 holds no picture library (no Images folder)").arg(root));
+    requireLibrary(root);
     folder = library.folder(mode.PictureFolder);
     list = library.list(mode.PictureFolder).native;
     name = lastPart(mode.PictureFolder);

@@ -28,6 +28,9 @@ QStringList gamesOwnEntries(const QString &root, const QString &installedImages,
 // as it is: reading needs no lock, every file being replaced in one step.
 QStringList entries(const QString &root, const ModeSettings &mode);
 
+// Throws GameError("<root> holds no picture library") when `root` holds none.
+void requireLibrary(const QString &root);
+
 // A mode's folder in the library at `root`, and its files.
 struct ModeFolder {
     // Throws GameError when `root` holds no library.

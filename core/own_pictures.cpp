@@ -104,7 +104,7 @@ void sweep(const QString &root)
         }
     };
     removeLeftovers(root);
-    if (sys::kindThroughLinks(Library(root).images()) != sys::Kind::Folder)
+    if (!Library(root).exists())
         return;
     for (const ModeRow &row : modeTable()) {
         const ModeFolder folder(root, row.settings);
@@ -125,15 +125,14 @@ void recover(const QString &root)
 
 Writer::Writer(const QString &root) : root_(root)
 {
-    if (sys::kindThroughLinks(Library(root).images()) != sys::Kind::Folder)
-        refuse(QStringLiteral("%1 holds no picture library (no Images folder)").arg(root));
+    requireLibrary(root);
     lock_ = std::make_unique<LibraryLock>(root);
     recover(root);
 }
 
 std::unique_ptr<Writer> Writer::ifWritable(const QString &root)
 {
-    if (sys::kindThroughLinks(Library(root).images()) == sys::Kind::Folder && !LibraryLock::canLock(root))
+    if (Library(root).exists() && !LibraryLock::canLock(root))
         return nullptr;
     return std::make_unique<Writer>(root);
 }

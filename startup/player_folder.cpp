@@ -488,12 +488,12 @@ GameLibrary findGameLibrary()
     }
     // A portable copy keeps its library beside its programs.
     const QString programs = programFolder();
-    if (!programs.isEmpty() && sys::kindThroughLinks(Library(programs).images()) == Kind::Folder) {
+    if (!programs.isEmpty() && Library(programs).exists()) {
         game.folder = programs;
         return game;
     }
     game.folder = playerFolder();
-    if (sys::kindThroughLinks(Library(game.folder).images()) != Kind::Folder)
+    if (!Library(game.folder).exists())
         throw GameError(QStringLiteral("The game is not installed here and %1 holds no picture library; give the "
                                        "folder holding Images with --library")
                             .arg(game.folder));
