@@ -39,6 +39,8 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &what, const QString &relative) const;
+    // Removes a file of the player's folder, or fails saying so.
+    void removeMine(const QString &relative) const;
 
     QString mine(const QString &relative) const { return folder_ + QLatin1Char('/') + relative; }
     // The installed counterpart of a path under Images.
@@ -119,8 +121,8 @@ void Preparer::forget()
         CopyRecord copies(folder_);
         copies_ = &copies;
         forgetIn(paths::kImages);
-        if (sys::kindAt(mine(scratchFile_)) == Kind::File && !sys::removeFile(mine(scratchFile_)))
-            fail(QStringLiteral("cannot remove"), scratchFile_);
+        if (sys::kindAt(mine(scratchFile_)) == Kind::File)
+            removeMine(scratchFile_);
         removeIfEmpty(scratchFolder_);
         removeIfEmpty(paths::kImages);
         copies.forgetAll();
@@ -157,8 +159,7 @@ void Preparer::forgetIn(const QString &relative)
                 return !installedLines.has(entry) && !isOurs(folder + list::decode(entry) + paths::kBitmapExt);
             });
             if (list::entriesOf(own, true).isEmpty()) {
-                if (!sys::removeFile(mine(path)))
-                    fail(QStringLiteral("cannot remove"), path);
+                removeMine(path);
                 continue;
             }
             try {
@@ -168,11 +169,16 @@ void Preparer::forgetIn(const QString &relative)
                 fail(QStringLiteral("cannot write"), path);
             }
         } else if (isOurs(path)) {
-            if (!sys::removeFile(mine(path)))
-                fail(QStringLiteral("cannot remove"), path);
+            removeMine(path);
             copies_->drop(path);
         }
     }
+}
+
+void Preparer::removeMine(const QString &relative) const
+{
+    if (!sys::removeFile(mine(relative)))
+        fail(QStringLiteral("cannot remove"), relative);
 }
 
 void Preparer::removeIfEmpty(const QString &relative)
@@ -293,8 +299,8 @@ void Preparer::place(const QString &relative)
     // A file here is an old copy of ours (mirror() places nothing over the
     // player's): it goes first, so that whatever stands here is known to
     // the record at every moment.
-    if (sys::kindAt(mine(relative)) == Kind::File && !sys::removeFile(mine(relative)))
-        fail(QStringLiteral("cannot remove"), relative);
+    if (sys::kindAt(mine(relative)) == Kind::File)
+        removeMine(relative);
     try {
         copies_->recordBefore(relative, sys::stampOf(theirs(relative)), CopyRecord::hashOf(bytes));
         Publishing copy;
@@ -395,8 +401,7 @@ void Preparer::dropStale(const QString &relative)
         }
         if (!stale)
             continue;
-        if (!sys::removeFile(mine(path)))
-            fail(QStringLiteral("cannot remove"), path);
+        removeMine(path);
         copies_->drop(path);
     }
 }
