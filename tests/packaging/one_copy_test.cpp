@@ -170,10 +170,12 @@ TEST_F(OneCopyTest, LaterStartsHandTheirRequestsToTheRunningCopy)
 
     // Another program, or another library, is a copy of its own.
     Holder game({QStringLiteral("game"), tree.path("library")}, environment);
-    EXPECT_EQ(game.lines(), QStringList{"first"});
+    // Each is first, and listens: waited for, both lines (read at once
+    // they may come together).
+    EXPECT_EQ(game.lines(2), (QStringList{"first", "listening"}));
     tree.mkdir("other/Images");
     Holder other({QStringLiteral("window"), tree.path("other")}, environment);
-    EXPECT_EQ(other.lines(), QStringList{"first"});
+    EXPECT_EQ(other.lines(2), (QStringList{"first", "listening"}));
 }
 
 TEST_F(OneCopyTest, TwoStartsAtOnceGiveOneCopyAndAKilledOneNeverBlocksTheNext)
