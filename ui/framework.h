@@ -7,8 +7,8 @@
 // and automatic drag and drop), drop-down-list combo boxes with change and
 // key-press events, the standard close button, timers that tick until their
 // handler stops them, and the standard error box. Controls are found by
-// name, ignoring letter case: the windows and their handlers carry the
-// game's own historic names (MenuWindow, onSlotDropped, ...).
+// name, ignoring letter case: the controls carry the game's own historic
+// names (Fm_Vivozad, BitBtn1, Im14_7, ...).
 
 #include "core/board.h"
 #include "core/error.h"
