@@ -23,6 +23,8 @@ public:
         ListUnreadable,    // a list that cannot be read whole, and so is never rewritten
         Installed,         // a picture that comes with the game
         WriteFailed,       // a file that cannot be written: a full disk, no permission
+        NotPlayers,        // files the player's pictures cannot have: a name like "../x", a folder
+                           // leading out of the library
     };
 
     explicit GameError(const QString &message, Kind kind = Kind::Other)

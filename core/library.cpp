@@ -6,11 +6,31 @@
 #include "core/files.h"
 #include "core/picture_list.h"
 
+#include <QFileInfo>
+
 namespace mozaika {
 
 Library::Library(QString root) : root_(std::move(root)) {}
 
 bool Library::exists() const { return sys::kindThroughLinks(images()) == sys::Kind::Folder; }
+
+bool Library::holds(const QString &path) const
+{
+    QString existing = path;
+    while (sys::kindThroughLinks(existing) == sys::Kind::Nothing) {
+        const QString above = QFileInfo(existing).path();
+        if (above == existing)
+            return false;
+        existing = above;
+    }
+    const QString real = sys::realPath(existing);
+    QString top = sys::realPath(root_.isEmpty() ? QStringLiteral(".") : root_);
+    if (real.isEmpty() || top.isEmpty())
+        return false;
+    if (!top.endsWith(QLatin1Char('/')))
+        top += QLatin1Char('/');
+    return real + QLatin1Char('/') == top || real.startsWith(top);
+}
 
 QString Library::nativeOf(const QString &folderPart, const QString &rest) const
 {

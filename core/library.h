@@ -57,6 +57,10 @@ public:
     QString folder(const QString &pictureFolder) const { return nativeOf(pictureFolder, QString()).chopped(1); }
     // Whether there is a library here: an Images folder (or a link to one).
     bool exists() const;
+    // Whether `path`, links resolved, lies inside the library's folder (for a
+    // path not made yet: the nearest folder above it that exists). A link in
+    // the library that leads out of it leads to files that are not its own.
+    bool holds(const QString &path) const;
 
     // Appends the folder's list entries to `entries` as they are read. Throws
     // GameError ("File not found", "Invalid filename", ...); entries read before a

@@ -3,6 +3,7 @@
 #include "core/mode_folders.h"
 
 #include "core/picture_list.h"
+#include "core/picture_names.h"
 #include "core/player_file.h"
 
 #include <QFileInfo>
@@ -35,6 +36,15 @@ QByteArray ModeFolder::listBytes() const
     if (!somethingAt(list))
         return QByteArray();
     return readWholeOrRefuse(list, list::kMaxBytes, kListFile);
+}
+
+QString ModeFolder::whyNotChangeable(const QString &entry) const
+{
+    if (!isPlayersName(entry))
+        return QStringLiteral("no picture of the player's has that name (%1)").arg(nameProblem(entry));
+    if (!library.holds(folder))
+        return QStringLiteral("the folder %1 leads outside the library %2").arg(folder, library.root());
+    return QString();
 }
 
 const ModeSettings *modeOfFolder(const QString &folderName)

@@ -40,6 +40,14 @@ struct ModeFolder {
     // The list's bytes; an empty list when there is none yet. A list that
     // cannot be read whole is never rewritten: the change is refused.
     QByteArray listBytes() const;
+    // Why a writer may not change the files of `entry` here, in words; empty
+    // when it may. It may only where the entry is a name the player's
+    // pictures can have (one file name, so its files lie in this folder) and
+    // this folder, links resolved, lies inside the library: no list line or
+    // record ever leads a writer to a file outside.
+    QString whyNotChangeable(const QString &entry) const;
+    // The picture and the sample of `entry`; ask whyNotChangeable first.
+    QStringList files(const QString &entry) const { return {picture(entry), sample(entry)}; }
 
     Library library;
     ModeSettings mode;

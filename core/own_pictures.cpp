@@ -55,15 +55,20 @@ void finishPendingChange(const QString &root)
                    .arg(root, paths::kChangeRecordName));
     const ModeFolder folder(root, *mode);
     const QString name = list::decode(intent->entry);
+    // A record of ours names files a writer may change. One naming anything
+    // else ("../x", a folder leading out of the library) was never ours: it
+    // goes, and nothing it names is touched.
+    if (!folder.whyNotChangeable(name).isEmpty())
+        return forgetChange(root);
     // The list is the one step that publishes a change: as it is now, the
     // change happened or it did not.
     const bool listed = list::Lines(folder.listBytes()).has(intent->entry);
     if (intent->action == QLatin1String("add")) {
         if (!listed) // the name was free before: these files are the change's own
-            for (const QString &file : {folder.picture(name), folder.sample(name)})
+            for (const QString &file : folder.files(name))
                 removeIfFile(file);
     } else {
-        for (const QString &file : {folder.picture(name), folder.sample(name)}) {
+        for (const QString &file : folder.files(name)) {
             if (listed)
                 putBack(file);
             else
@@ -108,7 +113,8 @@ void sweep(const QString &root)
         return;
     for (const ModeRow &row : modeTable()) {
         const ModeFolder folder(root, row.settings);
-        if (sys::kindThroughLinks(folder.folder) == sys::Kind::Folder) {
+        // A mode folder that leads out of the library holds files of others.
+        if (sys::kindThroughLinks(folder.folder) == sys::Kind::Folder && folder.library.holds(folder.folder)) {
             removeLeftovers(folder.folder);
             sweepFolder(folder);
         }
@@ -143,12 +149,14 @@ void Writer::add(const ModeSettings &mode, const QString &name, const NewPicture
         refuse(words::cannotAdd(name, problem), Kind::NameUnusable);
     const QByteArray entry = *list::encode(name);
     const ModeFolder folder(root_, mode);
+    if (const QString why = folder.whyNotChangeable(name); !why.isEmpty())
+        refuse(words::cannotAdd(name, why), Kind::NotPlayers);
     const QByteArray list = folder.listBytes();
     for (const QString &other : list::entriesOf(list, true))
         if (sameName(other, name))
             refuse(words::cannotAdd(name, QStringLiteral("the %1 list already has \"%2\"").arg(folder.name, other)),
                    Kind::NameTaken);
-    for (const QString &file : {folder.picture(name), folder.sample(name)})
+    for (const QString &file : folder.files(name))
         if (somethingAt(file))
             refuse(words::cannotAdd(name, QStringLiteral("%1 is already there").arg(file)), Kind::NameTaken);
 
@@ -185,13 +193,15 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
         refuse(QStringLiteral("Cannot remove \"%1\": the %2 list does not have it").arg(name, folder.name));
     if (gamesOwnEntries(root_, installed, mode).contains(name))
         refuse(QStringLiteral("Cannot remove \"%1\": it comes with the game").arg(name), Kind::Installed);
+    if (const QString why = folder.whyNotChangeable(name); !why.isEmpty())
+        refuse(QStringLiteral("Cannot remove \"%1\": %2; nothing was changed").arg(name, why), Kind::NotPlayers);
 
     // Another entry naming the same files where case is not told apart keeps
     // them: only this entry goes.
     bool filesShared = false;
     for (const QString &other : list::entriesOf(list, true))
         filesShared = filesShared || (other != name && sameName(other, name));
-    const QStringList files = filesShared ? QStringList() : QStringList{folder.picture(name), folder.sample(name)};
+    const QStringList files = filesShared ? QStringList() : folder.files(name);
 
     // The files step aside first and go only once the list no longer names
     // them: a list that cannot be written leaves everything as it was.

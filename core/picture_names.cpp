@@ -71,6 +71,8 @@ NameFault nameFault(const QString &name)
     return NameFault::None;
 }
 
+bool isPlayersName(const QString &entry) { return nameFault(entry) == NameFault::None; }
+
 QString nameProblem(const QString &name)
 {
     switch (nameFault(name)) {

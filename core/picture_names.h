@@ -27,6 +27,11 @@ enum class NameFault {
     TooLong,    // its files' names would not fit the file system
 };
 NameFault nameFault(const QString &name);
+// Whether a list entry can be a picture of the player's: a name this rule
+// allows, and so one file name in the mode's own folder. Our writers never
+// touch the files of any other entry ("../x", "a/b", "CON"), whatever a list
+// or a record says.
+bool isPlayersName(const QString &entry);
 // Two names of one picture where case is not told apart (Windows, memory
 // sticks): "Дача" and "ДАЧА".
 bool sameName(const QString &a, const QString &b);

@@ -1,7 +1,8 @@
 // Writes the seed inputs of the fuzz targets: small valid and broken picture
-// lists, bitmaps of every depth and layout we read, JPEGs of every colour
-// space, and a few scripted games.
-//   make_seeds <output folder>   (makes list/, picture/ and board/ in it)
+// lists, libraries with lines and records leading out of them, bitmaps of
+// every depth and layout we read, JPEGs of every colour space, and a few
+// scripted games.
+//   make_seeds <output folder>   (makes list/, picture/, library/ and board/ in it)
 
 #include "tests/support/fixture.h"
 
@@ -87,6 +88,25 @@ void lists()
     seed("list", "long-line.txt", QByteArray(20000, '\xE0') + "\r\nx");
 }
 
+// A library's list and change record, as library_fuzzer reads them: a byte
+// of choices, the list, a zero byte, the recorded entry. The library sits in
+// base/library and the player's photos in base/home.
+void libraries()
+{
+    const auto input = [](int choices, const QString &list, const QString &entry) {
+        return QByteArray(1, char(choices)) + cp1251(list) + '\0' + cp1251(entry);
+    };
+    const QString outside = QStringLiteral("../../../../home/Фото/отпуск");
+    seed("library", "record-add-outside", input(0, QStringLiteral("a\r\n"), outside));
+    seed("library", "record-remove-outside", input(4, outside + QStringLiteral("\r\n"), outside));
+    seed("library", "line-outside", input(8, QStringLiteral("a\r\n") + outside + QStringLiteral("\r\n"), QString()));
+    seed("library", "line-other-mode", input(8, QStringLiteral("../3x3/Кот\r\n..\r\n.\r\n"), QString()));
+    seed("library", "linked-inside", input(1, outside + QStringLiteral("\r\n"), QStringLiteral("../../../../../home/отпуск")));
+    seed("library", "linked-to-photos", input(2, QStringLiteral("отпуск\r\nКот\r\n"), QStringLiteral("отпуск")));
+    seed("library", "linked-to-photos-removing", input(6, QStringLiteral("Кот\r\n"), QStringLiteral("отпуск")));
+    seed("library", "own", input(0, QStringLiteral("a\r\nb\r\n"), QStringLiteral("a")));
+}
+
 void games()
 {
     // op, argument(s): 0 mode, 1 deal, 2 fault, 3 blank, 4 swap target source, 10 turn.
@@ -107,6 +127,7 @@ int main(int argc, char **argv)
     out = QString::fromLocal8Bit(argv[1]);
     pictures();
     lists();
+    libraries();
     games();
     return 0;
 }

@@ -101,6 +101,15 @@ QString picturesFolder()
     return QFileInfo(pictures).isDir() ? pictures : QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
 }
 
+// The row of a picture whose sample cannot be shown.
+QIcon blankThumbnail(qreal ratio)
+{
+    QPixmap blank(QSize(kThumbnail, kThumbnail) * ratio);
+    blank.setDevicePixelRatio(ratio);
+    blank.fill(Qt::lightGray);
+    return QIcon(blank);
+}
+
 // The picture's sample, small, for its row.
 QIcon thumbnailOf(const Library &library, const ModeSettings &mode, const QString &entry, qreal ratio)
 {
@@ -112,10 +121,7 @@ QIcon thumbnailOf(const Library &library, const ModeSettings &mode, const QStrin
         small.setDevicePixelRatio(ratio);
         return QIcon(QPixmap::fromImage(small));
     } catch (const GameError &) {
-        QPixmap blank(side);
-        blank.setDevicePixelRatio(ratio);
-        blank.fill(Qt::lightGray);
-        return QIcon(blank);
+        return blankThumbnail(ratio);
     }
 }
 
@@ -262,13 +268,25 @@ void PicturesWindow::refresh()
     }
     const Library library(library_);
     for (const QString &entry : std::as_const(entries)) {
-        const bool own = !gamesOwn.contains(entry);
-        auto *item = new QListWidgetItem(thumbnailOf(library, mode, entry, devicePixelRatioF()),
-                                         own ? entry : entry + QStringLiteral("   (из игры)"), pictures_);
+        const bool games = gamesOwn.contains(entry);
+        // A line no picture of the player's can be ("../x") is nobody's here:
+        // it is not offered for removal, and nothing it names is read.
+        const bool foreign = !games && !pictures::isPlayersName(entry);
+        const bool own = !games && !foreign;
+        const QIcon icon = foreign ? blankThumbnail(devicePixelRatioF())
+                                   : thumbnailOf(library, mode, entry, devicePixelRatioF());
+        auto *item = new QListWidgetItem(icon,
+                                         own     ? entry
+                                         : games ? entry + QStringLiteral("   (из игры)")
+                                                 : entry + QStringLiteral("   (чужая строка списка)"),
+                                         pictures_);
         item->setData(kOwnRole, own);
         item->setData(kNameRole, entry);
-        item->setToolTip(own ? entry
-                             : entry + QStringLiteral("\nЭта картинка пришла вместе с игрой, её не удалить."));
+        item->setToolTip(own     ? entry
+                         : games ? entry + QStringLiteral("\nЭта картинка пришла вместе с игрой, её не удалить.")
+                                 : entry + QStringLiteral("\nТакого имени у своих картинок не бывает: эту строку "
+                                                          "списка вписала не эта программа, и её файлы здесь не "
+                                                          "трогают."));
         if (entry == kept)
             pictures_->setCurrentItem(item);
     }

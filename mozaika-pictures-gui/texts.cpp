@@ -77,6 +77,10 @@ QString refusalText(const GameError &error, const QString &subject)
         return QStringLiteral("Не получилось записать «%1»: на диске нет места или нет прав на папку игры. Ничего "
                               "не изменено.")
             .arg(subject);
+    case Kind::NotPlayers:
+        return QStringLiteral("«%1» — не ваша картинка: у своих картинок такого имени или такой папки не бывает, "
+                              "поэтому её файлы не трогаем. Ничего не изменено.")
+            .arg(subject);
     case Kind::Other:
         break;
     }

@@ -271,6 +271,16 @@ QString linkTarget(const QString &path)
     return length < 0 ? QString() : QFile::decodeName(buffer.left(length));
 }
 
+QString realPath(const QString &path)
+{
+    char *resolved = ::realpath(native(path).constData(), nullptr);
+    if (!resolved)
+        return failed(), QString();
+    const QString real = QFile::decodeName(resolved);
+    ::free(resolved);
+    return real;
+}
+
 Stamp stampOf(const QString &path)
 {
     struct stat info {};

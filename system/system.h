@@ -116,6 +116,9 @@ bool removeFile(const QString &path);
 bool makeLink(const QString &target, const QString &link);
 // Where a link points, or an empty string.
 QString linkTarget(const QString &path);
+// The absolute path of what a path leads to, every link (and junction) on
+// the way resolved; empty when nothing is there.
+QString realPath(const QString &path);
 // A file's size and last change, to tell whether it changed; -1 and 0 when
 // there is none.
 struct Stamp {

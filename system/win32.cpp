@@ -389,6 +389,27 @@ QString linkTarget(const QString &path)
     return fromWide(reinterpret_cast<const wchar_t *>(buffer + at), length / qsizetype(sizeof(wchar_t)));
 }
 
+QString realPath(const QString &path)
+{
+    // Opening follows links and junctions; the handle's final path is where
+    // they led.
+    const HANDLE file = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return failed(), QString();
+    std::vector<wchar_t> buffer(MAX_PATH);
+    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetFinalPathNameByHandleW(file, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
+    }
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (length == 0 || length >= buffer.size())
+        return failed(error), QString();
+    return fromWide(buffer.data(), qsizetype(length));
+}
+
 Stamp stampOf(const QString &path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};

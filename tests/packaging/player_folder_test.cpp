@@ -5,6 +5,7 @@
 // message when it cannot be made.
 
 #include "core/board.h"
+#include "core/library_lock.h"
 #include "core/picture_list.h"
 #include "startup/player_folder.h"
 #include "system/system.h"
@@ -184,6 +185,35 @@ TEST_P(PlayerFolder, ForgettingTheInstalledLibraryKeepsOnlyThePlayersOwn)
     install::preparePlayerFolder(library(), other, GetParam());
     install::forgetInstalledLibrary(library(), other);
     EXPECT_EQ(sys::kindAt(other), sys::Kind::Nothing);
+}
+
+// Uninstalling forgets the game's pictures and nothing else: a list line or
+// change record leading out of the folder, or a mode folder that is a link
+// to the player's photos, leaves every file there as it was.
+TEST_P(PlayerFolder, ForgettingTheInstalledLibraryTouchesNothingOutsideThePlayersFolder)
+{
+    prepare();
+    const QByteArray photoBytes = bmpBytes(coordPicture(40, 30, 7));
+    for (const char *file : {"Фото/отпуск.bmp", "Фото/отпуск_образец.bmp", "Фото/Кот.bmp", "Фото/Кот_образец.bmp"})
+        home.write(QString::fromUtf8(file), photoBytes);
+    const QString outside = QDir(mine(folderOf(mode("Im_2x2")))).relativeFilePath(home.path(QStringLiteral("Фото/отпуск")));
+    addOwn(QStringLiteral("Моя кошка"));
+    QFile list(mine(listPathOf(mode("Im_2x2"))));
+    ASSERT_TRUE(list.open(QIODevice::Append));
+    list.write(cp1251(outside) + "\r\n");
+    list.close();
+    const QString recorded = QDir(mine(folderOf(mode("Im_2x2")))).relativeFilePath(home.path(QStringLiteral("Фото/Кот")));
+    announceChange(folder(), {QStringLiteral("add"), QStringLiteral("2x2"), cp1251(recorded)});
+    const QString linked = mine(folderOf(mode("Im_povorot_2x2"))).chopped(1);
+    if (makesLinks()) {
+        QDir(linked).removeRecursively();
+        ASSERT_TRUE(linkAt(linked, home.path(QStringLiteral("Фото"))));
+    }
+    const auto photosBefore = treeSnapshot(home.path(QStringLiteral("Фото")));
+
+    install::forgetInstalledLibrary(library(), folder());
+    EXPECT_EQ(treeSnapshot(home.path(QStringLiteral("Фото"))), photosBefore);
+    EXPECT_EQ(listOf("Im_2x2"), (QStringList{QStringLiteral("Моя кошка"), outside})) << "the line is not ours to drop";
 }
 
 TEST_P(PlayerFolder, AnUpgradeBringsTheNewLibraryAndKeepsThePlayersPictures)

@@ -2,6 +2,7 @@
 // become, the size and crop of the pictures it makes, and every refusal
 // leaving the tree byte for byte as it was.
 
+#include "core/library_lock.h"
 #include "core/mode_folders.h"
 #include "core/own_pictures.h"
 #include "core/picture_names.h"
@@ -544,6 +545,126 @@ TEST_F(PicturesCommand, AFolderWhereTheChangeRecordBelongsIsNamed)
     EXPECT_EQ(listed.status, 1);
     EXPECT_TRUE(listed.err.contains(QStringLiteral(".mozaika-change: it is a folder; remove it by hand")))
         << listed.err.toStdString();
+}
+
+// A library from a memory stick or a shared folder may hold anything: a
+// list line or a change record that leads out of its mode's folder, a mode
+// folder that is a link to the player's photos. No writer touches a file
+// there: neither the recovery every command starts with, nor a removal.
+TEST_F(PicturesCommand, NoListLineOrChangeRecordReachesAFileOutsideTheModesFolder)
+{
+    TempTree home;
+    const QByteArray photoBytes = bmpBytes(coordPicture(40, 30, 7));
+    const auto fillHome = [&] {
+        for (const char *file : {"Фото/отпуск.bmp", "Фото/отпуск_образец.bmp", "Фото/.отпуск.bmp.removing",
+                                 "Фото/.отпуск_образец.bmp.removing"})
+            home.write(QString::fromUtf8(file), photoBytes);
+    };
+    fillHome();
+    const auto homeBefore = treeSnapshot(home.root());
+    // The same photo from inside the mode folder, in the list's form.
+    const QString modeFolder = tree.path(folderOf(mode("Im_2x2"))).chopped(1);
+    const QString outside = QDir(modeFolder).relativeFilePath(home.path(QStringLiteral("Фото/отпуск")));
+    ASSERT_TRUE(outside.startsWith(QStringLiteral("../")));
+    // Another mode's picture is outside this mode's folder too.
+    tree.write("Images/Diruriz/3x3/Cat.bmp", photoBytes);
+    tree.write("Images/Diruriz/3x3/Cat_образец.bmp", photoBytes);
+    const QString otherMode = QStringLiteral("../3x3/Cat");
+    const auto record = [&](const char *action, const QString &entry) {
+        announceChange(tree.root(), {QLatin1String(action), QStringLiteral("2x2"), cp1251(entry)});
+    };
+    const auto listNaming = [&](const QString &entry) {
+        tree.write(listPathOf(mode("Im_2x2")), cp1251(QStringLiteral("Кот\r\n") + entry + QStringLiteral("\r\n")));
+    };
+    const auto modeFolderLinkedTo = [&](const QString &target) {
+        QDir(modeFolder).removeRecursively();
+        return linkAt(modeFolder, target);
+    };
+    const QStringList listing{QStringLiteral("list"), QStringLiteral("2x2")};
+    struct Case {
+        const char *what;
+        std::function<bool()> setUp; // false: this system cannot make it
+        QStringList command;
+        int status;
+    };
+    const Case cases[] = {
+        {"a recorded addition of a photo outside", [&] { return record("add", outside), true; }, listing, 0},
+        {"a recorded addition of another mode's picture", [&] { return record("add", otherMode), true; }, listing, 0},
+        {"a recorded removal of a photo outside, listed",
+         [&] { return listNaming(outside), record("remove", outside), true; }, listing, 0},
+        {"a recorded removal of a photo outside, not listed", [&] { return record("remove", outside), true; }, listing,
+         0},
+        {"a list line naming a photo outside", [&] { return listNaming(outside), true; },
+         {QStringLiteral("remove"), QStringLiteral("2x2"), outside}, 1},
+        {"a list line naming another mode's picture", [&] { return listNaming(otherMode), true; },
+         {QStringLiteral("remove"), QStringLiteral("2x2"), otherMode}, 1},
+        // The mode folder is a link: "../" from inside it is resolved from
+        // where it leads, which no cleaning of the path foresees.
+        {"a linked mode folder and a recorded addition of a photo outside",
+         [&] {
+             tree.write("Images/Elsewhere/2x2/Spisok.txt", QByteArray());
+             return modeFolderLinkedTo(tree.path("Images/Elsewhere/2x2")) && (record("add", outside), true);
+         },
+         listing, 0},
+        {"a linked mode folder and a list line naming a photo outside",
+         [&] {
+             tree.write("Images/Elsewhere/2x2/Spisok.txt", cp1251(outside + QStringLiteral("\r\n")));
+             return modeFolderLinkedTo(tree.path("Images/Elsewhere/2x2"));
+         },
+         {QStringLiteral("remove"), QStringLiteral("2x2"), outside}, 1},
+        // The mode folder leads out of the library, to the photos themselves.
+        {"a mode folder leading to the photos, and a recorded addition of one",
+         [&] {
+             home.write("Фото/Spisok.txt", QByteArray());
+             return modeFolderLinkedTo(home.path("Фото")) && (record("add", QStringLiteral("отпуск")), true);
+         },
+         listing, 0},
+        {"a mode folder leading to the photos, and one removed",
+         [&] {
+             home.write("Фото/Spisok.txt", cp1251(QStringLiteral("отпуск\r\n")));
+             return modeFolderLinkedTo(home.path("Фото"));
+         },
+         {QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("отпуск")}, 1},
+    };
+    const auto libraryBefore = treeSnapshot(tree.root());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.setUp()) {
+            std::printf("skipped, this system makes no links: %s\n", c.what);
+            continue;
+        }
+        const Outcome outcome = run(args(c.command));
+        EXPECT_EQ(outcome.status, c.status) << outcome.err.toStdString();
+        if (c.status != 0) {
+            EXPECT_TRUE(outcome.err.contains(QStringLiteral("no picture of the player's has that name")) ||
+                        outcome.err.contains(QStringLiteral("leads outside the library")))
+                << outcome.err.toStdString();
+        }
+        EXPECT_EQ(home.read(QStringLiteral("Фото/отпуск.bmp")), photoBytes);
+        EXPECT_EQ(home.read(QStringLiteral("Фото/отпуск_образец.bmp")), photoBytes);
+        EXPECT_TRUE(home.exists(QStringLiteral("Фото/.отпуск.bmp.removing")));
+        EXPECT_EQ(tree.read("Images/Diruriz/3x3/Cat.bmp"), photoBytes);
+        EXPECT_EQ(tree.read("Images/Diruriz/3x3/Cat_образец.bmp"), photoBytes);
+        EXPECT_FALSE(tree.exists(QStringLiteral(".mozaika-change"))) << "a record not ours goes";
+        // As it was, for the next case.
+        QFile::remove(tree.path(QStringLiteral(".mozaika-change")));
+        QFile::remove(modeFolder);
+        QDir(tree.path("Images/Elsewhere")).removeRecursively();
+        QDir().mkpath(modeFolder);
+        tree.write(listPathOf(mode("Im_2x2")), cp1251(QStringLiteral("Кот\r\nДом\r\n")));
+        QFile::remove(home.path(QStringLiteral("Фото/Spisok.txt")));
+        fillHome();
+        ASSERT_EQ(treeSnapshot(home.root()), homeBefore);
+        ASSERT_EQ(treeSnapshot(tree.root()), libraryBefore);
+    }
+    // A mode folder leading out of the library takes no new picture either.
+    if (modeFolderLinkedTo(home.path("Фото"))) {
+        const Outcome added = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Новая"),
+                                        photo("stripes.png")}));
+        EXPECT_EQ(added.status, 1);
+        EXPECT_TRUE(added.err.contains(QStringLiteral("leads outside the library"))) << added.err.toStdString();
+        EXPECT_EQ(treeSnapshot(home.root()), homeBefore);
+    }
 }
 
 TEST_F(PicturesCommand, ThePictureIsCutFromTheSquareAsked)

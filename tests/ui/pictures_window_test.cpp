@@ -185,6 +185,37 @@ TEST_F(PicturesWindowTest, ShowsEachModesPicturesWithTheGamesOwnMarked)
     EXPECT_EQ(started.mid(1), (QStringList{QStringLiteral("--library"), tree.root(), tree.root()}));
 }
 
+// A list line that leads out of its mode's folder, as a library from a
+// memory stick may hold, is nobody's: not offered for removal, its photo not
+// read for a small picture, and nothing it names touched.
+TEST_F(PicturesWindowTest, AListLineLeadingOutOfItsFolderIsNobodysAndNeverRemoved)
+{
+    TempTree home;
+    const QByteArray photoBytes = bmpBytes(coordPicture(40, 30, 7));
+    home.write(QStringLiteral("Фото/семья.bmp"), photoBytes);
+    home.write(QStringLiteral("Фото/семья_образец.bmp"), photoBytes);
+    const QString outside = QDir(tree.path(folderOf(mode("Im_2x2"))))
+                                .relativeFilePath(home.path(QStringLiteral("Фото/семья")));
+    tree.write(listPathOf(mode("Im_2x2")), cp1251(kPictureNames.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") +
+                                                  outside + QStringLiteral("\r\n")));
+    window->refresh();
+    ASSERT_EQ(pictureRows()->count(), 4);
+    QListWidgetItem *foreign = pictureRows()->item(3);
+    EXPECT_EQ(foreign->text(), outside + QStringLiteral("   (чужая строка списка)"));
+    EXPECT_FALSE(foreign->data(Qt::UserRole + 1).toBool());
+    const QImage thumbnail = foreign->icon().pixmap(64).toImage();
+    EXPECT_TRUE(isSolid(thumbnail.convertToFormat(QImage::Format_RGB32), QColor(Qt::lightGray).rgb()))
+        << "the photo outside is not shown";
+
+    pictureRows()->setCurrentItem(foreign);
+    EXPECT_FALSE(part<QPushButton>(window.get(), "remove")->isEnabled());
+    pictureRows()->setFocus();
+    key(pictureRows(), Qt::Key_Delete);
+    EXPECT_TRUE(questions.isEmpty()) << "nothing offered";
+    EXPECT_EQ(home.read(QStringLiteral("Фото/семья.bmp")), photoBytes);
+    EXPECT_EQ(home.read(QStringLiteral("Фото/семья_образец.bmp")), photoBytes);
+}
+
 TEST_F(PicturesWindowTest, AddsAPhotoNamedTickedAndCutAsThePlayerChose)
 {
     AddDialog *dialog = openWith({photo("quarters.png")});
