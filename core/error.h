@@ -20,6 +20,7 @@ public:
         NameUnusable,      // a name that cannot be a picture's
         NameTaken,         // a name the mode already has
         Busy,              // another program is changing the library
+        HeldByAnotherAccount, // a program of another account holds the library's lock
         ListUnreadable,    // a list that cannot be read whole, and so is never rewritten
         Installed,         // a picture that comes with the game
         WriteFailed,       // a file that cannot be written: a full disk, no permission
@@ -27,18 +28,22 @@ public:
                            // leading out of the library
     };
 
-    explicit GameError(const QString &message, Kind kind = Kind::Other)
-        : message_(message), utf8_(message.toUtf8()), kind_(kind)
+    explicit GameError(const QString &message, Kind kind = Kind::Other, const QString &detail = QString())
+        : message_(message), utf8_(message.toUtf8()), kind_(kind), detail_(detail)
     {
     }
     const QString &message() const noexcept { return message_; }
     Kind kind() const noexcept { return kind_; }
+    // What a window words for itself: the program that holds a busy
+    // library, the other account that holds it.
+    const QString &detail() const noexcept { return detail_; }
     const char *what() const noexcept override { return utf8_.constData(); }
 
 private:
     QString message_;
     QByteArray utf8_;
     Kind kind_;
+    QString detail_;
 };
 
 // The framework's own words for what goes wrong, each written here once.

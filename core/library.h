@@ -24,11 +24,14 @@ inline const QString kScratch = QStringLiteral("Images\\Diruriz\\buf.bmp");
 inline const QString kListName = QStringLiteral("Spisok.txt");
 // The files the programs keep in a library beside Images, hidden, all
 // beginning so: the library's lock, the record of a change in progress, the
-// record of the player's folder's copies.
+// record of the player's folder's copies, the running copies' folder.
 inline const QString kHiddenPrefix = QStringLiteral(".mozaika-");
 inline const QString kLockName = kHiddenPrefix + QStringLiteral("lock");
 inline const QString kChangeRecordName = kHiddenPrefix + QStringLiteral("change");
 inline const QString kCopyRecordName = kHiddenPrefix + QStringLiteral("copies");
+// In the player's folder: where one running copy keeps its lock and channel
+// when the system gives the player no run-time folder of their own.
+inline const QString kRunFolderName = kHiddenPrefix + QStringLiteral("run");
 // Beside each list, in the same format, the names of the pictures that came
 // with the game: they are marked and kept in every library that has them
 // (installed, portable, or named with --library).

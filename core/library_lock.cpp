@@ -17,6 +17,23 @@ constexpr QLatin1String kRecordHeading("mozaika change 1\n");
 // A record names one change of one list entry; more than this is no record.
 constexpr qint64 kMaxRecordBytes = 64 * 1024;
 
+// Who keeps the library busy, as far as the system tells: a program of the
+// player's, or one of another account (whose lock file this is not).
+[[noreturn]] void refuseBusy(const QString &root, const sys::FileLock::Holder &holder)
+{
+    if (holder.known && !holder.thisUser)
+        throw GameError(QStringLiteral("The picture library %1 is busy: a program of another account (%2) holds "
+                                       "its lock, not one of yours; ask them to close it")
+                            .arg(root, holder.account),
+                        GameError::Kind::HeldByAnotherAccount, holder.account);
+    const QString who = holder.known ? QStringLiteral("%1 (process %2)").arg(holder.program).arg(holder.process)
+                                     : QStringLiteral("another program");
+    throw GameError(QStringLiteral("The picture library %1 is busy: %2 is changing it; try again when it has "
+                                   "finished")
+                        .arg(root, who),
+                    GameError::Kind::Busy, holder.known ? holder.program : QString());
+}
+
 } // namespace
 
 LibraryLock::LibraryLock(const QString &root) : lock_(std::make_unique<sys::FileLock>(lockFile(root)))
@@ -28,10 +45,7 @@ LibraryLock::LibraryLock(const QString &root) : lock_(std::make_unique<sys::File
     constexpr int kStepMs = 20;
     for (int waited = 0; !lock_->tryLock(); waited += kStepMs) {
         if (waited >= kLockWaitMs)
-            throw GameError(QStringLiteral("The picture library %1 is busy: another program is changing it; try "
-                                           "again when it has finished")
-                                .arg(root),
-                            GameError::Kind::Busy);
+            refuseBusy(root, lock_->holder());
         sys::sleepMs(kStepMs);
     }
 }

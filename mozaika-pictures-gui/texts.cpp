@@ -66,8 +66,16 @@ QString refusalText(const GameError &error, const QString &subject)
     case Kind::NameTaken:
         return QStringLiteral("Картинка «%1» здесь уже есть; дайте новой другое имя.").arg(subject);
     case Kind::Busy:
+        if (!error.detail().isEmpty())
+            return QStringLiteral("Картинки сейчас меняет другая программа (%1). Ничего не изменено; попробуйте ещё "
+                                  "раз, когда она закончит.")
+                .arg(error.detail());
         return QStringLiteral("Картинки сейчас меняет другая программа. Ничего не изменено; попробуйте ещё раз "
                               "чуть позже.");
+    case Kind::HeldByAnotherAccount:
+        return QStringLiteral("Картинки занимает программа другого пользователя компьютера (%1), а не ваша. "
+                              "Ничего не изменено; попросите этого пользователя закрыть её.")
+            .arg(error.detail());
     case Kind::ListUnreadable:
         return QStringLiteral("Список картинок этого режима не читается, поэтому его не трогаем: ничего не "
                               "изменено. Проверьте права на папку игры.");

@@ -3,6 +3,10 @@
 
 #include "startup/one_copy.h"
 
+#include "core/error.h"
+#include "core/library.h"
+#include "startup/player_folder.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -34,12 +38,31 @@ QString realPathOf(const QString &folder)
 {
     QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QStringList rest;
-    while (!QFileInfo::exists(path) && !QDir(path).isRoot() && !path.isEmpty()) {
+    while (sys::kindThroughLinks(path) == sys::Kind::Nothing && !QDir(path).isRoot() && !path.isEmpty()) {
         rest.prepend(QFileInfo(path).fileName());
         path = QFileInfo(path).path();
     }
-    const QString real = QFileInfo(path).canonicalFilePath();
+    const QString real = sys::realPath(path);
     return QDir::cleanPath((real.isEmpty() ? path : real) + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+}
+
+// Where the lock and the channel are kept: the system's run-time folder of
+// the player's own, or else a private folder in the player's folder (another
+// account may have made the usual stand-in, /tmp/runtime-<player>, first: a
+// folder that is not the player's is never used).
+QString runFolder(QString &problem)
+{
+    QString why;
+    if (const QString folder = sys::systemRunFolder(why); !folder.isEmpty())
+        return folder;
+    try {
+        const QString folder = playerFolder() + QLatin1Char('/') + paths::kRunFolderName;
+        makePrivateFolders(folder);
+        return folder;
+    } catch (const GameError &e) {
+        problem = QStringLiteral("there is no folder of the player's own for it (%1; %2)").arg(why, e.message());
+        return QString();
+    }
 }
 
 QByteArray framed(const QByteArray &payload)
@@ -95,14 +118,21 @@ OneCopy::OneCopy(const QString &program, const QString &library, QObject *parent
     key_ = QStringLiteral("mozaika-%1-%2")
                .arg(program, QString::fromLatin1(
                                  QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(32)));
-    channel_ = sys::privateChannelName(key_, channelProblem_);
+    if (sys::kChannelsNeedAFolder)
+        folder_ = runFolder(channelProblem_);
+    if (!sys::kChannelsNeedAFolder || !folder_.isEmpty())
+        channel_ = sys::privateChannelName(folder_, key_, channelProblem_);
 }
 
 OneCopy::~OneCopy() = default;
 
 OneCopy::Start OneCopy::start(const Request &request, QString &problem)
 {
-    lock_ = std::make_unique<sys::ProgramLock>(key_);
+    if (sys::kChannelsNeedAFolder && folder_.isEmpty()) {
+        problem = QStringLiteral("cannot keep a second copy from starting: %1").arg(channelProblem_);
+        return Start::First;
+    }
+    lock_ = std::make_unique<sys::ProgramLock>(folder_, key_);
     if (!lock_->isOpen()) {
         problem = QStringLiteral("cannot keep a second copy from starting: %1").arg(lock_->problem());
         return Start::First;
@@ -150,12 +180,25 @@ OneCopy::HandOver OneCopy::handOver(const Request &request, QString &problem)
         problem = channelProblem_;
         return HandOver::NotListening;
     }
+    return handOverAt(channel_, sys::userIdentity(), request, problem);
+}
+
+bool OneCopy::askToClose(const QString &channel, const QString &owner, QString &problem)
+{
+    Request close;
+    close.kind = Request::Kind::Close;
+    return handOverAt(channel, owner, close, problem) == HandOver::Done;
+}
+
+OneCopy::HandOver OneCopy::handOverAt(const QString &channel, const QString &owner, const Request &request,
+                                      QString &problem)
+{
     QLocalSocket socket;
-    socket.connectToServer(channel_);
+    socket.connectToServer(channel);
     if (!socket.waitForConnected(kAnswerMs))
         return HandOver::NotListening;
-    if (!sys::peerIsThisUser(socket.socketDescriptor(), sys::ChannelEnd::Server)) {
-        problem = QStringLiteral("the channel %1 is held by another account's program").arg(channel_);
+    if (sys::peerIdentity(socket.socketDescriptor(), sys::ChannelEnd::Server) != owner) {
+        problem = QStringLiteral("the channel %1 is held by another account's program").arg(channel);
         return HandOver::Refused;
     }
     socket.write(framed(request.encoded()));
@@ -201,7 +244,12 @@ bool OneCopy::listen(QString &problem)
 void OneCopy::take(QLocalSocket *socket)
 {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!sys::peerIsThisUser(socket->socketDescriptor(), sys::ChannelEnd::Client)) {
+    const QString peer = sys::peerIdentity(socket->socketDescriptor(), sys::ChannelEnd::Client);
+    const bool own = !peer.isEmpty() && peer == sys::userIdentity();
+    // The system's own account (an uninstaller for every account) may ask it
+    // to close, and nothing else: it could end the program anyway.
+    const bool system = !own && sys::isSuperuser(peer);
+    if (!own && !system) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -209,7 +257,7 @@ void OneCopy::take(QLocalSocket *socket)
     // A start that says nothing is not waited for.
     QTimer::singleShot(kAnswerMs, socket, [socket] { socket->abort(); });
     auto received = std::make_shared<QByteArray>();
-    const auto hear = [this, socket, received] {
+    const auto hear = [this, socket, received, system] {
         *received += socket->readAll();
         if (received->size() < 4)
             return;
@@ -221,7 +269,7 @@ void OneCopy::take(QLocalSocket *socket)
         if (quint32(received->size()) < 4 + length)
             return;
         const std::optional<Request> request = Request::decoded(received->mid(4));
-        if (!request) {
+        if (!request || (system && request->kind != Request::Kind::Close)) {
             socket->abort();
             return;
         }

@@ -74,6 +74,12 @@ public:
     // The channel's name, for tests.
     QString channelName() const { return channel_; }
 
+    // Asks the copy listening on `channel`, a program of the account
+    // `owner` (as sys::userIdentity() words it), to close, as the installer
+    // does; false, with the reason, when it did not take the request. The
+    // copy takes it from its own account and from the system's (root).
+    static bool askToClose(const QString &channel, const QString &owner, QString &problem);
+
 signals:
     // A later start's request, once it has been answered.
     void requested(const mozaika::install::Request &request);
@@ -81,9 +87,12 @@ signals:
 private:
     enum class HandOver { Done, NoAnswer, NotListening, Refused };
     HandOver handOver(const Request &request, QString &problem);
+    static HandOver handOverAt(const QString &channel, const QString &owner, const Request &request,
+                               QString &problem);
     void take(QLocalSocket *socket);
 
     QString key_;
+    QString folder_; // where the lock and the channel are
     QString channel_;
     QString channelProblem_;
     std::unique_ptr<sys::ProgramLock> lock_;

@@ -130,8 +130,15 @@ void Preparer::forget()
     // Nothing of the player's left: the folder goes, with the lock's file.
     const QStringList left = sys::folderEntries(folder_);
     if (std::all_of(left.begin(), left.end(), [](const QString &name) { return name.startsWith(paths::kHiddenPrefix); })) {
-        for (const QString &name : left)
+        for (const QString &name : left) {
+            // The running copies' folder, with their locks and channels.
+            if (sys::kindAt(mine(name)) == Kind::Folder) {
+                for (const QString &inner : sys::folderEntries(mine(name)))
+                    sys::removeFile(mine(name + QLatin1Char('/') + inner));
+                QDir().rmdir(mine(name));
+            }
             sys::removeFile(mine(name));
+        }
         QDir().rmdir(folder_);
     }
 }
@@ -200,32 +207,10 @@ bool Preparer::isOurLink(const QString &relative) const
 
 void Preparer::makeFolderItself()
 {
-    // The player's alone: no other account may read it, or open the
-    // library's lock in it and hold it.
-    if (sys::kindThroughLinks(folder_) == Kind::Folder) {
-        if (!sys::makePrivateFolder(folder_))
-            throw GameError(QStringLiteral("Cannot prepare the game folder %1: cannot close it to other accounts: %2")
-                                .arg(folder_, sys::lastError()));
-        return;
-    }
-    // Something there may be the folder another start made a moment ago,
-    // after the look above: looked at again before it is refused.
-    if (sys::kindAt(folder_) != Kind::Nothing && sys::kindThroughLinks(folder_) != Kind::Folder)
-        throw GameError(QStringLiteral("Cannot prepare the game folder %1: something other than a folder is "
-                                       "in its place")
-                            .arg(folder_));
-    // Like mkdir -p, saying which part could not be made and why; a part
-    // that another start made a moment ago is fine.
-    const QStringList parts = QDir::fromNativeSeparators(folder_).split(QLatin1Char('/'));
-    QString path;
-    for (const QString &part : parts) {
-        path += part.isEmpty() && path.isEmpty() ? QStringLiteral("/") : part + QLatin1Char('/');
-        if (part.isEmpty() || part.endsWith(QLatin1Char(':')) || sys::kindThroughLinks(path) == Kind::Folder)
-            continue;
-        const bool last = path.chopped(1) == QDir::cleanPath(QDir::fromNativeSeparators(folder_));
-        if (!(last ? sys::makePrivateFolder(path.chopped(1)) : sys::makeFolder(path.chopped(1))))
-            throw GameError(QStringLiteral("Cannot prepare the game folder %1: cannot create %2: %3")
-                                .arg(folder_, path.chopped(1), sys::lastError()));
+    try {
+        makePrivateFolders(folder_);
+    } catch (const GameError &e) {
+        throw GameError(QStringLiteral("Cannot prepare the game folder %1: %2").arg(folder_, e.message()));
     }
 }
 
@@ -461,6 +446,33 @@ QString playerFolder()
     if (data.isEmpty())
         throw GameError(QStringLiteral("Cannot prepare the game folder: %1").arg(problem));
     return data + QStringLiteral("/mozaika");
+}
+
+void makePrivateFolders(const QString &folder)
+{
+    // The player's alone: no other account may read it, or open the
+    // library's lock in it and hold it.
+    if (sys::kindThroughLinks(folder) == Kind::Folder) {
+        if (!sys::makePrivateFolder(folder))
+            throw GameError(QStringLiteral("cannot close it to other accounts: %1").arg(sys::lastError()));
+        return;
+    }
+    // Something there may be the folder another start made a moment ago,
+    // after the look above: looked at again before it is refused.
+    if (sys::kindAt(folder) != Kind::Nothing && sys::kindThroughLinks(folder) != Kind::Folder)
+        throw GameError(QStringLiteral("something other than a folder is in its place"));
+    // Like mkdir -p, saying which part could not be made and why; a part
+    // that another start made a moment ago is fine.
+    const QStringList parts = QDir::fromNativeSeparators(folder).split(QLatin1Char('/'));
+    QString path;
+    for (const QString &part : parts) {
+        path += part.isEmpty() && path.isEmpty() ? QStringLiteral("/") : part + QLatin1Char('/');
+        if (part.isEmpty() || part.endsWith(QLatin1Char(':')) || sys::kindThroughLinks(path) == Kind::Folder)
+            continue;
+        const bool last = path.chopped(1) == QDir::cleanPath(QDir::fromNativeSeparators(folder));
+        if (!(last ? sys::makePrivateFolder(path.chopped(1)) : sys::makeFolder(path.chopped(1))))
+            throw GameError(QStringLiteral("cannot create %1: %2").arg(path.chopped(1), sys::lastError()));
+    }
 }
 
 QStringList preparePlayerFolder(const QString &library, const QString &folder, Mirror mirror)

@@ -23,6 +23,11 @@ QString installedLibrary();
 
 // The player's folder. Throws GameError when there is nowhere to put it.
 QString playerFolder();
+// Makes `folder` (the player's folder, or a folder of it) and the folders
+// above it that are missing, as mkdir -p does, the last one closed to other
+// accounts (or closed now when it was made open). Throws GameError saying
+// which part could not be made and why.
+void makePrivateFolders(const QString &folder);
 
 // How the installed pictures are made visible in the player's folder: links
 // where the system makes them, else copies (refreshed when the installed file

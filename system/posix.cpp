@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -18,6 +18,8 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/sysmacros.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -297,11 +299,20 @@ bool fitsFileName(const QString &name) { return native(name).size() <= NAME_MAX;
 
 FileLock::FileLock(const QString &path)
 {
-    const int fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const QByteArray name = native(path);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Another account's lock file, in a folder both may write: it can still
+    // be locked where it can be read (flock needs no write access).
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         failed();
         return;
     }
+    // Made open to others by an earlier version: closed to them now.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+        ::fchmod(fd, info.st_mode & 0700);
     handle_ = fd;
 }
 
@@ -320,19 +331,75 @@ bool FileLock::tryLock()
     return locked_;
 }
 
+namespace {
+
+// A small file of /proc, whole.
+QByteArray procFile(const QString &path)
+{
+    QByteArray bytes;
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0 && bytes.size() < 4 * 1024 * 1024;)
+        bytes.append(buffer, got);
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+FileLock::Holder FileLock::holder() const
+{
+    Holder holder;
+    struct stat info {};
+    if (!isOpen() || ::fstat(int(handle_), &info) != 0)
+        return holder;
+    // /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", the
+    // device in hexadecimal; a waiting one has "->" after its number.
+    const QByteArray file = QByteArray::number(major(info.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(info.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(qulonglong(info.st_ino));
+    for (const QByteArray &line : procFile(QStringLiteral("/proc/locks")).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 8 || fields[1] != "FLOCK" || fields[5] != file)
+            continue;
+        holder.process = fields[4].toLongLong();
+        if (holder.process == ::getpid())
+            continue;
+        holder.known = holder.process > 0;
+        break;
+    }
+    if (!holder.known)
+        return holder;
+    uid_t owner = uid_t(-1);
+    for (const QByteArray &line : procFile(QStringLiteral("/proc/%1/status").arg(holder.process)).split('\n'))
+        if (line.startsWith("Uid:"))
+            owner = uid_t(line.mid(4).simplified().split(' ').value(1).toULong()); // the effective id
+    holder.thisUser = owner == ::geteuid();
+    if (holder.thisUser) {
+        holder.program = QFileInfo(linkTarget(QStringLiteral("/proc/%1/exe").arg(holder.process))).fileName();
+        if (holder.program.isEmpty())
+            holder.program = QString::fromLocal8Bit(procFile(QStringLiteral("/proc/%1/comm").arg(holder.process)).trimmed());
+    } else {
+        holder.account = QString::number(owner);
+        if (const struct passwd *entry = ::getpwuid(owner))
+            holder.account = QString::fromLocal8Bit(entry->pw_name);
+    }
+    return holder;
+}
+
 // ---- one copy of a program per player ---------------------------------------
 
 QString userIdentity() { return QString::number(::geteuid()); }
 
-namespace {
-
-// The player's own run-time folder ($XDG_RUNTIME_DIR, or the one Qt makes in
-// the temporary folder), only when it is this user's and closed to others.
-QString runtimeFolder(QString &problem)
+QString systemRunFolder(QString &problem)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        problem = QStringLiteral("there is no run-time folder of the player's own (XDG_RUNTIME_DIR)");
+    // Not Qt's stand-in (/tmp/runtime-<user>): another account may have made
+    // it first, and then it is not the player's.
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
+        problem = QStringLiteral("XDG_RUNTIME_DIR is not set");
         return QString();
     }
     struct stat info {};
@@ -344,71 +411,134 @@ QString runtimeFolder(QString &problem)
     return folder;
 }
 
-} // namespace
-
-QString privateChannelName(const QString &key, QString &problem)
+QString privateChannelName(const QString &folder, const QString &key, QString &problem)
 {
-    const QString folder = runtimeFolder(problem);
-    if (folder.isEmpty())
-        return QString();
     const QString name = folder + QLatin1Char('/') + key;
     if (size_t(native(name).size()) >= sizeof(sockaddr_un::sun_path)) {
-        problem = QStringLiteral("the run-time folder's path %1 is too long for a socket").arg(folder);
+        problem = QStringLiteral("the path of the folder %1 is too long for a socket").arg(folder);
         return QString();
     }
     return name;
 }
 
-ProgramLock::ProgramLock(const QString &key)
+ProgramLock::ProgramLock(const QString &folder, const QString &key)
+    : file_(std::make_unique<FileLock>(folder + QLatin1Char('/') + key + QStringLiteral(".lock")))
 {
-    const QString folder = runtimeFolder(problem_);
-    if (folder.isEmpty())
-        return;
-    const QString path = folder + QLatin1Char('/') + key + QStringLiteral(".lock");
-    const int fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        problem_ = QStringLiteral("cannot open %1: %2").arg(path, describeError(errno));
-        return;
-    }
-    handle_ = fd;
+    if (!file_->isOpen())
+        problem_ = QStringLiteral("cannot open %1/%2.lock: %3").arg(folder, key, lastError());
 }
 
-ProgramLock::~ProgramLock()
-{
-    if (isOpen())
-        ::close(int(handle_)); // lets the lock go
-}
+ProgramLock::~ProgramLock() = default;
 
-bool ProgramLock::tryLock()
-{
-    if (!locked_ && isOpen())
-        locked_ = ::flock(int(handle_), LOCK_EX | LOCK_NB) == 0;
-    return locked_;
-}
+bool ProgramLock::isOpen() const { return file_->isOpen(); }
 
-bool peerIsThisUser(qintptr channel, ChannelEnd)
+bool ProgramLock::tryLock() { return file_->tryLock(); }
+
+QString peerIdentity(qintptr channel, ChannelEnd)
 {
     struct ucred peer {};
     socklen_t size = sizeof peer;
-    return ::getsockopt(int(channel), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+    if (::getsockopt(int(channel), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return QString();
+    return QString::number(peer.uid);
 }
+
+bool peerIsThisUser(qintptr channel, ChannelEnd peer) { return peerIdentity(channel, peer) == userIdentity(); }
+
+bool isSuperuser(const QString &identity) { return identity == QLatin1String("0"); }
 
 // ---- programs running from a folder ----------------------------------------
 
+namespace {
+
+QString accountName(uid_t id)
+{
+    const struct passwd *entry = ::getpwuid(id);
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(id);
+}
+
+} // namespace
+
 QList<RunningProgram> programsRunningFrom(const QString &folder)
 {
-    const QString inside = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    const QString real = realPath(folder);
+    const QString inside = real + QLatin1Char('/');
     QList<RunningProgram> programs;
+    if (real.isEmpty() || real == QLatin1String("/"))
+        return programs;
     for (const QString &name : folderEntries(QStringLiteral("/proc"))) {
         bool number = false;
         const qint64 id = name.toLongLong(&number);
         if (!number || id == ::getpid())
             continue;
-        const QString file = linkTarget(QStringLiteral("/proc/%1/exe").arg(id));
-        if (inside.size() > 1 && file.startsWith(inside))
-            programs << RunningProgram{id, file};
+        // A program whose file was replaced while it runs (an update) is
+        // still the one started from there: Linux adds " (deleted)".
+        QString file = linkTarget(QStringLiteral("/proc/%1/exe").arg(id));
+        if (file.endsWith(QLatin1String(" (deleted)")))
+            file.chop(10);
+        if (!file.startsWith(inside))
+            continue;
+        struct stat info {};
+        if (::stat(native(QStringLiteral("/proc/%1").arg(id)).constData(), &info) != 0)
+            continue;
+        programs << RunningProgram{id, file, QString::number(info.st_uid), accountName(info.st_uid)};
     }
     return programs;
+}
+
+namespace {
+
+// Whether the socket at `path` is one program `id` listens on: asked of the
+// socket itself, by connecting.
+bool listensAt(const QString &path, qint64 id)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = native(path);
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    const bool theirs = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid == pid_t(id);
+    ::close(fd);
+    return theirs;
+}
+
+} // namespace
+
+QString listeningChannelOf(qint64 id)
+{
+    // Its listening sockets, by inode, in /proc/net/unix ("Num RefCount
+    // Protocol Flags Type St Inode Path", listening flagged 00010000). The
+    // path is where it was bound; a server that binds beside its name and
+    // renames (Qt's, closed to others) is found among the sockets there.
+    QSet<QByteArray> sockets;
+    for (const QString &fd : folderEntries(QStringLiteral("/proc/%1/fd").arg(id))) {
+        const QString target = linkTarget(QStringLiteral("/proc/%1/fd/%2").arg(id).arg(fd));
+        if (target.startsWith(QLatin1String("socket:[")))
+            sockets.insert(target.mid(8).chopped(1).toLatin1());
+    }
+    for (const QByteArray &line : procFile(QStringLiteral("/proc/net/unix")).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 8 || fields[3] != "00010000" || !sockets.contains(fields[6]) || !fields[7].startsWith('/'))
+            continue;
+        const QString bound = QFile::decodeName(fields[7]);
+        QStringList candidates{bound};
+        for (const QString &folder : {QFileInfo(bound).path(), QFileInfo(QFileInfo(bound).path()).path()})
+            for (const QString &name : folderEntries(folder))
+                candidates << folder + QLatin1Char('/') + name;
+        for (const QString &candidate : std::as_const(candidates)) {
+            struct stat info {};
+            if (::lstat(native(candidate).constData(), &info) == 0 && S_ISSOCK(info.st_mode) && listensAt(candidate, id))
+                return candidate;
+        }
+    }
+    return QString();
 }
 
 void askToClose(qint64 id) { ::kill(pid_t(id), SIGTERM); }
@@ -458,6 +588,12 @@ bool hasGraphicalSession()
 void letOthersComeForward() {}
 
 void useUtf8Console() {}
+
+void writeForInstaller(const QString &line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
 
 void failWritesPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace mozaika::sys {
@@ -140,8 +141,10 @@ bool fitsFileName(const QString &name);
 
 // ---- one writer at a time --------------------------------------------------
 
-// An exclusive lock on a file (made when missing), held until destroyed. Two
-// locks on one file exclude each other also within one process.
+// An exclusive lock on a file, held until destroyed. Two locks on one file
+// exclude each other also within one process. The file is made when missing,
+// so that only this user can open it (a lock file anyone can open, anyone can
+// hold); one of this user's that is open to others is closed to them.
 class FileLock {
 public:
     explicit FileLock(const QString &path);
@@ -154,6 +157,16 @@ public:
     // Takes the lock if nobody holds it; never waits.
     bool tryLock();
 
+    // Who holds the lock now, as far as the system tells.
+    struct Holder {
+        bool known = false;     // nothing is known (Windows, or it was let go)
+        bool thisUser = false;  // a program of this user's, else another account's
+        qint64 process = 0;
+        QString program;        // its file's name, for this user's
+        QString account;        // the other account's name or number
+    };
+    Holder holder() const;
+
 private:
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed;
@@ -165,52 +178,81 @@ private:
 // Who runs this program: the user id on Unix, the account's SID on Windows.
 QString userIdentity();
 
+// Whether the lock and channel below are kept in a folder of the player's
+// (Unix); Windows keeps them in the login session and needs none.
+#ifdef Q_OS_WIN
+constexpr bool kChannelsNeedAFolder = false;
+#else
+constexpr bool kChannelsNeedAFolder = true;
+#endif
+// The run-time folder the system gives this user ($XDG_RUNTIME_DIR on Unix),
+// when it is this user's alone; empty, with the reason in `problem`, when
+// there is none such.
+QString systemRunFolder(QString &problem);
+
 // The name of a local channel (QLocalServer, QLocalSocket) for `key` that
-// only this user's programs can reach: a socket in the player's own run-time
-// folder on Unix (which nobody else can enter), a pipe name on Windows (the
-// pipe itself is made for this user only). Empty, with the reason in
-// `problem`, when there is no such place.
-QString privateChannelName(const QString &key, QString &problem);
+// only this user's programs can reach: a socket in `folder` (a private
+// folder of the player's, which nobody else can enter) on Unix, a pipe name
+// on Windows (the pipe itself is made for this user only). Empty, with the
+// reason in `problem`, when there is no such name.
+QString privateChannelName(const QString &folder, const QString &key, QString &problem);
 
 // Held by one program of this user at a time for `key`, until destroyed; the
 // system lets it go when the program ends, however it ends. Kept where no
-// other account can open it: a lock file in the player's run-time folder on
-// Unix, a mutex of the login session on Windows.
+// other account can open it: a lock file in the private `folder` on Unix, a
+// mutex of the login session on Windows.
 class ProgramLock {
 public:
-    explicit ProgramLock(const QString &key);
+    ProgramLock(const QString &folder, const QString &key);
     ~ProgramLock();
     ProgramLock(const ProgramLock &) = delete;
     ProgramLock &operator=(const ProgramLock &) = delete;
 
     // False when the lock cannot be made (see problem()).
-    bool isOpen() const { return handle_ != kClosed; }
+    bool isOpen() const;
     QString problem() const { return problem_; }
     // Takes the lock if no program holds it; never waits.
     bool tryLock();
 
 private:
+#ifdef Q_OS_WIN
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed;
     bool locked_ = false;
+#else
+    std::unique_ptr<FileLock> file_;
+#endif
     QString problem_;
 };
 
 // Which end of a local channel the other program holds.
 enum class ChannelEnd { Server, Client };
-// The program at the other end of a connected local channel (a socket
-// descriptor or pipe handle) runs as this user.
+// The account of the program at the other end of a connected local channel
+// (a socket descriptor or pipe handle), as userIdentity() words it; empty
+// when the system does not tell.
+QString peerIdentity(qintptr channel, ChannelEnd peer);
+// The program at the other end runs as this user.
 bool peerIsThisUser(qintptr channel, ChannelEnd peer);
+// The system's own account, which may end any program anyway (root on Unix,
+// LocalSystem on Windows).
+bool isSuperuser(const QString &identity);
 
 // ---- programs running from a folder ----------------------------------------
 
 // A running program (not this one) whose file is in `folder` or below it:
-// its process id and file.
+// its process id, its file (as it was started, also when it has been
+// replaced or deleted since), and the account it runs as.
 struct RunningProgram {
     qint64 id = 0;
     QString file;
+    QString owner;     // as userIdentity() words it
+    QString ownerName; // the account's name, for people
 };
 QList<RunningProgram> programsRunningFrom(const QString &folder);
+// The local channel a running program listens on, for a program of another
+// account (found through the system: its sockets on Linux); empty when the
+// system does not tell.
+QString listeningChannelOf(qint64 id);
 // Asks a program to close, as its windows' close buttons would (Windows),
 // or as a desktop's logout does (Unix: SIGTERM).
 void askToClose(qint64 id);
@@ -241,6 +283,10 @@ bool hasGraphicalSession();
 void letOthersComeForward();
 // Text written to a console reaches it as UTF-8.
 void useUtf8Console();
+// Writes a line for the installer that runs this program to read (and show
+// on its page): UTF-8 on Unix, UTF-16 on Windows, where the installer's log
+// takes it so.
+void writeForInstaller(const QString &line);
 // A file size limit (ulimit -f) makes a write fail instead of killing the
 // program, so that a change part-way is undone.
 void failWritesPastFileSizeLimit();

@@ -434,11 +434,22 @@ bool fitsFileName(const QString &name) { return name.size() <= 255 && name.toUtf
 
 FileLock::FileLock(const QString &path)
 {
+    // Made for this account alone (and the system's and administrators'
+    // accounts): another account cannot open it, let alone hold it.
+    const QString sddl = QStringLiteral("D:P(A;;FA;;;%1)(A;;FA;;;SY)(A;;FA;;;BA)").arg(userIdentity());
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!userIdentity().isEmpty())
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(reinterpret_cast<LPCWSTR>(sddl.utf16()), SDDL_REVISION_1,
+                                                             &descriptor, nullptr);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    descriptor ? &attributes : nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    if (descriptor)
+        LocalFree(descriptor);
     if (file == INVALID_HANDLE_VALUE) {
-        failed();
+        failed(error);
         return;
     }
     handle_ = reinterpret_cast<std::intptr_t>(file);
@@ -462,6 +473,8 @@ bool FileLock::tryLock()
     return locked_;
 }
 
+FileLock::Holder FileLock::holder() const { return {}; }
+
 // ---- one copy of a program per player ---------------------------------------
 
 QString userIdentity()
@@ -476,7 +489,13 @@ QString userIdentity()
     return identity;
 }
 
-QString privateChannelName(const QString &key, QString &problem)
+QString systemRunFolder(QString &problem)
+{
+    problem = QStringLiteral("Windows gives no run-time folder");
+    return QString();
+}
+
+QString privateChannelName(const QString &, const QString &key, QString &problem)
 {
     // A pipe name is seen by every account; the pipe made under it admits
     // only this one (QLocalServer::UserAccessOption), and each end checks
@@ -488,7 +507,7 @@ QString privateChannelName(const QString &key, QString &problem)
     return key;
 }
 
-ProgramLock::ProgramLock(const QString &key)
+ProgramLock::ProgramLock(const QString &, const QString &key)
 {
     // A mutex of this login session, under a name made from the account: a
     // mutex another account made under it first cannot be opened (the game
@@ -511,6 +530,8 @@ ProgramLock::~ProgramLock()
     CloseHandle(handleOf(handle_));
 }
 
+bool ProgramLock::isOpen() const { return handle_ != kClosed; }
+
 bool ProgramLock::tryLock()
 {
     // A mutex whose holder ended without letting it go comes back abandoned:
@@ -522,19 +543,52 @@ bool ProgramLock::tryLock()
     return locked_;
 }
 
-bool peerIsThisUser(qintptr channel, ChannelEnd peer)
+namespace {
+
+QString sidText(const std::vector<BYTE> &sid)
+{
+    LPWSTR text = nullptr;
+    if (sid.empty() || !ConvertSidToStringSidW(PSID(const_cast<BYTE *>(sid.data())), &text))
+        return QString();
+    const QString identity = QString::fromWCharArray(text);
+    LocalFree(text);
+    return identity;
+}
+
+QString accountNameOf(const std::vector<BYTE> &sid)
+{
+    wchar_t name[256], domain[256];
+    DWORD nameSize = 256, domainSize = 256;
+    SID_NAME_USE use;
+    if (sid.empty() ||
+        !LookupAccountSidW(nullptr, PSID(const_cast<BYTE *>(sid.data())), name, &nameSize, domain, &domainSize, &use))
+        return sidText(sid);
+    return QString::fromWCharArray(name, nameSize);
+}
+
+} // namespace
+
+QString peerIdentity(qintptr channel, ChannelEnd peer)
 {
     ULONG id = 0;
     const HANDLE pipe = reinterpret_cast<HANDLE>(channel);
     if (!(peer == ChannelEnd::Server ? GetNamedPipeServerProcessId(pipe, &id) : GetNamedPipeClientProcessId(pipe, &id)))
-        return false;
+        return QString();
     const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
     if (!process)
-        return false;
+        return QString();
     const std::vector<BYTE> theirs = userSidOf(process);
     CloseHandle(process);
-    return !theirs.empty() && !ownSid().empty() && EqualSid(PSID(theirs.data()), PSID(ownSid().data()));
+    return sidText(theirs);
 }
+
+bool peerIsThisUser(qintptr channel, ChannelEnd peer)
+{
+    const QString theirs = peerIdentity(channel, peer);
+    return !theirs.isEmpty() && theirs == userIdentity();
+}
+
+bool isSuperuser(const QString &identity) { return identity == QLatin1String("S-1-5-18"); }
 
 // ---- programs running from a folder ----------------------------------------
 
@@ -557,14 +611,18 @@ QList<RunningProgram> programsRunningFrom(const QString &folder)
         DWORD size = DWORD(name.size());
         if (QueryFullProcessImageNameW(process, 0, name.data(), &size)) {
             const QString file = QFileInfo(fromWide(name.c_str(), size)).canonicalFilePath();
-            if (file.toCaseFolded().startsWith(inside))
-                programs << RunningProgram{qint64(entry.th32ProcessID), file};
+            if (file.toCaseFolded().startsWith(inside)) {
+                const std::vector<BYTE> owner = userSidOf(process);
+                programs << RunningProgram{qint64(entry.th32ProcessID), file, sidText(owner), accountNameOf(owner)};
+            }
         }
         CloseHandle(process);
     }
     CloseHandle(snapshot);
     return programs;
 }
+
+QString listeningChannelOf(qint64) { return QString(); }
 
 namespace {
 
@@ -631,6 +689,20 @@ bool hasGraphicalSession() { return true; }
 void letOthersComeForward() { AllowSetForegroundWindow(ASFW_ANY); }
 
 void useUtf8Console() { SetConsoleOutputCP(CP_UTF8); }
+
+void writeForInstaller(const QString &line)
+{
+    // Straight to the handle: the C library would turn each "\n" byte of
+    // the UTF-16 into two.
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE)
+        return;
+    static bool marked = false;
+    const QString text = (marked ? QString() : QString(QChar(0xFEFF))) + line + QStringLiteral("\r\n");
+    marked = true;
+    DWORD written = 0;
+    WriteFile(out, text.utf16(), DWORD(text.size() * 2), &written, nullptr);
+}
 
 void failWritesPastFileSizeLimit() {}
 

@@ -4,13 +4,17 @@
 //   mozaika-helper end FOLDER       the same, then ends those still running
 //   mozaika-helper forget-copies    takes the installed pictures out of the
 //                                   player's folder, keeping the player's own
-// Only programs whose file is in FOLDER count (this one excepted), found by
-// process, never by a window's title. The game and «Мои картинки» are asked
-// through their channel (the window closes its dialog and itself), any other
-// as its windows' close buttons would ask it. The exit status of the first
-// three tells which are (still) running: 1 the game, 2 «Мои картинки», 4
-// anything else of the folder (the picture command); 0 none. forget-copies
-// ends with 0, or 1 when the folder could not be tidied (said on stderr).
+// Only the game's own programs directly in FOLDER count (mozaika,
+// mozaika-pictures-gui, mozaika-pictures), found by process, never by a
+// window's title; any other program there is never named, asked or ended.
+// The game and «Мои картинки» are asked through their channel (the window
+// closes its dialog and itself), another account's copies too, through the
+// channel each listens on where the system tells it; what does not close is
+// asked as the system asks (its windows' close buttons, SIGTERM).
+// close and end say on stdout, a line each, which were closed and whose.
+// The exit status of the first three tells which are (still) running: 1 the
+// game, 2 «Мои картинки», 4 the picture command; 0 none. forget-copies ends
+// with 0, or 1 when the folder could not be tidied (said on stderr).
 
 #include "core/error.h"
 #include "startup/one_copy.h"
@@ -29,13 +33,45 @@ namespace {
 constexpr int kClosingMs = 5000;
 constexpr int kUsage = 64;
 
+// The game's own programs, by the bit of the exit status that says one runs.
+struct GameProgram {
+    const char *name;
+    int bit;
+    const char *closed; // for the installer's page
+};
+constexpr GameProgram kGamePrograms[] = {
+    {"mozaika", 1, "Закрыта игра «Мозаика»"},
+    {"mozaika-pictures-gui", 2, "Закрыто окно «Мои картинки»"},
+    {"mozaika-pictures", 4, "Закрыта программа «mozaika-pictures»"},
+};
+
+const GameProgram *gameProgramOf(const sys::RunningProgram &program)
+{
+    const QString name = QFileInfo(program.file).completeBaseName().toLower();
+    for (const GameProgram &known : kGamePrograms)
+        if (name == QLatin1String(known.name))
+            return &known;
+    return nullptr;
+}
+
+// The game's programs running from the folder itself: any other program
+// there (a copy of another one, this helper, the uninstaller) is not the
+// game's and is never named, asked or ended.
+QList<sys::RunningProgram> gameProgramsIn(const QString &folder)
+{
+    QList<sys::RunningProgram> programs;
+    const QString real = sys::realPath(folder);
+    for (const sys::RunningProgram &program : sys::programsRunningFrom(folder))
+        if (gameProgramOf(program) && QFileInfo(program.file).path().compare(real, Qt::CaseInsensitive) == 0)
+            programs << program;
+    return programs;
+}
+
 int runningOf(const QString &folder)
 {
     int running = 0;
-    for (const sys::RunningProgram &program : sys::programsRunningFrom(folder)) {
-        const QString name = QFileInfo(program.file).completeBaseName().toLower();
-        running |= name == QLatin1String("mozaika") ? 1 : name == QLatin1String("mozaika-pictures-gui") ? 2 : 4;
-    }
+    for (const sys::RunningProgram &program : gameProgramsIn(folder))
+        running |= gameProgramOf(program)->bit;
     return running;
 }
 
@@ -59,31 +95,62 @@ void askThroughChannels()
     }
 }
 
+// Every copy, another account's too (an uninstall for everyone), asked
+// through the channel it listens on, before anything ends it.
+void askThroughTheirChannels(const QList<sys::RunningProgram> &programs)
+{
+    for (const sys::RunningProgram &program : programs) {
+        const QString channel = sys::listeningChannelOf(program.id);
+        QString problem;
+        if (!channel.isEmpty())
+            install::OneCopy::askToClose(channel, program.owner, problem);
+    }
+}
+
 bool allEnded(const QString &folder, int milliseconds)
 {
     QElapsedTimer waited;
     waited.start();
-    for (const sys::RunningProgram &program : sys::programsRunningFrom(folder))
+    for (const sys::RunningProgram &program : gameProgramsIn(folder))
         if (!sys::waitForEnd(program.id, std::max(0, milliseconds - int(waited.elapsed()))))
             return false;
     return true;
 }
 
+// Tells the installer's page whose programs were closed, a line each.
+void sayClosed(const QList<sys::RunningProgram> &before, const QString &folder)
+{
+    QList<qint64> left;
+    for (const sys::RunningProgram &program : gameProgramsIn(folder))
+        left << program.id;
+    for (const sys::RunningProgram &program : before) {
+        if (left.contains(program.id))
+            continue;
+        const QString closed = QString::fromUtf8(gameProgramOf(program)->closed);
+        sys::writeForInstaller(program.owner == sys::userIdentity()
+                                   ? closed + QLatin1Char('.')
+                                   : QStringLiteral("%1 пользователя %2.").arg(closed, program.ownerName));
+    }
+}
+
 int close(const QString &folder, bool end)
 {
-    if (runningOf(folder) == 0)
+    const QList<sys::RunningProgram> before = gameProgramsIn(folder);
+    if (before.isEmpty())
         return 0;
     askThroughChannels();
+    askThroughTheirChannels(before);
     if (!allEnded(folder, kClosingMs)) {
-        for (const sys::RunningProgram &program : sys::programsRunningFrom(folder))
+        for (const sys::RunningProgram &program : gameProgramsIn(folder))
             sys::askToClose(program.id);
         allEnded(folder, kClosingMs);
     }
     if (end) {
-        for (const sys::RunningProgram &program : sys::programsRunningFrom(folder))
+        for (const sys::RunningProgram &program : gameProgramsIn(folder))
             sys::endProgram(program.id);
         allEnded(folder, kClosingMs);
     }
+    sayClosed(before, folder);
     return runningOf(folder);
 }
 

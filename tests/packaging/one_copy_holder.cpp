@@ -4,7 +4,8 @@
 // Says on stdout "first", "handed over" or "not handed over: WHY" (then ends
 // with status 0, 0 or 1). The first then listens, says "listening", and says
 // "request KIND TOKEN TOKEN PHOTO..." for each request it hears, each part
-// percent-encoded; with --mute it takes connections and never answers.
+// percent-encoded, and ends after a request to close; with --mute it takes
+// connections and never answers.
 
 #include "startup/one_copy.h"
 
@@ -71,6 +72,9 @@ int main(int argc, char **argv)
         for (const QString &photo : heard.photos)
             line += ' ' + encoded(photo);
         say(line);
+        // As the programs do: asked to close, it ends.
+        if (heard.kind == Request::Kind::Close)
+            QCoreApplication::quit();
     });
     say("listening");
     return QCoreApplication::exec();

@@ -227,15 +227,51 @@ TEST_F(OneCopyTest, ACopyThatDoesNotAnswerIsSaidSo)
 #ifndef Q_OS_WIN
 TEST_F(OneCopyTest, WithoutAPlaceOfThePlayersOwnTheProgramRunsAndSaysWhy)
 {
-    // A run-time folder that cannot be made, nor Qt's stand-in for it.
+    // A run-time folder that cannot be made, nor the player's folder that
+    // stands in for it.
     tree.write("file", "not a folder");
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), tree.path("file/run"));
-    environment.insert(QStringLiteral("TMPDIR"), tree.path("file"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), tree.path("file/data"));
     Holder first(holder(), environment);
     const QStringList said = first.lines(2);
-    EXPECT_EQ(said.value(0), QStringLiteral("first: cannot keep a second copy from starting: there is no run-time "
-                                            "folder of the player's own (XDG_RUNTIME_DIR)"));
+    EXPECT_TRUE(said.value(0).startsWith(QLatin1String("first: cannot keep a second copy from starting: there is no "
+                                                       "folder of the player's own for it")))
+        << said.value(0).toStdString();
     EXPECT_TRUE(said.value(1).startsWith(QLatin1String("cannot listen:"))) << said.value(1).toStdString();
+}
+
+// Without XDG_RUNTIME_DIR the copies meet in a private folder inside the
+// player's folder, never in Qt's stand-in (/tmp/runtime-<player>), which
+// another account may have made first (as here, where no such folder was
+// yet): one copy still, and it hears the next.
+TEST_F(OneCopyTest, AStandInRunTimeFolderAnotherAccountMadeNeverSplitsTheCopies)
+{
+    if (!privileged())
+        GTEST_SKIP() << "needs a second account: run as root";
+    const QString squatted = QStringLiteral("/tmp/runtime-nobody");
+    const bool made = QDir().mkdir(squatted);
+    if (made)
+        QFile::setPermissions(squatted, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.insert(QStringLiteral("HOME"), tree.path("home"));
+    tree.mkdir("home");
+    giveToPlayer(tree.root());
+    const auto asTheStranger = [&](const QStringList &more) {
+        return asPlayer(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), holder(more));
+    };
+    Holder first(asTheStranger({}), environment);
+    EXPECT_EQ(first.lines(2), (QStringList{"first", "listening"}));
+    Holder second(asTheStranger({QStringLiteral("/tmp/x.jpg")}), environment);
+    EXPECT_EQ(second.ended(), 0);
+    EXPECT_EQ(second.lines(), QStringList{"handed over"});
+    EXPECT_EQ(heard(first.lines(3).value(2)).photos, QStringList{QStringLiteral("/tmp/x.jpg")});
+    const QString run = tree.path("home/.local/share/mozaika/.mozaika-run");
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(run).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u) << "the player's alone";
+    if (made)
+        QDir().rmdir(squatted);
 }
 
 TEST_F(OneCopyTest, AnotherAccountCanNeitherReachNorStopTheRunningCopy)

@@ -13,6 +13,7 @@
 #include "system/system.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -394,8 +395,61 @@ TEST_F(PicturesCommand, ALibraryAnotherWriterHoldsIsBusy)
         run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")}));
     EXPECT_EQ(busy.status, 1);
     EXPECT_TRUE(busy.err.contains(QStringLiteral("is busy"))) << busy.err.toStdString();
+#ifndef Q_OS_WIN
+    // The player is told which program of theirs holds it.
+    EXPECT_TRUE(busy.err.contains(QStringLiteral("pictures_tests (process %1) is changing it")
+                                      .arg(QCoreApplication::applicationPid())))
+        << busy.err.toStdString();
+#endif
     EXPECT_EQ(treeSnapshot(tree.root()), before);
 }
+
+#ifndef Q_OS_WIN
+// The lock's file is the player's alone, so that another account that may
+// read the library (a portable copy, a folder named with --library) cannot
+// hold it; where another account's lock file keeps it busy, that is said.
+TEST_F(PicturesCommand, AnotherAccountCannotHoldTheLibrarysLockAndIsNamedWhereItDoes)
+{
+    if (!privileged())
+        GTEST_SKIP() << "needs a second account: run as root";
+    const QString lock = tree.path(QStringLiteral(".mozaika-lock"));
+    const auto modeOf = [&] { return QFileInfo(lock).permissions() & 0x0077; };
+    EXPECT_EQ(modeOf(), 0) << "made for the player alone";
+    QFile::setPermissions(lock, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_EQ(run(args({QStringLiteral("list"), QStringLiteral("2x2")})).status, 0);
+    EXPECT_EQ(modeOf(), 0) << "an earlier build's open lock file is closed to others";
+
+    // Another account tries to hold it, in a library it may read.
+    QProcess stranger;
+    stranger.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList holding = asPlayer(QStringLiteral("/usr/bin/flock"),
+                                         {lock, QStringLiteral("-c"), QStringLiteral("echo held; sleep 60")});
+    stranger.start(holding.first(), holding.mid(1));
+    ASSERT_TRUE(stranger.waitForFinished(20000)) << "it holds the lock";
+    EXPECT_NE(stranger.exitCode(), 0);
+    const QStringList adding{QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")};
+    EXPECT_EQ(run(args(adding)).status, 0);
+
+    // A library folder both accounts may write, whose lock file the other
+    // account made and holds.
+    QFile::remove(lock);
+    QFile::setPermissions(tree.root(), QFile::Permissions(0x7777));
+    QProcess other;
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(holding.first(), holding.mid(1));
+    ASSERT_TRUE(other.waitForReadyRead(20000));
+    ASSERT_EQ(other.readLine().trimmed(), QByteArray("held"));
+    const auto before = treeSnapshot(tree.root());
+    const Outcome busy = run(args({QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("X")}));
+    other.kill();
+    other.waitForFinished();
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_TRUE(busy.err.contains(QStringLiteral("a program of another account (nobody) holds its lock, not one of "
+                                                 "yours")))
+        << busy.err.toStdString();
+    EXPECT_EQ(treeSnapshot(tree.root()), before);
+}
+#endif
 
 TEST_F(PicturesCommand, AKillAtAnyStepLeavesTheLibraryAsBeforeOrAfter)
 {

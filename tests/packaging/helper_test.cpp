@@ -1,0 +1,143 @@
+// The installer's helper on the game's own programs: only mozaika,
+// mozaika-pictures-gui and mozaika-pictures directly in the install folder
+// count (a program replaced while it runs too), each is asked through its
+// channel before anything ends it, another account's copy too, and the
+// installer is told whose were closed. The programs here are copies of
+// one_copy_holder under the game's names.
+
+#include "system/system.h"
+#include "tests/support/fixture.h"
+#include "tests/support/hostile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <list>
+#include <sys/stat.h>
+
+using namespace mozaika;
+using namespace mozaika::test;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out;
+};
+
+Outcome helper(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(MOZAIKA_HELPER), arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "the helper did not finish";
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+class Helper : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A run-time folder of the tests' own, the player's alone.
+        tree.mkdir("run");
+        QFile::setPermissions(tree.path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), tree.path("run"));
+        for (const char *name : {"install/mozaika", "install/mozaika-pictures-gui", "install/notepad",
+                                 "install/plugins/mozaika"})
+            ASSERT_TRUE(placeHolder(QLatin1String(name)));
+    }
+    void TearDown() override
+    {
+        for (QProcess &process : running) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    bool placeHolder(const QString &relative) const
+    {
+        QFile::remove(tree.path(relative));
+        tree.mkdir(QFileInfo(relative).path());
+        return QFile::copy(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), tree.path(relative));
+    }
+    // A program of the folder, started as a copy that listens for requests.
+    QProcess &start(const QString &relative, const QString &library, const QProcessEnvironment &how,
+                    bool asStranger = false)
+    {
+        running.emplace_back();
+        QProcess &process = running.back();
+        process.setProcessEnvironment(how);
+        QStringList line{tree.path(relative), QStringLiteral("game"), tree.path(library)};
+        if (asStranger)
+            line = asPlayer(line.first(), line.mid(1));
+        process.start(line.first(), line.mid(1));
+        EXPECT_TRUE(saidAtLeast(process, 2)) << "it listens";
+        return process;
+    }
+    bool saidAtLeast(QProcess &process, int lines)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (said[&process].size() < lines && waited.elapsed() < 30000) {
+            process.waitForReadyRead(500);
+            while (process.canReadLine())
+                said[&process] << QString::fromUtf8(process.readLine()).trimmed();
+        }
+        return said[&process].size() >= lines;
+    }
+
+    TempTree tree;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::list<QProcess> running;
+    std::map<QProcess *, QStringList> said;
+};
+
+TEST_F(Helper, OnlyTheGamesOwnProgramsInTheFolderItselfCountAReplacedOneToo)
+{
+    QProcess &game = start(QStringLiteral("install/mozaika"), QStringLiteral("one"), environment);
+    start(QStringLiteral("install/notepad"), QStringLiteral("two"), environment);
+    start(QStringLiteral("install/plugins/mozaika"), QStringLiteral("three"), environment);
+    EXPECT_EQ(helper({QStringLiteral("running"), tree.path("install")}).status, 1);
+
+    // Updated while it runs: its file is another now.
+    ASSERT_TRUE(placeHolder(QStringLiteral("install/mozaika")));
+    EXPECT_EQ(helper({QStringLiteral("running"), tree.path("install")}).status, 1);
+
+    const Outcome closed = helper({QStringLiteral("close"), tree.path("install")});
+    EXPECT_EQ(closed.status, 0);
+    EXPECT_EQ(closed.out, QStringLiteral("Закрыта игра «Мозаика».\n"));
+    ASSERT_TRUE(game.waitForFinished(10000));
+    EXPECT_EQ(game.exitStatus(), QProcess::NormalExit) << "asked, not ended";
+    EXPECT_TRUE(saidAtLeast(game, 3));
+    EXPECT_EQ(said[&game].value(2), QStringLiteral("request 3")) << "asked through its channel";
+    for (QProcess &other : running) {
+        if (&other != &game) {
+            EXPECT_EQ(other.state(), QProcess::Running) << "not the game's: left alone";
+        }
+    }
+}
+
+// An uninstall for every account runs as root: another account's copy is
+// asked through its own channel, and the installer is told whose it was.
+TEST_F(Helper, AnotherAccountsCopyIsAskedThroughItsChannelAndNamed)
+{
+    if (!privileged())
+        GTEST_SKIP() << "needs a second account: run as root";
+    giveToPlayer(tree.root());
+    QFile::setPermissions(tree.root(), QFile::Permissions(0x7755));
+    QProcess &stranger = start(QStringLiteral("install/mozaika-pictures-gui"), QStringLiteral("theirs"), environment,
+                               true);
+    const Outcome closed = helper({QStringLiteral("end"), tree.path("install")});
+    EXPECT_EQ(closed.status, 0);
+    EXPECT_EQ(closed.out, QStringLiteral("Закрыто окно «Мои картинки» пользователя nobody.\n"));
+    ASSERT_TRUE(stranger.waitForFinished(10000));
+    EXPECT_TRUE(saidAtLeast(stranger, 3));
+    EXPECT_EQ(said[&stranger].value(2), QStringLiteral("request 3")) << "asked through its channel, not ended";
+}
+
+} // namespace
