@@ -5,7 +5,9 @@
 
 #include "core/picture.h"
 
+#include <QRect>
 #include <QSize>
+#include <QTransform>
 
 namespace mozaika {
 
@@ -28,11 +30,20 @@ struct JpegRequest {
     // Only this much of the top-left corner, at full size; the rest is read
     // (so damage anywhere is still found) but not decoded into pixels.
     QSize topLeft;
+    // Only this rectangle of the picture (in its own pixels, as stored),
+    // decoded smaller by a power of two while its shorter side stays at
+    // least `regionEdge`; the rest is skipped, not decoded.
+    QRect region;
+    int regionEdge = 0;
+    // Only the header: the sizes and orientation above, and no picture.
+    bool headerOnly = false;
 };
 
 QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request);
 
 // The picture as the camera saw it, from how it was held (Exif orientation 1 to 8).
 QImage asShot(const QImage &image, int orientation);
+// Where a point of a picture of `stored` size lands once it is turned so.
+QTransform asShotTransform(QSize stored, int orientation);
 
 } // namespace mozaika

@@ -24,6 +24,7 @@ public:
         ListUnreadable,    // a list that cannot be read whole, and so is never rewritten
         Installed,         // a picture that comes with the game
         WriteFailed,       // a file that cannot be written: a full disk, no permission
+        NoThread,          // the system lets no more threads start (a process limit reached)
         NotPlayers,        // files the player's pictures cannot have: a name like "../x", a folder
                            // leading out of the library
     };

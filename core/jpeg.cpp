@@ -132,9 +132,21 @@ void chooseScale(jpeg_decompress_struct &info, const JpegRequest &request)
 {
     unsigned denominator = 1;
     const auto side = [](JDIMENSION length, unsigned d) { return (length + d - 1) / d; };
-    if (request.shorterSide > 0) {
+    // Within the ceiling: the largest picture's pixels fill it.
+    const auto fitsMemory = [&](JDIMENSION width, JDIMENSION height, unsigned d) {
+        return qint64(side(width, d)) * side(height, d) * 4 <= kMaxDecodingBytes;
+    };
+    if (request.regionEdge > 0) {
+        const JDIMENSION width = JDIMENSION(request.region.width()), height = JDIMENSION(request.region.height());
+        const auto longEnough = [&](unsigned d) {
+            return side(std::min(width, height), d) >= unsigned(request.regionEdge);
+        };
+        while (denominator < 8 && (!fitsMemory(width, height, denominator) || longEnough(denominator * 2)))
+            denominator *= 2;
+    } else if (request.shorterSide > 0) {
         const auto fits = [&](unsigned d) {
-            return sideAllowed(side(info.image_width, d)) && sideAllowed(side(info.image_height, d));
+            return sideAllowed(side(info.image_width, d)) && sideAllowed(side(info.image_height, d)) &&
+                   fitsMemory(info.image_width, info.image_height, d);
         };
         const auto longEnough = [&](unsigned d) {
             return side(std::min(info.image_width, info.image_height), d) >= unsigned(request.shorterSide);
@@ -154,14 +166,16 @@ void chooseScale(jpeg_decompress_struct &info, const JpegRequest &request)
     jpeg_calc_output_dimensions(&info);
 }
 
-// Decodes rows 0 to rows - 1 into `image`, through `cmykRow` for CMYK files.
-void readRows(jpeg_decompress_struct &info, QImage &image, JDIMENSION rows, std::vector<JSAMPLE> &cmykRow)
+// Decodes rows `first` to `end` - 1 into `image` (from its top row), through
+// `cmykRow` for CMYK files.
+void readRows(jpeg_decompress_struct &info, QImage &image, JDIMENSION first, JDIMENSION end,
+              std::vector<JSAMPLE> &cmykRow)
 {
     const bool cmyk = info.out_color_space == JCS_CMYK;
     if (cmyk)
         cmykRow.resize(size_t(info.output_width) * 4);
-    while (info.output_scanline < rows) {
-        uchar *line = image.scanLine(int(info.output_scanline));
+    while (info.output_scanline < end) {
+        uchar *line = image.scanLine(int(info.output_scanline - first));
         JSAMPROW row = cmyk ? cmykRow.data() : line;
         // The memory source never suspends: no row means no more data.
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
@@ -203,6 +217,36 @@ QImage leftPart(QImage image, int width)
                   [](void *owner) { delete static_cast<QImage *>(owner); }, whole);
 }
 
+// Decodes the rectangle `region` (in the picture's own pixels) of a
+// decompression just started, at its scale, into `image`: only its columns
+// (and a margin) are decoded, the rows above it skipped, those below read
+// past. Returns where in `image` the rectangle is.
+QRect decodeRegion(jpeg_decompress_struct &info, const QRect &region, QImage &image, std::vector<JSAMPLE> &cmykRow,
+                   std::vector<JSAMPLE> &scratchRow)
+{
+    const unsigned d = info.scale_denom;
+    const JDIMENSION x0 = JDIMENSION(region.left()) / d, y0 = JDIMENSION(region.top()) / d;
+    const JDIMENSION x1 = std::min(info.output_width, (JDIMENSION(region.left() + region.width()) + d - 1) / d);
+    const JDIMENSION y1 = std::min(info.output_height, (JDIMENSION(region.top() + region.height()) + d - 1) / d);
+    if (x1 <= x0 || y1 <= y0)
+        fail(&info, JERR_IMAGE_TOO_BIG);
+    // To whole blocks, a block more on either side where there is one: next
+    // to a crop's edge the colour upsampling has no neighbour.
+    const JDIMENSION margin = 16;
+    JDIMENSION x = x0 > margin ? x0 - margin : 0;
+    JDIMENSION width = std::min(info.output_width, x1 + margin) - x;
+    if (width < info.output_width)
+        jpeg_crop_scanline(&info, &x, &width);
+    if (y0 > 0)
+        jpeg_skip_scanlines(&info, y0);
+    image = largePicture(int(info.output_width), int(y1 - y0));
+    if (image.isNull())
+        fail(&info, JERR_OUT_OF_MEMORY);
+    readRows(info, image, y0, y1, cmykRow);
+    readRemainingRows(info, scratchRow);
+    return QRect(int(x0 - x), 0, int(x1 - x0), int(y1 - y0));
+}
+
 } // namespace
 
 QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
@@ -217,6 +261,7 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
 
     // Everything with a destructor lives outside the jump.
     QImage image;
+    QRect kept;
     std::vector<JSAMPLE> cmykRow, scratchRow;
     if (MOZAIKA_SETJMP(errors.jump)) {
         const int code = errors.pub.msg_code;
@@ -240,6 +285,10 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
     // The picture's own size, as for every format, whatever it is decoded at.
     if (!sideAllowed(info.image_width) || !sideAllowed(info.image_height))
         fail(&info, JERR_IMAGE_TOO_BIG);
+    if (request.headerOnly) {
+        jpeg_destroy_decompress(&info);
+        return QImage();
+    }
     // A small progressive file of a huge picture would take gigabytes.
     if (coefficientBytes(info) > kMaxDecodingBytes)
         fail(&info, JERR_IMAGE_TOO_BIG);
@@ -252,7 +301,17 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
 #else
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_ARGB;
 #endif
+    // A memory ceiling for every picture, as for every format.
+    if (request.regionEdge == 0 &&
+        qint64(info.output_width) * info.output_height * 4 > kMaxDecodingBytes && !request.topLeft.isValid())
+        fail(&info, JERR_IMAGE_TOO_BIG);
     jpeg_start_decompress(&info);
+    if (request.regionEdge > 0) {
+        kept = decodeRegion(info, request.region, image, cmykRow, scratchRow);
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        return image.copy(kept);
+    }
     JDIMENSION rows = info.output_height;
     int keptWidth = int(info.output_width);
     if (request.topLeft.isValid()) {
@@ -267,12 +326,28 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
     image = largePicture(int(info.output_width), int(rows));
     if (image.isNull())
         fail(&info, JERR_OUT_OF_MEMORY);
-    readRows(info, image, rows, cmykRow);
+    readRows(info, image, 0, rows, cmykRow);
     readRemainingRows(info, scratchRow);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     // The columns beyond are left out of view, not copied away.
     return leftPart(std::move(image), keptWidth);
+}
+
+QTransform asShotTransform(QSize stored, int orientation)
+{
+    // (x, y) of the stored picture, W x H, lands at these coordinates.
+    const qreal w = stored.width(), h = stored.height();
+    switch (orientation) {
+    case 2: return QTransform(-1, 0, 0, 1, w, 0);  // (W - x, y)
+    case 3: return QTransform(-1, 0, 0, -1, w, h); // (W - x, H - y)
+    case 4: return QTransform(1, 0, 0, -1, 0, h);  // (x, H - y)
+    case 5: return QTransform(0, 1, 1, 0, 0, 0);   // (y, x)
+    case 6: return QTransform(0, 1, -1, 0, h, 0);  // (H - y, x)
+    case 7: return QTransform(0, -1, -1, 0, h, w); // (H - y, W - x)
+    case 8: return QTransform(0, -1, 1, 0, 0, w);  // (y, W - x)
+    default: return QTransform();
+    }
 }
 
 QImage asShot(const QImage &image, int orientation)
@@ -300,14 +375,45 @@ QImage asShot(const QImage &image, int orientation)
 
 QImage decodeJpeg(QByteArrayView data) { return decodeJpegWith(data, {}); }
 
+namespace {
+
+// Orientations 5 to 8 stand the picture on its side.
+QSize seenSize(QSize stored, int orientation)
+{
+    return orientation >= 5 && orientation <= 8 ? stored.transposed() : stored;
+}
+
+} // namespace
+
 QImage decodePhotoJpeg(QByteArrayView data, int shorterSide, QSize *photoSize)
 {
     int orientation = 1;
     QSize full;
-    const QImage image = decodeJpegWith(data, {std::max(1, shorterSide), &orientation, &full, {}, {}});
-    if (photoSize) // orientations 5 to 8 stand the picture on its side
-        *photoSize = orientation >= 5 && orientation <= 8 ? full.transposed() : full;
+    JpegRequest request;
+    request.shorterSide = std::max(1, shorterSide);
+    request.orientation = &orientation;
+    request.fullSize = &full;
+    const QImage image = decodeJpegWith(data, request);
+    if (photoSize)
+        *photoSize = seenSize(full, orientation);
     return asShot(image, orientation);
+}
+
+QImage decodePhotoJpegSquare(QByteArrayView data, int edge, const std::function<QRect(QSize photo)> &square)
+{
+    int orientation = 1;
+    QSize full;
+    JpegRequest header;
+    header.orientation = &orientation;
+    header.fullSize = &full;
+    header.headerOnly = true;
+    decodeJpegWith(data, header);
+    // The square as the photo is seen, back in its pixels as stored.
+    const QRect seen = square(seenSize(full, orientation));
+    JpegRequest request;
+    request.region = asShotTransform(full, orientation).inverted().mapRect(QRectF(seen)).toAlignedRect();
+    request.regionEdge = std::max(1, edge);
+    return asShot(decodeJpegWith(data, request), orientation);
 }
 
 } // namespace mozaika

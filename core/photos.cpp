@@ -2,22 +2,73 @@
 
 #include "core/photos.h"
 
+#include "core/decoders.h"
 #include "core/modes.h"
 #include "core/picture.h"
 #include "core/player_file.h"
 
+#include <QtEndian>
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <limits>
 
 namespace mozaika::pictures {
 
 using Kind = GameError::Kind;
 
-Photo readPhoto(const QString &path, int shorterSide)
+namespace {
+
+// A square inside a photo of that size, or the refusal that says it is not.
+QRect requireInside(const QRect &square, QSize photo)
+{
+    if (square.width() != square.height() || square.isEmpty() || !QRect(QPoint(), photo).contains(square))
+        refuse(QStringLiteral("The square %1,%2,%3 is not inside the picture (%4 x %5)")
+                   .arg(square.x())
+                   .arg(square.y())
+                   .arg(square.width())
+                   .arg(photo.width())
+                   .arg(photo.height()));
+    return square;
+}
+
+// The pixels a bitmap's header promises, for the ceilings: its sides as it
+// says them, (0, 0) when it says nothing readable.
+QSize bmpDeclaredSize(const QByteArray &bytes)
+{
+    if (bytes.size() < 26)
+        return QSize();
+    const quint32 header = qFromLittleEndian<quint32>(bytes.constData() + 14);
+    if (header == 12)
+        return QSize(qFromLittleEndian<quint16>(bytes.constData() + 18), qFromLittleEndian<quint16>(bytes.constData() + 20));
+    return QSize(std::abs(qFromLittleEndian<qint32>(bytes.constData() + 18)),
+                 std::abs(qFromLittleEndian<qint32>(bytes.constData() + 22)));
+}
+
+} // namespace
+
+Photo readPhoto(const QString &path, int shorterSide, const std::optional<QRect> &square)
 {
     const QString &what = kPhotoFile.what;
     const auto refused = [&](const QString &why, Kind kind = Kind::PictureUnreadable) -> Photo {
         refuse(QStringLiteral("%1 %2: %3").arg(what, path, why), kind);
+    };
+    const auto tooLarge = [&] {
+        return refused(QStringLiteral("the picture is too large (over %1 pixels on a side, or over %2 MiB to decode)")
+                           .arg(kMaxPictureSide)
+                           .arg(kMaxDecodingBytes / (1024 * 1024)),
+                       Kind::TooLarge);
+    };
+    // A whole picture; the square asked for must be inside it.
+    const auto whole = [&](const QImage &image) {
+        if (square)
+            requireInside(*square, image.size());
+        return Photo{image, image.size(), image.rect()};
     };
     // Told by their first bytes, whatever the file is called.
     sys::FileReader file(path);
@@ -37,12 +88,11 @@ Photo readPhoto(const QString &path, int shorterSide)
         if (head.startsWith("\x89PNG\r\n\x1a\n")) {
             // Read chunk by chunk: what a PNG carries besides its pixels is
             // passed over, never held.
-            const QImage image = decodePng(pngPixelChunks([&](char *to, qint64 max) {
+            return whole(decodePng(pngPixelChunks([&](char *to, qint64 max) {
                 const qint64 n = file.read(to, max);
                 readFailed = readFailed || n < 0;
                 return n;
-            }));
-            return {image, image.size()};
+            })));
         }
         // The rest from the file already open, after the bytes that told its kind.
         QByteArray bytes = head;
@@ -50,28 +100,71 @@ Photo readPhoto(const QString &path, int shorterSide)
         refuseShortRead(readRest(file, bytes, kMaxPictureFileBytes), path, kPhotoFile);
         if (bytes.startsWith("\xFF\xD8\xFF")) {
             Photo photo;
+            if (square) {
+                photo.image = decodePhotoJpegSquare(bytes, std::max(1, shorterSide), [&](QSize size) {
+                    photo.size = size;
+                    return photo.shown = requireInside(*square, size);
+                });
+                return photo;
+            }
             photo.image = decodePhotoJpeg(bytes, shorterSide > 0 ? shorterSide : std::numeric_limits<int>::max(),
                                           &photo.size);
+            photo.shown = QRect(QPoint(), photo.size);
             return photo;
         }
         if (bytes.startsWith("BM")) {
-            const QImage image = decodeBmp(bytes);
-            return {image, image.size()};
+            // The same ceilings as for the other formats, said the same way.
+            const QSize declared = bmpDeclaredSize(bytes);
+            if (declared.width() > kMaxPictureSide || declared.height() > kMaxPictureSide ||
+                qint64(declared.width()) * declared.height() * 4 > kMaxDecodingBytes)
+                return tooLarge();
+            return whole(decodeBmp(bytes));
         }
     } catch (const GameError &e) {
         if (readFailed)
             return refused(QStringLiteral("it cannot be read whole (%1)").arg(sys::lastError()));
-        if (e.message().startsWith(what))
+        if (e.message().startsWith(what) || e.message().startsWith(QLatin1String("The square")))
             throw;
         if (e.kind() == GameError::Kind::TooLarge)
-            return refused(QStringLiteral("the picture is too large (over %1 pixels on a side, or over %2 MiB to "
-                                          "decode)")
-                               .arg(kMaxPictureSide)
-                               .arg(kMaxDecodingBytes / (1024 * 1024)),
-                           Kind::TooLarge);
+            return tooLarge();
         return refused(QStringLiteral("the picture is damaged (%1)").arg(e.message()));
     }
     return refused(QStringLiteral("it is not a JPEG, PNG or BMP picture"));
+}
+
+qint64 readingBytes(const QString &path, int shorterSide)
+{
+    constexpr qint64 kMost = 2 * kMaxDecodingBytes;
+    sys::FileReader file(path);
+    QByteArray head;
+    if (!file.isOpen() || readRest(file, head, 256 * 1024) == ReadOutcome::Failed)
+        return kMost;
+    qint64 pixels = -1, bytesPerPixel = 4;
+    if (head.startsWith("\x89PNG\r\n\x1a\n") && head.size() >= 26) {
+        pixels = qint64(qFromBigEndian<quint32>(head.constData() + 16)) * qFromBigEndian<quint32>(head.constData() + 20);
+        bytesPerPixel = quint8(head[24]) == 16 ? 8 : 4;
+    } else if (head.startsWith("BM")) {
+        const QSize size = bmpDeclaredSize(head);
+        pixels = qint64(size.width()) * size.height();
+    } else if (head.startsWith("\xFF\xD8\xFF")) {
+        try {
+            QSize full;
+            JpegRequest header;
+            header.fullSize = &full;
+            header.headerOnly = true;
+            decodeJpegWith(head, header);
+            // Decoded smaller by a power of two while the shorter side keeps
+            // what is asked, as readPhoto does.
+            int d = 1;
+            while (d < 8 && std::min(full.width(), full.height()) / (2 * d) >= shorterSide)
+                d *= 2;
+            pixels = qint64((full.width() + d - 1) / d) * ((full.height() + d - 1) / d);
+        } catch (const GameError &) {
+        }
+    }
+    if (pixels < 0)
+        return kMost;
+    return std::min(kMost, 2 * pixels * bytesPerPixel);
 }
 
 QRect centredSquare(QSize photo)
@@ -82,30 +175,67 @@ QRect centredSquare(QSize photo)
 
 QImage cutSquare(const Photo &photo, const QRect &square, int edge)
 {
-    if (square.width() != square.height() || square.isEmpty() || !QRect(QPoint(), photo.size).contains(square))
-        refuse(QStringLiteral("The square %1,%2,%3 is not inside the picture (%4 x %5)")
-                   .arg(square.x())
-                   .arg(square.y())
-                   .arg(square.width())
-                   .arg(photo.size.width())
-                   .arg(photo.size.height()));
-    // The photo may have been decoded smaller than it is.
-    const double scale = double(photo.image.width()) / photo.size.width();
-    const QRectF in(square.x() * scale, square.y() * scale, square.width() * scale, square.height() * scale);
+    requireInside(square, photo.size);
+    // The pixels may be of a part of the photo, decoded smaller than it is.
+    const double scale = double(photo.image.width()) / photo.shown.width();
+    const QRectF in((square.x() - photo.shown.x()) * scale, (square.y() - photo.shown.y()) * scale,
+                    square.width() * scale, square.height() * scale);
     const QRect pixels = in.toAlignedRect().intersected(photo.image.rect());
-    return photo.image.copy(pixels)
-        .scaled(edge, edge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(kPictureFormat);
+    // Scaled from a view of those pixels, not from a copy of them.
+    const QImage part = asPicture(photo.image);
+    const QImage view(part.constBits() + qsizetype(pixels.y()) * part.bytesPerLine() + pixels.x() * 4, pixels.width(),
+                      pixels.height(), part.bytesPerLine(), kPictureFormat);
+    return view.scaled(edge, edge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(kPictureFormat);
 }
 
-NewPicture makePicture(const QString &path, const std::optional<QRect> &square)
+namespace {
+
+NewPicture makePictureHere(const QString &path, const std::optional<QRect> &square)
 {
     // A square of the player's choosing may be small: the photo at its own
     // size keeps it sharp. The centred one needs no more than twice the picture.
-    const Photo photo = readPhoto(path, square ? 0 : 2 * kPictureEdge);
+    const Photo photo = readPhoto(path, square ? kPictureEdge : 2 * kPictureEdge, square);
     const QImage picture = cutSquare(photo, square.value_or(centredSquare(photo.size)), kPictureEdge);
     return {encodeBmp(picture),
             encodeBmp(picture.scaled(kSampleEdge, kSampleEdge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))};
+}
+
+// How long a thread of the pool may take to start before the system is
+// taken to let none start.
+constexpr int kThreadStartMs = 10000;
+
+} // namespace
+
+NewPicture makePicture(const QString &path, const std::optional<QRect> &square)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool->contains(QThread::currentThread()))
+        return makePictureHere(path, square);
+    // Shared with the work, which may still start after this has given up.
+    struct Work {
+        QSemaphore started, done;
+        NewPicture picture;
+        std::exception_ptr failure;
+    };
+    auto work = std::make_shared<Work>();
+    pool->start([work, path, square] {
+        work->started.release();
+        try {
+            work->picture = makePictureHere(path, square);
+        } catch (...) {
+            work->failure = std::current_exception();
+        }
+        work->done.release();
+    });
+    if (!work->started.tryAcquire(1, kThreadStartMs))
+        refuse(QStringLiteral("%1 %2: the system lets no more threads start (this account's limit of processes is "
+                              "reached); close some programs and try again")
+                   .arg(kPhotoFile.what, path),
+               Kind::NoThread);
+    work->done.acquire();
+    if (work->failure)
+        std::rethrow_exception(work->failure);
+    return work->picture;
 }
 
 } // namespace mozaika::pictures

@@ -11,20 +11,29 @@
 
 namespace mozaika::pictures {
 
-// A photograph of the player's as read: its pixels, perhaps decoded smaller
-// than the photo is, and the photo's own size; both turned as its camera was
-// held.
+// A photograph of the player's as read: its pixels (perhaps decoded smaller
+// than the photo is, perhaps of a part of it only), the photo's own size, and
+// the part of the photo the pixels show (the whole photo, or a square asked
+// for); all turned as its camera was held.
 struct Photo {
     QImage image;
     QSize size;
+    QRect shown;
 };
 
 // Reads a picture file of the player's, by its content: JPEG (turned as its
 // camera says), PNG or BMP. A JPEG is decoded smaller by a power of two while
 // its shorter side keeps at least `shorterSide` pixels (0: at its own size, as
-// far as the ceilings allow). Throws GameError("Cannot read the picture
-// <path>: <why>").
-Photo readPhoto(const QString &path, int shorterSide = 0);
+// far as the ceilings allow). Given a square, a JPEG is decoded only there,
+// while the square keeps `shorterSide` pixels a side; other formats whole.
+// Throws GameError("Cannot read the picture <path>: <why>"), and the words
+// of cutSquare for a square not inside the photo.
+Photo readPhoto(const QString &path, int shorterSide = 0, const std::optional<QRect> &square = std::nullopt);
+
+// The most memory reading a photo with readPhoto(path, shorterSide) may take,
+// told from its first bytes: its pixels as decoded, twice over (a
+// conversion's copy); the ceilings' worth when they say nothing readable.
+qint64 readingBytes(const QString &path, int shorterSide);
 
 // The largest square in the middle of a photo of that size.
 QRect centredSquare(QSize photo);
@@ -39,7 +48,12 @@ struct NewPicture {
 };
 // Reads the photo and cuts `square` of it (the centred one when none is
 // given) into a picture and sample. Slow for a large photo; needs no lock.
-// Throws GameError ("Cannot read the picture ...", a square not inside).
+// The work is done on a thread of Qt's pool, where Qt's own picture
+// operations stay in that one thread instead of fanning out to more (which,
+// where the system lets no thread start, would wait for ever); this waits
+// for it. Throws GameError ("Cannot read the picture ...", a square not
+// inside, and of kind NoThread when no thread starts within seconds: the
+// program should then end without waiting for Qt's pool).
 NewPicture makePicture(const QString &photo, const std::optional<QRect> &square = std::nullopt);
 
 } // namespace mozaika::pictures

@@ -35,6 +35,12 @@ QImage decodeJpeg(QByteArrayView data);
 // turned the way the camera was held (Exif orientation); `photoSize` gets the
 // photo's own size, turned the same way. Same errors.
 QImage decodePhotoJpeg(QByteArrayView data, int shorterSide, QSize *photoSize = nullptr);
+// The square of a photograph that `square` names once it is given the
+// photo's size (in its pixels as seen, turned as the camera was held; it
+// throws when it cannot), decoded alone and no larger than needed to keep
+// its side at least `edge`: rows outside it are skipped, columns cropped, so
+// that the square of a huge photo takes little memory. Same errors.
+QImage decodePhotoJpegSquare(QByteArrayView data, int edge, const std::function<QRect(QSize photo)> &square);
 // PNG through Qt's reader, given only the chunks that make the pixels (see
 // pngPixelChunks); transparent parts stand on white. Throws "PNG image is not
 // valid", or a GameError of kind TooLarge past the ceilings.

@@ -23,6 +23,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QWaitCondition>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -42,6 +45,53 @@ constexpr int kPreviewSide = 1024;
 // A photo's side in the batch's list, in the screen's points.
 constexpr int kThumbnailSide = 48;
 
+// The photos read for showing at once are bounded by the memory they take,
+// not by the processor's cores: a dozen large drawings dropped together are
+// read a few at a time.
+class ReadingBudget {
+public:
+    void take(qint64 bytes)
+    {
+        QMutexLocker lock(&mutex_);
+        const qint64 wanted = std::min(bytes, total_);
+        while (used_ + wanted > total_)
+            freed_.wait(&mutex_);
+        used_ += wanted;
+        most_ = std::max(most_, ++reading_);
+    }
+    void give(qint64 bytes)
+    {
+        QMutexLocker lock(&mutex_);
+        used_ -= std::min(bytes, total_);
+        --reading_;
+        freed_.wakeAll();
+    }
+    void setTotal(qint64 bytes)
+    {
+        QMutexLocker lock(&mutex_);
+        total_ = bytes;
+        most_ = 0;
+    }
+    int most()
+    {
+        QMutexLocker lock(&mutex_);
+        return most_;
+    }
+
+private:
+    QMutex mutex_;
+    QWaitCondition freed_;
+    qint64 total_ = 768ll * 1024 * 1024;
+    qint64 used_ = 0;
+    int reading_ = 0, most_ = 0;
+};
+
+ReadingBudget &readingBudget()
+{
+    static ReadingBudget budget;
+    return budget;
+}
+
 // A photo read for showing, away from the window's thread.
 struct PreviewRead {
     QImage preview;
@@ -52,6 +102,9 @@ struct PreviewRead {
 PreviewRead readForShowing(const QString &path)
 {
     PreviewRead read;
+    const qint64 cost = pictures::readingBytes(path, 2 * kPictureEdge);
+    readingBudget().take(cost);
+    const auto given = qScopeGuard([cost] { readingBudget().give(cost); });
     try {
         const pictures::Photo photo = pictures::readPhoto(path, 2 * kPictureEdge);
         read.size = photo.size;
@@ -65,6 +118,14 @@ PreviewRead readForShowing(const QString &path)
     }
     return read;
 }
+
+} // namespace
+
+void AddDialog::setReadingBudget(qint64 bytes) { readingBudget().setTotal(bytes); }
+
+int AddDialog::mostReadAtOnce() { return readingBudget().most(); }
+
+namespace {
 
 bool askToDiscard(QWidget *parent, const QString &question)
 {

@@ -57,6 +57,12 @@ public:
     // the window; the player was asked there).
     void discardAndClose();
 
+    // The memory the photos being read for showing may take together: one
+    // is read at a time when it alone needs more. Tests make it smaller and
+    // read the most that were read at once.
+    static void setReadingBudget(qint64 bytes);
+    static int mostReadAtOnce();
+
     // Asks whether photos not yet added may be thrown away; tests answer it.
     std::function<bool(QWidget *parent, const QString &question)> confirmDiscard;
 

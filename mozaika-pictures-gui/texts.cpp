@@ -85,6 +85,9 @@ QString refusalText(const GameError &error, const QString &subject)
         return QStringLiteral("Не получилось записать «%1»: на диске нет места или нет прав на папку игры. Ничего "
                               "не изменено.")
             .arg(subject);
+    case Kind::NoThread:
+        return QStringLiteral("Компьютер сейчас не даёт игре начать новую работу: открыто слишком много программ. "
+                              "Ничего не изменено; закройте что-нибудь и попробуйте ещё раз.");
     case Kind::NotPlayers:
         return QStringLiteral("«%1» — не ваша картинка: у своих картинок такого имени или такой папки не бывает, "
                               "поэтому её файлы не трогаем. Ничего не изменено.")

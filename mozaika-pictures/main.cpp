@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 using namespace mozaika;
@@ -186,6 +187,11 @@ int main(int argc, char **argv)
         run(*request, library, installed);
     } catch (const GameError &e) {
         warn(e.message());
+        // Qt's pool waits at the end for the thread that never started.
+        if (e.kind() == GameError::Kind::NoThread) {
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
         return 1;
     } catch (const std::bad_alloc &) {
         warn(QStringLiteral("out of memory"));

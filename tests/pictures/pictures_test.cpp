@@ -39,6 +39,10 @@ struct Way {
     // A step to hold at while this file exists (made there by the command).
     QByteArray pauseAt;
     QString pauseFile;
+    // No thread can start (an account at its limit of processes).
+    bool noThreads = false;
+    // A limit on the memory it may map (ulimit -v), in KiB.
+    qint64 memoryLimitKb = 0;
 
     static Way limited(qint64 kb) { Way way; way.fileSizeLimitKb = kb; return way; }
     static Way stoppedAt(const char *step) { Way way; way.stopAt = step; return way; }
@@ -60,9 +64,17 @@ void start(QProcess &process, const QStringList &arguments, const Way &way = {})
         line = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                            QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(way.fileSizeLimitKb)} +
                line;
+    if (way.memoryLimitKb > 0)
+        line = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                           QStringLiteral("ulimit -v %1 && exec \"$0\" \"$@\"").arg(way.memoryLimitKb)} +
+               line;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!way.stopAt.isEmpty())
         environment.insert(QStringLiteral("MOZAIKA_STOP_AT"), QString::fromLatin1(way.stopAt));
+#ifdef MOZAIKA_NO_THREADS
+    if (way.noThreads)
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(MOZAIKA_NO_THREADS));
+#endif
     if (!way.pauseAt.isEmpty()) {
         environment.insert(QStringLiteral("MOZAIKA_PAUSE_AT"), QString::fromLatin1(way.pauseAt));
         environment.insert(QStringLiteral("MOZAIKA_PAUSE_FILE"), way.pauseFile);
@@ -540,8 +552,12 @@ TEST_F(PicturesCommand, APictureTooLargeToDecodeIsRefusedAsTooLarge)
 {
     tree.write("photo/bomb.jpg", progressiveJpegBomb());
     tree.write("photo/wide.png", pngBytes(solidPicture(QSize(kMaxPictureSide + 1, 2), qRgb(1, 2, 3))));
+    // Bitmaps as the other formats: past a side, and past the memory ceiling.
+    tree.write("photo/wide.bmp", rawBmp(kMaxPictureSide + 1, 1, 24, QByteArray(), QByteArray((kMaxPictureSide + 1) * 3 + 1, '\0')));
+    tree.write("photo/vast.bmp", rawBmp(9000, 9000, 1, paletteOf({qRgb(0, 0, 0), qRgb(255, 255, 255)}),
+                                        QByteArray(qsizetype(9000 / 32 + 1) * 4 * 9000, '\0')));
     const auto before = treeSnapshot(tree.root());
-    for (const char *file : {"bomb.jpg", "wide.png"}) {
+    for (const char *file : {"bomb.jpg", "wide.png", "wide.bmp", "vast.bmp"}) {
         const Outcome refused = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo(file)}));
         EXPECT_EQ(refused.status, 1) << file;
         EXPECT_TRUE(refused.err.contains(QStringLiteral("too large"))) << refused.err.toStdString();
@@ -765,10 +781,61 @@ TEST_F(PicturesCommand, ThePictureIsCutFromTheSquareAsked)
     }
 }
 
+#ifdef MOZAIKA_NO_THREADS
+// Qt's picture operations spread a large picture over threads of a pool and
+// wait for them; where no thread can start, that wait never ended. The
+// command ends, saying why, with the library as it was.
+TEST_F(PicturesCommand, WithNoThreadToSpareAPhotoIsRefusedNeverWaitedForEver)
+{
+    QImage clear(1000, 1000, QImage::Format_ARGB32);
+    clear.fill(qRgba(0, 0, 255, 40));
+    tree.write("photo/clear.png", pngBytes(clear));
+    const auto before = treeSnapshot(tree.root());
+    Way way;
+    way.noThreads = true;
+    const Outcome refused =
+        run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("clear.png")}), way);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("the system lets no more threads start"))) << refused.err.toStdString();
+    EXPECT_EQ(treeSnapshot(tree.root()), before);
+}
+#endif
+
+#ifndef Q_OS_WIN
+// A square of a huge JPEG (16384 pixels a side, a megabyte or two on the
+// disk) is decoded alone, at the scale the picture needs: the command fits
+// in 600 MiB of memory (it once took a gigabyte for the photo and another
+// for a copy of the square).
+TEST_F(PicturesCommand, ASquareOfAHugeJpegTakesLittleMemory)
+{
+    tree.write("photo/huge.jpg", quartersJpeg(kMaxPictureSide));
+    Way way;
+    way.memoryLimitKb = 600 * 1024;
+    struct Case {
+        const char *square;
+        QRgb colour;
+    };
+    const Case cases[] = {{"8192,0,8192", qRgb(0, 255, 0)}, {"1000,9000,6000", qRgb(0, 0, 255)},
+                          {"12000,12000,4000", qRgb(255, 255, 0)}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.square);
+        const QString name = QStringLiteral("Огромное %1").arg(++n);
+        const Outcome added = run(args({QStringLiteral("add"), QStringLiteral("3x3"), name, photo("huge.jpg"),
+                                        QStringLiteral("--square"), QLatin1String(c.square)}),
+                                  way);
+        ASSERT_EQ(added.status, 0) << added.err.toStdString();
+        const QImage picture = decodeBmp(tree.read("Images/Diruriz/3x3/" + name + ".bmp"));
+        for (const QPoint at : {QPoint(10, 10), QPoint(337, 10), QPoint(10, 337), QPoint(337, 337), QPoint(174, 174)})
+            EXPECT_TRUE(near(picture.pixel(at), c.colour)) << at.x() << "," << at.y();
+    }
+}
+#endif
+
 TEST(PhotoSquare, IsInThePhotosOwnPixelsWhateverSizeItIsDecodedAt)
 {
     // A photo decoded at half its size: the square still names its own pixels.
-    const pictures::Photo photo{quarters().scaled(400, 300), QSize(800, 600)};
+    const pictures::Photo photo{quarters().scaled(400, 300), QSize(800, 600), QRect(0, 0, 800, 600)};
     const QImage green = pictures::cutSquare(photo, QRect(400, 0, 300, 300), 100);
     EXPECT_TRUE(near(green.pixel(5, 5), qRgb(0, 255, 0)));
     EXPECT_TRUE(near(green.pixel(95, 95), qRgb(0, 255, 0)));

@@ -156,6 +156,43 @@ QByteArray withChunksAfterHeader(const QByteArray &png, const QByteArray &chunks
     return png.left(kHeaderEnd) + chunks + png.mid(kHeaderEnd);
 }
 
+QByteArray quartersJpeg(int side)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = JDIMENSION(side);
+    info.image_height = JDIMENSION(side);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 50, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(size_t(side) * 3);
+    while (info.next_scanline < info.image_height) {
+        const bool top = int(info.next_scanline) < side / 2;
+        for (int x = 0; x < side; ++x) {
+            const QRgb p = top ? (x < side / 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                               : (x < side / 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 0));
+            JSAMPLE *q = &row[size_t(x) * 3];
+            q[0] = JSAMPLE(qRed(p));
+            q[1] = JSAMPLE(qGreen(p));
+            q[2] = JSAMPLE(qBlue(p));
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(outSize));
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
 QByteArray jpegBytes(const QImage &source, J_COLOR_SPACE space, bool progressive)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);

@@ -64,6 +64,10 @@ QByteArray rawBmp(int width, int height, int bitCount, const QByteArray &palette
 // Palette entries (blue, green, red, 0) of the colours.
 QByteArray paletteOf(std::initializer_list<QRgb> colours);
 QByteArray jpegBytes(const QImage &image, J_COLOR_SPACE space = JCS_RGB, bool progressive = false);
+// The photo of quarters (see quarters()) as a JPEG of side x side, written
+// row by row: a huge photo of a megabyte or two, without a huge picture in
+// the test.
+QByteArray quartersJpeg(int side);
 // A PNG through Qt's writer.
 QByteArray pngBytes(const QImage &image);
 // One PNG chunk: length, type, data and CRC.

@@ -363,6 +363,29 @@ TEST_F(PicturesWindowTest, TheSquareMovesAndResizesFromTheKeyboard)
     EXPECT_EQ(dialog->photo(0).square, square->square()) << "the photo keeps the square";
 }
 
+// Large drawings dropped together are read for showing as far as the memory
+// set aside for it goes (one at a time here), not as many as there are cores.
+TEST_F(PicturesWindowTest, PhotosAreReadForShowingWithinAMemoryBudget)
+{
+    QImage large(2048, 2048, QImage::Format_ARGB32);
+    large.fill(qRgba(20, 200, 20, 120));
+    const QByteArray png = pngBytes(large); // 16 MiB once decoded, twice that while read
+    QStringList photos;
+    for (int i = 0; i < 5; ++i) {
+        tree.write(QStringLiteral("photos/large%1.png").arg(i), png);
+        photos << photo(qPrintable(QStringLiteral("large%1.png").arg(i)));
+    }
+    AddDialog::setReadingBudget(40 * 1024 * 1024);
+    AddDialog *dialog = openWith(photos);
+    const int most = AddDialog::mostReadAtOnce();
+    AddDialog::setReadingBudget(768ll * 1024 * 1024);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->photoCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(dialog->photo(i).readProblem.isEmpty()) << i;
+    EXPECT_EQ(most, 1);
+}
+
 TEST_F(PicturesWindowTest, TheBatchTakesDroppedPhotosShowsThemSmallAndLetsOneGo)
 {
     AddDialog *dialog = openWith({photo("second.jpg")});
