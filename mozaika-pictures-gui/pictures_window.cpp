@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemWatcher>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <memory>
 #include <optional>
@@ -43,6 +45,8 @@ constexpr int kThumbnail = 64;
 // Which of the window's list rows are the player's own.
 constexpr int kOwnRole = Qt::UserRole + 1;
 constexpr int kNameRole = Qt::UserRole + 2;
+// Rows of lines that are nobody's (see refresh()).
+constexpr int kForeignRole = Qt::UserRole + 3;
 
 QStringList systemFileDialog(QWidget *parent, const QString &folder)
 {
@@ -108,21 +112,6 @@ QIcon blankThumbnail(qreal ratio)
     blank.setDevicePixelRatio(ratio);
     blank.fill(Qt::lightGray);
     return QIcon(blank);
-}
-
-// The picture's sample, small, for its row.
-QIcon thumbnailOf(const Library &library, const ModeSettings &mode, const QString &entry, qreal ratio)
-{
-    // At the screen's own pixels: not stretched from fewer on a scaled screen.
-    const QSize side = QSize(kThumbnail, kThumbnail) * ratio;
-    try {
-        QImage small = loadPicture(library.sample(mode.PictureFolder, entry))
-                           .scaled(side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        small.setDevicePixelRatio(ratio);
-        return QIcon(QPixmap::fromImage(small));
-    } catch (const GameError &) {
-        return blankThumbnail(ratio);
-    }
 }
 
 } // namespace
@@ -198,8 +187,11 @@ PicturesWindow::PicturesWindow(const QString &library, const QString &installedI
     changedOnDisk_ = new QTimer(this);
     changedOnDisk_->setSingleShot(true);
     changedOnDisk_->setInterval(150); // a change is several steps: shown once they are done
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, changedOnDisk_, qOverload<>(&QTimer::start));
-    connect(changedOnDisk_, &QTimer::timeout, this, [this] { refresh(); });
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { changedOnDisk(); });
+    connect(changedOnDisk_, &QTimer::timeout, this, [this] {
+        changesComing_.invalidate();
+        refresh();
+    });
 
     connect(modes_, &QListWidget::currentRowChanged, this, [this] {
         say(QString(), false); // the last action's words were about another mode
@@ -241,17 +233,46 @@ void PicturesWindow::say(const QString &text, bool problem)
 
 void PicturesWindow::watchSelectedMode()
 {
+    // The mode's folder, and those above it up to the library: a folder made
+    // after the window opened, or moved away and made anew, is followed.
+    const Library library(library_);
+    const QString folder = library.folder(modeTable()[size_t(selectedMode())].settings.PictureFolder);
+    QStringList wanted;
+    for (QString path = folder; path.size() >= library_.size(); path = QFileInfo(path).path()) {
+        if (sys::kindThroughLinks(path) == sys::Kind::Folder)
+            wanted << path;
+        if (QFileInfo(path).path() == path)
+            break;
+    }
+    // Watched afresh: a watch stays with the folder it was set on, also
+    // when that folder is moved away and another takes its name.
     if (!watcher_->directories().isEmpty())
         watcher_->removePaths(watcher_->directories());
-    const QString folder = Library(library_).folder(modeTable()[size_t(selectedMode())].settings.PictureFolder);
-    if (QFileInfo(folder).isDir())
-        watcher_->addPath(folder);
+    if (!wanted.isEmpty())
+        watcher_->addPaths(wanted);
+}
+
+void PicturesWindow::changedOnDisk()
+{
+    // A folder that was moved away is no longer watched: watched again,
+    // with one made in its place.
+    watchSelectedMode();
+    if (!changesComing_.isValid())
+        changesComing_.start();
+    // A storm of changes never keeps the list from following: it is read
+    // again at least every second.
+    if (changesComing_.elapsed() >= 1000) {
+        changesComing_.invalidate();
+        changedOnDisk_->stop();
+        refresh();
+        return;
+    }
+    changedOnDisk_->start();
 }
 
 void PicturesWindow::refresh()
 {
     const QString kept = pictures_->currentItem() ? pictures_->currentItem()->data(kNameRole).toString() : QString();
-    pictures_->clear();
     const ModeSettings &mode = modeTable()[size_t(selectedMode())].settings;
     QStringList entries;
     QStringList gamesOwn;
@@ -266,22 +287,26 @@ void PicturesWindow::refresh()
     } catch (const GameError &e) {
         say(QStringLiteral("Список картинок этой мозаики не читается: %1").arg(e.message()), true);
     }
+    ++generation_;
+    const QSignalBlocker quiet(pictures_);
+    pictures_->clear();
     const Library library(library_);
+    const QIcon blank = blankThumbnail(devicePixelRatioF());
     for (const QString &entry : std::as_const(entries)) {
         const bool games = gamesOwn.contains(entry);
         // A line no picture of the player's can be ("../x") is nobody's here:
         // it is not offered for removal, and nothing it names is read.
         const bool foreign = !games && !pictures::isPlayersName(entry);
         const bool own = !games && !foreign;
-        const QIcon icon = foreign ? blankThumbnail(devicePixelRatioF())
-                                   : thumbnailOf(library, mode, entry, devicePixelRatioF());
-        auto *item = new QListWidgetItem(icon,
+        const auto cached = thumbnails_.constFind(library.sample(mode.PictureFolder, entry).native);
+        auto *item = new QListWidgetItem(foreign || cached == thumbnails_.constEnd() ? blank : cached->icon,
                                          own     ? entry
                                          : games ? entry + QStringLiteral("   (из игры)")
                                                  : entry + QStringLiteral("   (чужая строка списка)"),
                                          pictures_);
         item->setData(kOwnRole, own);
         item->setData(kNameRole, entry);
+        item->setData(kForeignRole, foreign);
         item->setToolTip(own     ? entry
                          : games ? entry + QStringLiteral("\nЭта картинка пришла вместе с игрой, её не удалить.")
                                  : entry + QStringLiteral("\nТакого имени у своих картинок не бывает: эту строку "
@@ -291,7 +316,82 @@ void PicturesWindow::refresh()
             pictures_->setCurrentItem(item);
     }
     updateButtons();
+    readThumbnails();
 }
+
+void PicturesWindow::readThumbnails()
+{
+    // The samples whose file changed since they were read (or never were),
+    // read away from the window's thread: a list of thousands shows at once.
+    const Library library(library_);
+    const ModeSettings &mode = modeTable()[size_t(selectedMode())].settings;
+    QStringList samples;
+    QHash<QString, sys::Stamp> known;
+    for (int i = 0; i < pictures_->count(); ++i) {
+        if (pictures_->item(i)->data(kForeignRole).toBool())
+            continue;
+        const QString sample = library.sample(mode.PictureFolder, pictures_->item(i)->data(kNameRole).toString()).native;
+        samples << sample;
+        if (const auto cached = thumbnails_.constFind(sample); cached != thumbnails_.constEnd())
+            known.insert(sample, sys::Stamp{cached->size, cached->modified});
+    }
+    const int generation = generation_;
+    const QSize side = QSize(kThumbnail, kThumbnail) * devicePixelRatioF();
+    thumbnailsPending_ = true;
+    auto *watcher = new QFutureWatcher<QHash<QString, QImage>>(this);
+    connect(watcher, &QFutureWatcher<QHash<QString, QImage>>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        takeThumbnails(generation, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([samples, known, side] {
+        QHash<QString, QImage> read;
+        for (const QString &sample : samples) {
+            const sys::Stamp stamp = sys::stampOf(sample);
+            if (known.value(sample, sys::Stamp{-2, 0}) == stamp || read.contains(sample))
+                continue;
+            QImage small(1, 1, QImage::Format_RGB32); // a sample that cannot be read: a blank row
+            try {
+                small = loadPicture(FilePath{sample, sample}).scaled(side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            } catch (const GameError &) {
+            }
+            // The stamp it was read at, in the picture's text.
+            small.setText(QStringLiteral("size"), QString::number(stamp.size));
+            small.setText(QStringLiteral("modified"), QString::number(stamp.modified));
+            read.insert(sample, small);
+        }
+        return read;
+    }));
+}
+
+void PicturesWindow::takeThumbnails(int generation, const QHash<QString, QImage> &read)
+{
+    const qreal ratio = devicePixelRatioF();
+    for (auto it = read.begin(); it != read.end(); ++it) {
+        QImage small = it.value();
+        Thumbnail thumbnail{small.text(QStringLiteral("size")).toLongLong(),
+                            small.text(QStringLiteral("modified")).toLongLong(), blankThumbnail(ratio)};
+        if (!small.isNull() && small.width() > 1) {
+            small.setDevicePixelRatio(ratio);
+            thumbnail.icon = QIcon(QPixmap::fromImage(small));
+        }
+        thumbnails_.insert(it.key(), thumbnail);
+    }
+    if (generation != generation_)
+        return; // the rows were made again meanwhile: their own read follows
+    const Library library(library_);
+    const ModeSettings &mode = modeTable()[size_t(selectedMode())].settings;
+    for (int i = 0; i < pictures_->count(); ++i) {
+        QListWidgetItem *item = pictures_->item(i);
+        if (item->data(kForeignRole).toBool())
+            continue;
+        const auto found = thumbnails_.constFind(library.sample(mode.PictureFolder, item->data(kNameRole).toString()).native);
+        if (found != thumbnails_.constEnd() && read.contains(found.key()))
+            item->setIcon(found->icon);
+    }
+    thumbnailsPending_ = false;
+}
+
+bool PicturesWindow::thumbnailsShown() const { return !thumbnailsPending_; }
 
 PicturesWindow::Modes PicturesWindow::modesHolding(const QString &name) const
 {
@@ -310,7 +410,10 @@ PicturesWindow::Modes PicturesWindow::modesHolding(const QString &name) const
 void PicturesWindow::updateButtons()
 {
     const QListWidgetItem *item = pictures_->currentItem();
-    removeButton_->setEnabled(item && item->data(kOwnRole).toBool() && !removing_);
+    const bool removable = item && item->data(kOwnRole).toBool() && !removing_;
+    removeButton_->setEnabled(removable);
+    // The list's menu offers nothing that cannot be done.
+    pictures_->setContextMenuPolicy(removable ? Qt::ActionsContextMenu : Qt::NoContextMenu);
 }
 
 void PicturesWindow::addPhotos(const QStringList &photos)
@@ -333,8 +436,19 @@ void PicturesWindow::addPhotos(const QStringList &photos)
 void PicturesWindow::removeSelected()
 {
     const QListWidgetItem *item = pictures_->currentItem();
-    if (!item || !item->data(kOwnRole).toBool() || removing_)
+    if (!item || removing_)
         return;
+    // Delete on a picture that cannot go says why, rather than nothing.
+    if (!item->data(kOwnRole).toBool()) {
+        const QString name = item->data(kNameRole).toString();
+        say(item->data(kForeignRole).toBool()
+                ? QStringLiteral("«%1» — не ваша картинка: её строку списка вписала не эта программа, и её файлы здесь "
+                                 "не трогают.")
+                      .arg(name)
+                : QStringLiteral("Картинка «%1» пришла вместе с игрой, её не удалить.").arg(name),
+            true);
+        return;
+    }
     const QString name = item->data(kNameRole).toString();
     Modes in = modesHolding(name);
     in[size_t(selectedMode())] = true;

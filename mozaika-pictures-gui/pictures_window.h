@@ -7,6 +7,10 @@
 
 #include "core/modes.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -54,8 +58,11 @@ public:
 
     void selectMode(int row);
     int selectedMode() const;
-    // Reads the chosen mode's list again.
+    // Reads the chosen mode's list again; the names show at once, the small
+    // pictures as they are read, away from the window's thread.
     void refresh();
+    // Every small picture of the list is shown (read, or found unreadable).
+    bool thumbnailsShown() const;
     // Opens the adding dialog with these photos, or gives them to the open one.
     void addPhotos(const QStringList &photos);
     AddDialog *addDialog() const;
@@ -76,6 +83,11 @@ private:
     // The modes whose list names the player's own picture `name`.
     Modes modesHolding(const QString &name) const;
     void watchSelectedMode();
+    // A change on disk: the list is read again once the change is over, and
+    // at least every second while changes keep coming.
+    void changedOnDisk();
+    void readThumbnails();
+    void takeThumbnails(int generation, const QHash<QString, QImage> &read);
 
     QString library_;
     QString installed_;
@@ -84,6 +96,16 @@ private:
     QString photosFolder_; // where the photo chooser opens
     QFileSystemWatcher *watcher_;
     QTimer *changedOnDisk_;
+    QElapsedTimer changesComing_; // since the first change not yet shown
+    // The small pictures read, by their sample's path, with the sample's
+    // stamp then: a list read again reads only the samples that changed.
+    struct Thumbnail {
+        qint64 size = -1, modified = 0;
+        QIcon icon;
+    };
+    QHash<QString, Thumbnail> thumbnails_;
+    int generation_ = 0;  // of the rows shown; older reads are dropped
+    bool thumbnailsPending_ = false;
     QListWidget *modes_;
     QListWidget *pictures_;
     QPushButton *addButton_;

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 namespace mozaika::test {
@@ -485,6 +486,55 @@ TEST_F(PicturesWindowTest, TheListFollowsTheLibraryAndTheStatusLineTheLastAction
     EXPECT_TRUE(window->status().contains(QStringLiteral("когда в ней откроют эту мозаику"))) << window->status().toStdString();
     openWith({photo("third.bmp")});
     EXPECT_EQ(chooserFolders.value(1), tree.path("photos")) << "where the last photo was";
+}
+
+// The list follows the library through a storm of changes (another program
+// writing in the folder many times a second): it is read again at least
+// every second while the storm lasts, not only once it is over.
+// Delete on one of the game's own pictures says why it stays; the list's
+// menu offers no removal there.
+TEST_F(PicturesWindowTest, DeleteOnTheGamesOwnPictureSaysWhyItStays)
+{
+    pictureRows()->setCurrentRow(0);
+    pictureRows()->setFocus();
+    key(pictureRows(), Qt::Key_Delete);
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(window->status(), QStringLiteral("Картинка «Кот» пришла вместе с игрой, её не удалить."));
+    EXPECT_EQ(pictureRows()->contextMenuPolicy(), Qt::NoContextMenu);
+    pictureRows()->setCurrentRow(2);
+    EXPECT_EQ(pictureRows()->contextMenuPolicy(), Qt::ActionsContextMenu);
+}
+
+TEST_F(PicturesWindowTest, TheListFollowsTheLibraryThroughAStormOfChanges)
+{
+    QTimer storm;
+    int n = 0;
+    QObject::connect(&storm, &QTimer::timeout, [&] { tree.write(QStringLiteral("Images/Diruriz/2x2/notes%1.txt").arg(n++ % 5), "x"); });
+    storm.start(20);
+    tree.write("photos/more.jpg", jpegBytes(coordPicture(400, 400, 5)));
+    pictures::Writer(tree.root()).add(mode("Im_2x2"), QStringLiteral("В бурю"),
+                                      pictures::makePicture(tree.path("photos/more.jpg")));
+    EXPECT_TRUE(waitFor([&] { return rowTexts().contains(QStringLiteral("В бурю")); }, 5000))
+        << "shown while the changes go on";
+    storm.stop();
+}
+
+// A mode's folder made after the window opened, and one moved away and made
+// anew, are followed.
+TEST_F(PicturesWindowTest, AModeFolderMadeOrMadeAnewIsFollowed)
+{
+    const QString folder = tree.path(folderOf(mode("Im_povorot_4x4"))).chopped(1);
+    QDir(folder).removeRecursively();
+    window->selectMode(5);
+    EXPECT_TRUE(rowTexts().isEmpty());
+    addPictures(tree, mode("Im_povorot_4x4"), {QStringLiteral("Новая")});
+    EXPECT_TRUE(waitFor([&] { return rowTexts().contains(QStringLiteral("Новая")); })) << "a folder made later";
+
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".old")));
+    addPictures(tree, mode("Im_povorot_4x4"), {QStringLiteral("Заново")});
+    EXPECT_TRUE(waitFor([&] { return rowTexts() == QStringList{QStringLiteral("Заново")}; })) << "made anew";
+    addPictures(tree, mode("Im_povorot_4x4"), {QStringLiteral("Заново"), QStringLiteral("Ещё")});
+    EXPECT_TRUE(waitFor([&] { return rowTexts().contains(QStringLiteral("Ещё")); })) << "and followed after";
 }
 
 TEST_F(PicturesWindowTest, RefusalsAreSaidInPlainWordsAndChangeNothing)
