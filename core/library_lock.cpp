@@ -72,11 +72,14 @@ std::optional<Intent> pendingChange(const QString &root)
 
 void announceChange(const QString &root, const Intent &intent)
 {
-    // The entry in hexadecimal: a list line may hold any byte but LF.
+    // The entry in hexadecimal: a list line may hold any byte but LF. A
+    // full disk says so (the system's reason goes with the message).
+    Publishing how;
+    how.withReason = true;
     replaceFile(recordFile(root),
                 kRecordHeading.toString().toUtf8() + intent.action.toUtf8() + '\n' + intent.mode.toUtf8() + '\n' +
                     intent.entry.toHex() + '\n',
-                recordFile(root));
+                recordFile(root), how);
 }
 
 void forgetChange(const QString &root)

@@ -153,7 +153,7 @@ void Writer::add(const ModeSettings &mode, const QString &name, const NewPicture
         refuse(words::cannotAdd(name, why), Kind::NotPlayers);
     const QByteArray list = folder.listBytes();
     for (const QString &other : list::entriesOf(list, true))
-        if (sameName(other, name))
+        if (namesCollide(other, name))
             refuse(words::cannotAdd(name, QStringLiteral("the %1 list already has \"%2\"").arg(folder.name, other)),
                    Kind::NameTaken);
     for (const QString &file : folder.files(name))
@@ -200,7 +200,7 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
     // them: only this entry goes.
     bool filesShared = false;
     for (const QString &other : list::entriesOf(list, true))
-        filesShared = filesShared || (other != name && sameName(other, name));
+        filesShared = filesShared || (other != name && namesCollide(other, name));
     const QStringList files = filesShared ? QStringList() : folder.files(name);
 
     // The files step aside first and go only once the list no longer names

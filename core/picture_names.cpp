@@ -25,7 +25,7 @@ bool isDeviceName(const QString &name)
     if (devices.contains(stem))
         return true;
     return stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
-           stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9');
+           stem[3] >= QLatin1Char('0') && stem[3] <= QLatin1Char('9');
 }
 
 } // namespace
@@ -36,9 +36,15 @@ QString removingName(const QString &path)
     return file.path() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".removing");
 }
 
-QString tidyName(const QString &typed) { return typed.trimmed(); }
+QString tidyName(const QString &typed) { return typed.trimmed().normalized(QString::NormalizationForm_C); }
 
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool namesCollide(const QString &a, const QString &b)
+{
+    const QString sampleOfA = a + paths::kSampleSuffix, sampleOfB = b + paths::kSampleSuffix;
+    return sameName(a, b) || sameName(a, sampleOfB) || sameName(sampleOfA, b);
+}
 
 NameFault nameFault(const QString &name)
 {
@@ -51,7 +57,8 @@ NameFault nameFault(const QString &name)
             return NameFault::Separator;
         if (QStringView(u":*?\"<>|").contains(c))
             return NameFault::Reserved;
-        if (c.category() == QChar::Other_Control)
+        // Invisible ones too: a name that looks like another is not one.
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
             return NameFault::Control;
     }
     if (name != name.trimmed())
@@ -87,7 +94,7 @@ QString nameProblem(const QString &name)
     case NameFault::Reserved:
         return QStringLiteral("a name cannot hold any of : * ? \" < > | (Windows file names cannot)");
     case NameFault::Control:
-        return QStringLiteral("a name cannot hold control characters");
+        return QStringLiteral("a name cannot hold control characters or invisible ones");
     case NameFault::EdgeSpace:
         return QStringLiteral("a name cannot begin or end with a space");
     case NameFault::TrailingDot:

@@ -7,7 +7,8 @@
 namespace mozaika::pictures {
 
 // A picture's name as the player typed it, with the spaces at either end
-// gone: "Кошка Челси " is "Кошка Челси".
+// gone and its letters in their composed form (a keyboard or a file name
+// may give "й" as "и" and a breve): "Кошка Челси " is "Кошка Челси".
 QString tidyName(const QString &typed);
 
 // Why a name cannot be a picture's name. One rule on every system, since a
@@ -19,10 +20,10 @@ enum class NameFault {
     Dots,       // "." or "..", names of folders
     Separator,  // '/' or '\'
     Reserved,   // one of : * ? " < > |, which Windows file names cannot hold
-    Control,    // control characters
+    Control,    // control characters, and invisible ones (a soft hyphen, a zero-width space)
     EdgeSpace,  // a space at either end
     TrailingDot,// a dot at the end, which Windows drops from a file name
-    Device,     // CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension
+    Device,     // CON, PRN, AUX, NUL, COM0-9, LPT0-9, with or without an extension
     Encoding,   // letters the list's encoding (Windows-1251) has not
     TooLong,    // its files' names would not fit the file system
 };
@@ -35,6 +36,10 @@ bool isPlayersName(const QString &entry);
 // Two names of one picture where case is not told apart (Windows, memory
 // sticks): "Дача" and "ДАЧА".
 bool sameName(const QString &a, const QString &b);
+// Two pictures whose files would be one where case is not told apart: the
+// same name, or one's picture the other's sample ("Кот" and "кот_ОБРАЗЕЦ":
+// "кот_ОБРАЗЕЦ.bmp" is "Кот_образец.bmp").
+bool namesCollide(const QString &a, const QString &b);
 // The same in words ("the name is empty", ...), or an empty string when the
 // name can be used.
 QString nameProblem(const QString &name);

@@ -103,6 +103,8 @@ QByteArray pngPixelChunks(const ReadSome &read)
     qint64 pixelData = 0;
     qint64 pixelDataLimit = 0;
     bool pixelDataEnded = false; // the IDAT chunks come one after another
+    bool palette = false, transparency = false;
+    int colourType = 0;
     for (;;) {
         char head[8];
         if (!readExactly(head, sizeof head))
@@ -121,6 +123,20 @@ QByteArray pngPixelChunks(const ReadSome &read)
         const bool isPixelData = std::memcmp(type, "IDAT", 4) == 0;
         if (isPixelData && pixelDataEnded)
             invalidPng();
+        // Transparency as libpng takes it: the first chunk, before the pixel
+        // data (after the palette, for a palette picture), and not for a
+        // picture with an alpha channel; any other is left out.
+        if (std::memcmp(type, "tRNS", 4) == 0) {
+            const bool takes = !transparency && pixelData == 0 && (colourType != 3 || palette) && colourType != 4 &&
+                               colourType != 6;
+            transparency = true;
+            if (!takes) {
+                if (!readExactly(nullptr, withCrc))
+                    invalidPng();
+                continue;
+            }
+        }
+        palette = palette || std::memcmp(type, "PLTE", 4) == 0;
         if (!isPixelData && pixelData > 0)
             pixelDataEnded = true;
         if (use == ChunkUse::Skip) {
@@ -140,8 +156,10 @@ QByteArray pngPixelChunks(const ReadSome &read)
         std::memcpy(kept.data() + at, head, sizeof head);
         if (!readExactly(kept.data() + at + sizeof head, withCrc))
             invalidPng();
-        if (first)
+        if (first) {
             pixelDataLimit = pixelDataBound(kept.constData() + at + sizeof head);
+            colourType = quint8(kept[at + sizeof head + 9]);
+        }
         if (std::memcmp(type, "IEND", 4) == 0)
             return kept;
     }

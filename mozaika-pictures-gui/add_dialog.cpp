@@ -478,7 +478,9 @@ QString AddDialog::problemOf(const Photo &photo, int index) const
         if (!photo.modes[size_t(row)])
             continue;
         anyMode = true;
-        if (entries_[size_t(row)].contains(photo.name, Qt::CaseInsensitive))
+        const QStringList &entries = entries_[size_t(row)];
+        if (std::any_of(entries.begin(), entries.end(),
+                        [&](const QString &entry) { return pictures::namesCollide(entry, photo.name); }))
             taken << modeCaption(row);
     }
     if (!anyMode)
@@ -488,7 +490,7 @@ QString AddDialog::problemOf(const Photo &photo, int index) const
                               "эти отметки.")
             .arg(taken.join(QStringLiteral(", ")));
     for (int other = 0; other < photoCount(); ++other)
-        if (other != index && pictures::sameName(photos_[size_t(other)].name, photo.name))
+        if (other != index && pictures::namesCollide(photos_[size_t(other)].name, photo.name))
             return QStringLiteral("Так уже названо другое фото в этом списке.");
     return QString();
 }

@@ -50,14 +50,14 @@ QByteArray CopyRecord::hashOf(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
-const CopyRecord::Copy *CopyRecord::ours(const QString &relative)
+const CopyRecord::Copy *CopyRecord::ours(const QString &relative, Telling telling)
 {
     const auto it = copies_.find(relative);
     const QString path = folder_ + QLatin1Char('/') + relative;
     if (it == copies_.end() || sys::kindAt(path) != sys::Kind::File)
         return nullptr;
     const sys::Stamp stamp = sys::stampOf(path);
-    if (stamp == it->copy)
+    if (stamp == it->copy && (telling == Telling::ByStamp || it->hash.isEmpty() || compared_.contains(relative)))
         return &*it;
     // Put in place by a start that was killed before it saved the stamp, or
     // touched without being changed: the content tells.
@@ -66,8 +66,11 @@ const CopyRecord::Copy *CopyRecord::ours(const QString &relative)
     const WholeFile file = readWhole(path, kMaxPictureFileBytes);
     if (!file.whole() || hashOf(file.bytes) != it->hash)
         return nullptr;
-    it->copy = stamp;
-    changed_ = true;
+    compared_.insert(relative);
+    if (it->copy != stamp) {
+        it->copy = stamp;
+        changed_ = true;
+    }
     return &*it;
 }
 

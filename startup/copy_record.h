@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 namespace mozaika::install {
@@ -32,7 +33,11 @@ public:
 
     // The copy made at `relative` (a path under the folder), if that file is
     // still as we made it; nullptr when there is none or the player changed it.
-    const Copy *ours(const QString &relative);
+    // By its stamp is quick, and enough to tell whether there is anything to
+    // do; before a file is replaced or removed its content is compared (a
+    // player's file may have the copy's size and time).
+    enum class Telling { ByStamp, ByContent };
+    const Copy *ours(const QString &relative, Telling telling = Telling::ByContent);
     // A copy is about to be put at `relative`: on the disk before it is, so
     // that a kill in between leaves it known. Throws GameError.
     void recordBefore(const QString &relative, const sys::Stamp &installed, const QByteArray &hash);
@@ -48,6 +53,7 @@ private:
     QString folder_;
     QString path_;
     QHash<QString, Copy> copies_;
+    QSet<QString> compared_; // found ours by their content in this run
     bool changed_ = false;
 };
 

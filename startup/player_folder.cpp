@@ -11,6 +11,7 @@
 #include "core/own_pictures.h"
 #include "core/picture.h"
 #include "core/picture_list.h"
+#include "core/picture_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,6 +79,15 @@ private:
 
     // Pictures this preparing made of installed files the library no longer has.
     void dropStale(const QString &relative);
+
+    // A whole picture of the player's (picture and sample, neither made by
+    // this preparing) of this entry in the folder `folder`.
+    bool isPlayersPicture(const QString &folder, const QString &entry);
+    // A picture the player added under a name a new version of the game now
+    // ships too keeps its files and its list line, under a name of its own
+    // ("Сова" becomes "Сова (моя)"): the game's picture then shows under its
+    // name, and the player's can still be removed.
+    void keepThePlayersApart(const QString &relative);
 
     void sync(const QString &relative);
     void forgetIn(const QString &relative);
@@ -163,7 +173,9 @@ void Preparer::forgetIn(const QString &relative)
             const list::Lines installedLines(installed.bytes);
             const QString folder = relative + QLatin1Char('/');
             const QByteArray own = list::merged(QByteArray(), current.bytes, [&](const QByteArray &entry) {
-                return !installedLines.has(entry) && !isOurs(folder + list::decode(entry) + paths::kBitmapExt);
+                const QString name = list::decode(entry);
+                return (!installedLines.has(entry) || isPlayersPicture(folder, name)) &&
+                       !isOurs(folder + name + paths::kBitmapExt);
             });
             if (list::entriesOf(own, true).isEmpty()) {
                 removeMine(path);
@@ -313,8 +325,8 @@ void Preparer::mirror(const QString &relative)
     }
     case Kind::File: {
         // A copy of ours is refreshed when the installed file changed.
-        const CopyRecord::Copy *copy = copies_->ours(relative);
-        if (copy && copy->installed != sys::stampOf(theirs(relative)))
+        const CopyRecord::Copy *copy = copies_->ours(relative, CopyRecord::Telling::ByStamp);
+        if (copy && copy->installed != sys::stampOf(theirs(relative)) && isOurCopy(relative))
             place(relative);
         return;
     }
@@ -391,6 +403,60 @@ void Preparer::dropStale(const QString &relative)
     }
 }
 
+bool Preparer::isPlayersPicture(const QString &folder, const QString &entry)
+{
+    if (!pictures::isPlayersName(entry))
+        return false;
+    const QString picture = folder + entry + paths::kBitmapExt;
+    const QString sample = folder + entry + paths::kSampleSuffix + paths::kBitmapExt;
+    return sys::kindAt(mine(picture)) == Kind::File && sys::kindAt(mine(sample)) == Kind::File && !isOurs(picture) &&
+           !isOurs(sample);
+}
+
+void Preparer::keepThePlayersApart(const QString &relative)
+{
+    const QString listPath = relative + QLatin1Char('/') + paths::kListName;
+    const WholeFile installed = readWhole(theirs(listPath), list::kMaxBytes);
+    const WholeFile current = readWhole(mine(listPath), list::kMaxBytes);
+    if (!installed.whole() || !current.whole() || sys::kindAt(mine(listPath)) != Kind::File)
+        return;
+    const QStringList shipped = list::entriesOf(installed.bytes, true);
+    QStringList taken = shipped + list::entriesOf(current.bytes, true);
+    const auto collides = [](const QStringList &names, const QString &name) {
+        return std::any_of(names.begin(), names.end(), [&](const QString &other) { return pictures::namesCollide(other, name); });
+    };
+    const QString folder = relative + QLatin1Char('/');
+    QByteArray list = current.bytes;
+    for (const QString &entry : list::entriesOf(current.bytes, true)) {
+        if (!collides(shipped, entry) || !isPlayersPicture(folder, entry))
+            continue;
+        QString renamed;
+        for (int n = 1; n < 100 && renamed.isEmpty(); ++n) {
+            const QString candidate = n == 1 ? entry + QStringLiteral(" (моя)") : entry + QStringLiteral(" (моя %1)").arg(n);
+            if (pictures::isPlayersName(candidate) && !collides(taken, candidate) &&
+                sys::kindAt(mine(folder + candidate + paths::kBitmapExt)) == Kind::Nothing &&
+                sys::kindAt(mine(folder + candidate + paths::kSampleSuffix + paths::kBitmapExt)) == Kind::Nothing)
+                renamed = candidate;
+        }
+        if (renamed.isEmpty())
+            continue;
+        for (const QString &end : {paths::kBitmapExt, paths::kSampleSuffix + paths::kBitmapExt})
+            if (!sys::rename(mine(folder + entry + end), mine(folder + renamed + end)))
+                fail(QStringLiteral("cannot rename"), folder + entry + end);
+        list = list::withEntry(list::withoutEntry(list, *list::encode(entry)), *list::encode(renamed));
+        taken << renamed;
+        warnings_ << QStringLiteral("The game now has a picture named \"%1\" too: yours is \"%2\" now")
+                         .arg(entry, renamed);
+    }
+    if (list == current.bytes)
+        return;
+    try {
+        replaceFile(mine(listPath), list, listPath);
+    } catch (const GameError &) {
+        fail(QStringLiteral("cannot write"), listPath);
+    }
+}
+
 void Preparer::sync(const QString &relative)
 {
     makeFolder(relative);
@@ -398,6 +464,9 @@ void Preparer::sync(const QString &relative)
     // there may be one a game is writing right now.
     const bool scratchHere = QDir::cleanPath(relative) == QDir::cleanPath(scratchFolder_);
     removeLeftovers(mine(relative), scratchHere ? kScratchWriterSeconds : 0);
+    // Before the installed pictures are mirrored over the player's.
+    if (sys::kindThroughLinks(theirs(relative + QLatin1Char('/') + paths::kListName)) == Kind::File)
+        keepThePlayersApart(relative);
     QStringList names = sys::folderEntries(theirs(relative));
     names.sort(); // the same order on every system
     bool hasList = false;

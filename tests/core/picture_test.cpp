@@ -356,6 +356,39 @@ TEST(Png, BadFilesAreRefused)
 
 // A 16-bit picture with one transparent colour (tRNS), which Qt's reader
 // alone reads striped and too narrow: the pixels computed here by hand.
+// Transparency as libpng takes it: a second tRNS chunk, or one after the
+// pixel data, changes nothing (once, a second one brought Qt's misreading of
+// a 16-bit picture back: its channels scrambled).
+TEST(Png, ASecondOrLateTransparentColourIsLeftOutAsLibpngDoes)
+{
+    const auto wide = [](int v) { return quint16(v * 257); };
+    QByteArray raw;
+    for (int y = 0; y < 2; ++y) {
+        raw += '\0';
+        for (const QRgb p : {qRgb(10, 20, 30), qRgb(1, 2, 3), qRgb(200, 100, 50)})
+            for (const int sample : {qRed(p), qGreen(p), qBlue(p)}) {
+                char bytes[2];
+                qToBigEndian(wide(sample), bytes);
+                raw += QByteArray(bytes, 2);
+            }
+    }
+    const auto keyOf = [&](int r, int g, int b) {
+        QByteArray key(6, '\0');
+        qToBigEndian(wide(r), key.data());
+        qToBigEndian(wide(g), key.data() + 2);
+        qToBigEndian(wide(b), key.data() + 4);
+        return pngChunk("tRNS", key);
+    };
+    const QByteArray head = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngHeader(3, 2, 16, 2);
+    const QByteArray data = pngChunk("IDAT", zlibStream(raw)), end = pngChunk("IEND", {});
+    const QImage one = decodePng(head + keyOf(1, 2, 3) + data + end);
+    const QImage none = decodePng(head + data + end);
+    ASSERT_EQ(one.pixel(1, 0), qRgb(255, 255, 255)) << "the transparent colour, on white";
+    ASSERT_EQ(none.pixel(1, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(decodePng(head + keyOf(1, 2, 3) + keyOf(10, 20, 30) + data + end), one) << "the second left out";
+    EXPECT_EQ(decodePng(head + data + keyOf(1, 2, 3) + end), none) << "after the pixels: left out";
+}
+
 TEST(Png, SixteenBitPicturesWithATransparentColourReadRight)
 {
     // Samples of the form 0xABAB are 0xAB at 8 bits, whatever the rounding.

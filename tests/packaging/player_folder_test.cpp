@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -235,6 +236,32 @@ TEST_P(PlayerFolder, AnUpgradeBringsTheNewLibraryAndKeepsThePlayersPictures)
     EXPECT_EQ(listOf("Im_3x3"), kBundled) << "other modes as installed";
 }
 
+// A new version that ships a name the player gave a picture of their own:
+// the game's picture shows under its name, the player's keeps its files and
+// its line under a name of its own, and stays theirs to remove; an uninstall
+// before the game started again keeps the player's line too.
+TEST_P(PlayerFolder, AnUpgradeShippingThePlayersNameKeepsThePlayersPictureApart)
+{
+    prepare();
+    addOwn(QStringLiteral("Сова"));
+    const QByteArray players = home.read(".local/share/mozaika/Images/Diruriz/2x2/Сова.bmp");
+    addPictures(installed, mode("Im_2x2"), {QStringLiteral("Кот"), QStringLiteral("Дом"), QStringLiteral("Сова")});
+
+    install::forgetInstalledLibrary(library(), folder());
+    EXPECT_EQ(listOf("Im_2x2"), QStringList{QStringLiteral("Сова")}) << "uninstalled: the player's line stays";
+    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Сова.bmp"), players);
+
+    // Installed again, the new version.
+    const QStringList warnings = prepare();
+    EXPECT_EQ(listOf("Im_2x2"), (QStringList{QStringLiteral("Кот"), QStringLiteral("Дом"), QStringLiteral("Сова"),
+                                             QStringLiteral("Сова (моя)")}));
+    expectMirrored(QStringLiteral("Images/Diruriz/2x2/Сова.bmp"));
+    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Сова (моя).bmp"), players);
+    EXPECT_TRUE(home.exists(".local/share/mozaika/Images/Diruriz/2x2/Сова (моя)_образец.bmp"));
+    EXPECT_TRUE(warnings.join(QLatin1Char('\n')).contains(QStringLiteral("yours is \"Сова (моя)\""))) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(prepare(), QStringList()) << "once";
+}
+
 TEST_P(PlayerFolder, APictureOfThePlayersInAnInstalledPlaceIsKept)
 {
     prepare();
@@ -386,6 +413,34 @@ TEST_P(PlayerFolder, PicturesNamedLikeTemporaryFilesAreThePlayers)
     EXPECT_EQ(treeSnapshot(folder()), before);
     EXPECT_EQ(listOf("Im_2x2"), kBundled + names);
 }
+
+#ifndef Q_OS_WIN
+// A file of the player's in a copy's place, of the copy's size and with its
+// time to the nanosecond, is the player's: told by its content before an
+// uninstall or an update takes it.
+TEST_P(PlayerFolder, APlayersFileWithACopysSizeAndTimeIsThePlayers)
+{
+    if (GetParam() != Mirror::Copies)
+        GTEST_SKIP() << "links need no record";
+    prepare();
+    const QString place = mine("Images/Diruriz/2x2/Кот.bmp");
+    struct stat copy {};
+    ASSERT_EQ(::stat(QFile::encodeName(place).constData(), &copy), 0);
+    QByteArray players = home.read(".local/share/mozaika/Images/Diruriz/2x2/Кот.bmp");
+    players[players.size() - 1] = char(players[players.size() - 1] ^ 0x55);
+    ASSERT_TRUE(QFile::remove(place));
+    home.write(".local/share/mozaika/Images/Diruriz/2x2/Кот.bmp", players);
+    const struct timespec times[2] = {copy.st_atim, copy.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(place).constData(), times, 0), 0);
+
+    // An update of the installed picture, then an uninstall.
+    installed.write("Images/Diruriz/2x2/Кот.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge, 44)));
+    prepare();
+    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Кот.bmp"), players) << "not replaced";
+    install::forgetInstalledLibrary(library(), folder());
+    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Кот.bmp"), players) << "not removed";
+}
+#endif
 
 TEST_P(PlayerFolder, AStartKilledWhileCopyingLeavesEveryCopyKnownToUpdates)
 {

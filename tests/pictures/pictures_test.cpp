@@ -33,7 +33,7 @@ struct Outcome {
 // (as a full disk would stop it), a step to stop at as if killed there, as a
 // player without privileges.
 struct Way {
-    qint64 fileSizeLimitKb = 0;
+    qint64 fileSizeLimitKb = -1; // none
     QByteArray stopAt;
     bool asPlayer = false;
     // A step to hold at while this file exists (made there by the command).
@@ -60,7 +60,7 @@ void start(QProcess &process, const QStringList &arguments, const Way &way = {})
 {
     const QString command = QStringLiteral(MOZAIKA_PICTURES_COMMAND);
     QStringList line = way.asPlayer ? test::asPlayer(command, arguments) : QStringList{command} + arguments;
-    if (way.fileSizeLimitKb > 0)
+    if (way.fileSizeLimitKb >= 0)
         line = QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                            QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(way.fileSizeLimitKb)} +
                line;
@@ -243,6 +243,11 @@ TEST_F(PicturesCommand, AFailurePartWayLeavesTheLibraryAsItWas)
     const Outcome full = run(args(adding), Way::limited(100));
     EXPECT_EQ(full.status, 1);
     EXPECT_TRUE(full.err.contains(QStringLiteral("nothing was changed"))) << full.err.toStdString();
+    EXPECT_EQ(treeSnapshot(tree.root()), before);
+    // A removal that cannot write even its record says why, as the system does.
+    const Outcome noRoom = run(args({QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Дом")}), Way::limited(0));
+    EXPECT_EQ(noRoom.status, 1);
+    EXPECT_TRUE(noRoom.err.contains(QStringLiteral("Stream write error (File too large)"))) << noRoom.err.toStdString();
     EXPECT_EQ(treeSnapshot(tree.root()), before);
 
     // A mode folder the player may not write to.

@@ -29,6 +29,15 @@ inline const NameCase kNameCases[] = {
     {"a device with an extension", QStringLiteral("COM1.фото"), QString(), "name of a device", "устройства"},
     {"a trailing dot", QStringLiteral("Дача."), QString(), "end with a dot", "точкой"},
     {"not a device", QStringLiteral("CONSOLE"), QStringLiteral("CONSOLE"), "", ""},
+    {"a device numbered 0", QStringLiteral("COM0"), QString(), "name of a device", "устройства"},
+    {"a printer numbered 0", QStringLiteral("lpt0.txt"), QString(), "name of a device", "устройства"},
+    {"a soft hyphen", QStringLiteral("Ко\u00adт"), QString(), "invisible", "невидимые"},
+    {"a zero-width space", QStringLiteral("Кот\u200b"), QString(), "invisible", "невидимые"},
+    // A name whose picture is another's sample (or the other way round)
+    // names the same files where case is not told apart.
+    {"the sample of a name taken", QStringLiteral("дом_ОБРАЗЕЦ"), QString(), "already has \"Дом\"", "уже есть"},
+    // A keyboard or a file name may give "й" decomposed: it is one letter.
+    {"a decomposed letter", QStringLiteral("Сараи\u0306"), QStringLiteral("Сарай"), "", ""},
 };
 
 } // namespace mozaika::test
