@@ -4,6 +4,7 @@
 #include "ui/window_system.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScreen>
@@ -129,6 +130,7 @@ bool runHandler(const std::function<void()> &handler)
 
 void setupAppearance()
 {
+    setupAccessibility();
     // The windows name Windows fonts; use metric-compatible stand-ins.
     QFont::insertSubstitutions(kDialogFont,
                                {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
@@ -273,6 +275,15 @@ Panel::Panel(QWidget *parent, const QString &name, QRect geometry, QRgb colour) 
     setObjectName(name);
     setGeometry(geometry);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void Panel::keyPressEvent(QKeyEvent *event)
+{
+    bool handled = false;
+    if (onKeyPress)
+        runHandler([&] { handled = onKeyPress(this, event); });
+    if (!handled)
+        QWidget::keyPressEvent(event);
 }
 
 void Panel::paintEvent(QPaintEvent *)

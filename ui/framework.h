@@ -16,6 +16,7 @@
 #include "ui/appearance.h"
 #include "ui/geometry.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHash>
@@ -53,6 +54,18 @@ void reportError(const QString &message);
 // Runs one event handler. A failure is reported and the handler's remaining
 // steps are skipped; whatever it did before stays. Returns false on failure.
 bool runHandler(const std::function<void()> &handler);
+
+// ---- accessibility --------------------------------------------------------------
+
+// Makes the game's own controls (pictures that are buttons, the slots of the
+// grids) heard by screen readers with their roles; once per application.
+void setupAccessibility();
+// Tells screen readers that something of `control` changed (its name, its
+// state, the keyboard's cursor on it). Qt passes it on only where a screen
+// reader listens; tests watch what is told here.
+void tellScreenReaders(QWidget *control, QAccessible::Event what);
+using ScreenReaderWatch = std::function<void(QWidget *control, QAccessible::Event what)>;
+void watchScreenReaderNews(ScreenReaderWatch watch);
 
 // ---- appearance -----------------------------------------------------------------
 
@@ -139,8 +152,13 @@ class Panel : public QWidget {
 public:
     Panel(QWidget *parent, const QString &name, QRect geometry, QRgb colour);
 
+    // A key pressed while the panel has the keyboard; true when handled (Tab
+    // and Shift+Tab never come here: they move the keyboard on).
+    std::function<bool(Panel *sender, QKeyEvent *event)> onKeyPress;
+
 protected:
     void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QRgb colour_;
@@ -199,6 +217,27 @@ public:
     std::function<void(ImageControl *sender)> onClick;
     std::function<void(ImageControl *sender, Qt::MouseButton button)> onMouseDown;
 
+    // A picture that is a button: Tab reaches it (a click does not take the
+    // keyboard, so a mouse player sees nothing new), Enter or Space clicks
+    // it, it shows a focus frame while it has the keyboard, and a screen
+    // reader hears it as a button of that name. Other keys go to onKey.
+    void actAsButton(const QString &accessibleName);
+    bool actsAsButton() const { return button_; }
+    std::function<bool(ImageControl *sender, QKeyEvent *event)> onKey;
+    // A slot of a grid, as a screen reader hears it: its words are asked
+    // again whenever its picture changes.
+    std::function<QString()> describe;
+    // Selected, as a slot picked up from the keyboard is.
+    void setSelected(bool selected);
+    bool selected() const { return selected_; }
+
+    // A finger or pen held still on the control for about half a second:
+    // the drag it started ends without a drop, and this runs instead (the
+    // right button of touch screens). Mouse presses never hold.
+    std::function<void(ImageControl *sender)> onHold;
+    static constexpr int kHoldMs = 500;
+    bool holding() const;
+
     // Automatic drag: a left-button press starts a drag at once (the control
     // gets no mouse-down of its own). Other controls accept it in onDragOver and
     // take it in onDragDrop. Releasing a mouse button ends the drag over the
@@ -213,6 +252,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -226,9 +268,17 @@ private:
     void updateDragCursor(const QPointF &globalPos);
     void endDrag(const QPointF &globalPos, bool drop);
 
+    void holdStillEnough(const QPointF &globalPos);
+    void held();
+
     ImageSlot own_;
     ImageSlot *slot_ = &own_;
     bool stretch_ = false;
+    bool button_ = false;
+    bool selected_ = false;
+    QTimer *hold_ = nullptr;
+    QPointF holdFrom_;
+    QWidget *holdRing_ = nullptr;
     bool leftPressed_ = false;
     bool dragging_ = false;
     QPixmap cache_;

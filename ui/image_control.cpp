@@ -8,11 +8,17 @@
 #include "system/system.h"
 #include "ui/window_system.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QInputDevice>
+#include <QLineF>
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <cmath>
 
@@ -104,8 +110,55 @@ void ImageControl::loadBuiltIn(const QString &resource)
     slot_->notify();
 }
 
+void ImageControl::actAsButton(const QString &accessibleName)
+{
+    button_ = true;
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(accessibleName);
+}
+
+void ImageControl::setSelected(bool selected)
+{
+    if (selected_ == selected)
+        return;
+    selected_ = selected;
+    tellScreenReaders(this, QAccessible::StateChanged);
+}
+
+void ImageControl::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (button_ && onClick && event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        runHandler([&] { onClick(this); });
+        return;
+    }
+    if (onKey && onKey(this, event))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+void ImageControl::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ImageControl::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void ImageControl::contentChanged()
 {
+    if (describe) {
+        const QString words = describe();
+        if (words != accessibleName()) {
+            setAccessibleName(words);
+            tellScreenReaders(this, QAccessible::NameChanged);
+        }
+    }
     cacheValid_ = false;
     cache_ = QPixmap();
     // A slot's bitmap covers the whole control: nothing beneath needs repainting.
@@ -117,10 +170,22 @@ void ImageControl::contentChanged()
 
 void ImageControl::paintEvent(QPaintEvent *)
 {
+    QPainter painter(this);
+    // Over the picture, never into it: the frame of a button that has the
+    // keyboard, in white and black so that it shows on any picture.
+    const auto focusFrame = qScopeGuard([&] {
+        if (!button_ || !hasFocus())
+            return;
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::black, 4));
+        painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+        painter.setPen(QPen(Qt::white, 2, Qt::DashLine));
+        painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+    });
     const QImage &bitmap = slot_->bitmap;
     if (bitmap.isNull())
         return;
-    QPainter painter(this);
     // At a display scaling between whole numbers, pictures are scaled
     // smoothly rather than by repeating some of their pixels.
     if (devicePixelRatioF() != std::floor(devicePixelRatioF()))
@@ -151,12 +216,90 @@ void ImageControl::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, cache_);
 }
 
+namespace {
+
+// The ring that shows a finger held still: it closes as the hold nears its
+// end, as press-and-hold shows on touch screens.
+class HoldRing : public QWidget {
+public:
+    explicit HoldRing(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(48, 48);
+        timer_.start();
+        ticks_ = new QTimer(this);
+        ticks_->setInterval(16);
+        connect(ticks_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        ticks_->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = QRectF(rect()).adjusted(5, 5, -5, -5);
+        const int span = int(std::min<qint64>(timer_.elapsed(), ImageControl::kHoldMs) * 5760 / ImageControl::kHoldMs);
+        painter.setPen(QPen(QColor(0, 0, 0, 160), 6));
+        painter.drawArc(ring, 90 * 16, -span);
+        painter.setPen(QPen(Qt::white, 3));
+        painter.drawArc(ring, 90 * 16, -span);
+    }
+
+private:
+    QElapsedTimer timer_;
+    QTimer *ticks_;
+};
+
+// A press of a finger or a pen, not of a mouse.
+bool pressedByTouchOrPen(const QMouseEvent *event)
+{
+    const QInputDevice::DeviceType type = event->device() ? event->device()->type() : QInputDevice::DeviceType::Mouse;
+    return type == QInputDevice::DeviceType::TouchScreen || type == QInputDevice::DeviceType::Stylus ||
+           type == QInputDevice::DeviceType::Airbrush;
+}
+
+} // namespace
+
+bool ImageControl::holding() const { return hold_ && hold_->isActive(); }
+
+void ImageControl::holdStillEnough(const QPointF &globalPos)
+{
+    if (holding() && QLineF(holdFrom_, globalPos).length() > QApplication::startDragDistance()) {
+        hold_->stop();
+        delete std::exchange(holdRing_, nullptr);
+    }
+}
+
+void ImageControl::held()
+{
+    delete std::exchange(holdRing_, nullptr);
+    if (dragging_)
+        endDrag({}, false);
+    if (onHold)
+        runHandler([&] { onHold(this); });
+}
+
 void ImageControl::mousePressEvent(QMouseEvent *event)
 {
     if (dragging_)
         return; // another button during a drag: only a release ends it
     if (event->button() == Qt::LeftButton && dragAutomatic) {
         beginDrag(event->globalPosition());
+        if (onHold && pressedByTouchOrPen(event)) {
+            if (!hold_) {
+                hold_ = new QTimer(this);
+                hold_->setSingleShot(true);
+                hold_->setInterval(kHoldMs);
+                connect(hold_, &QTimer::timeout, this, [this] { held(); });
+            }
+            holdFrom_ = event->globalPosition();
+            hold_->start();
+            holdRing_ = new HoldRing(window());
+            holdRing_->move(window()->mapFromGlobal(holdFrom_.toPoint()) - holdRing_->rect().center());
+            holdRing_->show();
+            holdRing_->raise();
+        }
         return;
     }
     if (event->button() == Qt::LeftButton)
@@ -169,12 +312,17 @@ void ImageControl::mousePressEvent(QMouseEvent *event)
 
 void ImageControl::mouseMoveEvent(QMouseEvent *event)
 {
+    holdStillEnough(event->globalPosition());
     if (dragging_)
         updateDragCursor(event->globalPosition());
 }
 
 void ImageControl::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (holding()) {
+        hold_->stop();
+        delete std::exchange(holdRing_, nullptr);
+    }
     if (dragging_) {
         endDrag(event->globalPosition(), true);
         return;

@@ -4,9 +4,11 @@
 
 #include "ui/puzzle_window.h"
 #include "ui/window_system.h"
+#include "ui/words.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
@@ -35,14 +37,31 @@ MenuWindow::MenuWindow(const QString &root) : Form(QStringLiteral("Fm_Vivozad"))
     title->loadBuiltIn(artwork::kTitle);
     new ImageControl(panel, QStringLiteral("Im_p_4x4_lines1"), geometry::kMenuLineTop);
 
+    // Made first, so that Tab goes from it to the mode pictures in the menu's
+    // order, and the keyboard starts on it as it always did.
+    new CloseButton(panel, QStringLiteral("BitBtn1"), geometry::kExitButton, QStringLiteral("Выход"));
+    std::vector<ImageControl *> buttons;
     for (const ModeRow &row : modeTable()) {
         auto *button = new ImageControl(panel, row.button,
                                         QRect(geometry::kModeButtons[rowIndex(row)], geometry::kModeButton));
         button->loadBuiltIn(artwork::modePicture(row.settings.GridLast));
         button->setHandCursor();
         button->onClick = [this, &row](ImageControl *) { onModeButtonClicked(row); };
+        button->actAsButton(modeWords(row.settings));
+        buttons.push_back(button);
     }
-    new CloseButton(panel, QStringLiteral("BitBtn1"), geometry::kExitButton, QStringLiteral("Выход"));
+    // Up and Down move among the mode pictures.
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i]->onKey = [buttons, i](ImageControl *, QKeyEvent *event) {
+            const int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+            if (step == 0 || event->modifiers() != Qt::NoModifier)
+                return false;
+            const int next = int(i) + step;
+            if (next >= 0 && next < int(buttons.size()))
+                buttons[size_t(next)]->setFocus(Qt::TabFocusReason);
+            return true;
+        };
+    }
     new ImageControl(panel, QStringLiteral("Im_4x4_lines5"), geometry::kMenuLineBottom);
 
     timer_ = new Timer(this, QStringLiteral("Timer1"), 10, true);

@@ -5,8 +5,10 @@
 
 #include "core/layout.h"
 #include "core/picture.h"
+#include "ui/words.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QScopeGuard>
 
 #include <array>
@@ -67,6 +69,7 @@ PuzzleWindow::PuzzleWindow(const QString &root, std::function<void()> background
     fon_->setStretch(true);
     timer_ = new Timer(this, QStringLiteral("Timer1"), 10, false);
     timer_->onTimer = [this] { onAppearingTick(); };
+    cursor_ = new BoardCursor(this);
     runHandler([this] { onCreated(); });
 }
 
@@ -91,6 +94,11 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
     const PanelNames &names = kPanelNames[rowIndex(row)];
     auto *panel = new Panel(this, m.PanelName, QRect(QPoint(), geometry::kPanel), PanelColour);
     panel->setFocusPolicy(Qt::StrongFocus);
+    panel->setAccessibleName(modeWords(m));
+    panel->setAccessibleDescription(QStringLiteral("Стрелки — по клеткам, Enter или пробел — взять и положить "
+                                                   "фрагмент, Escape — назад%1.")
+                                        .arg(m.rotates() ? QStringLiteral(", R — повернуть") : QString()));
+    panel->onKeyPress = [this](Panel *sender, QKeyEvent *event) { return onPanelKeyPress(sender, event); };
     panel->hide();
 
     auto *title = new ImageControl(panel, named(names.title), geometry::kPuzzleTitle);
@@ -103,6 +111,7 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
               pixelFont(kDialogFont, kChoiceCaptionPixels), QColor(ChoiceCaptionText));
 
     auto *combo = new ComboBox(panel, m.ComboName, geometry::kPictureList);
+    combo->setAccessibleName(QStringLiteral("Выберите картинку"));
     combo->setFont(pixelFont(kDialogFont, kPictureListPixels, true));
     combo->setColours(SkyBlue, ListText);
     combo->onChange = [this](ComboBox *sender) { onPictureChosen(sender); };
@@ -117,12 +126,16 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
             if (place.grid != grid)
                 continue;
             auto *slot = new ImageControl(panel, place.name, place.rect);
+            slot->describe = [this, &row, place, slot] { return slotWords(row, place, slot); };
             slot->bind(board_.find(place.name));
+            slots_[rowIndex(row)].emplace_back(place, slot);
             slot->dragAutomatic = true;
             slot->onDragOver = [this](ImageControl *s, ImageControl *src) { return acceptsSlotDrag(s, src); };
             slot->onDragDrop = [this](ImageControl *s, ImageControl *src) { onSlotDropped(s, src); };
-            if (rotation)
+            if (rotation) {
                 slot->onMouseDown = [this](ImageControl *s, Qt::MouseButton b) { onSlotPressed(s, b); };
+                slot->onHold = [this](ImageControl *s) { onSlotHeld(s); };
+            }
         }
     }
     for (int i = 1; i <= 3; ++i)
@@ -132,10 +145,13 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
     auto *sample = new ImageControl(panel, m.SampleName, geometry::kSample);
     sample->setStretch(true);
     sample->bind(board_.find(m.SampleName));
+    sample->setAccessibleName(QStringLiteral("Образец"));
+    sample->setAccessibleDescription(QStringLiteral("Вся картинка, какой её нужно собрать"));
 
     auto *back = new ImageControl(panel, named(names.back), geometry::kBackPicture);
     back->loadBuiltIn(artwork::kBack);
     back->setHandCursor();
+    back->actAsButton(QStringLiteral("Выход в меню"));
     back->onClick = [this](ImageControl *sender) { onBackClicked(sender); };
     addLine(4);
 }
@@ -194,6 +210,14 @@ void PuzzleWindow::onShown()
     panel->setEnabled(true);
     panel->setFocus();
     panel->move(geometry::panelOrigin(screenSize()));
+    const ModeRow *row = &currentRow();
+    cursor_->setBoard(panel, m.GridLast + 1, [this, row](Grid grid, int r, int c) -> ImageControl * {
+        for (const auto &[place, slot] : slots_[rowIndex(*row)])
+            if (place.grid == grid && place.row == r && place.col == c)
+                return slot;
+        return nullptr;
+    });
+    dealt_[rowIndex(*row)] = false;
     board_.Blank();
 }
 
@@ -210,8 +234,58 @@ void PuzzleWindow::onAppearingTick()
 
 void PuzzleWindow::onPictureChosen(ComboBox *sender)
 {
+    // A tile picked up from the keyboard goes back down: the deal starts over.
+    cursor_->putDown();
+    const ModeRow *row = &currentRow();
+    // The board changes once the picture is read; a sample that then fails
+    // leaves it dealt.
+    const qint64 before = board_.PictureBitmap.cacheKey();
+    const auto said = qScopeGuard([&] {
+        if (board_.PictureBitmap.cacheKey() != before) {
+            dealt_[rowIndex(*row)] = true;
+            sayEverySlotAgain();
+        }
+    });
     board_.Deal(sender->selectedEntry());
     component<Panel>(settings().PanelName)->setFocus();
+}
+
+const ModeRow &PuzzleWindow::currentRow() const
+{
+    for (const ModeRow &row : modeTable())
+        if (row.settings.PanelName == board_.settings.PanelName)
+            return row;
+    throw GameError(words::componentNotFound(board_.settings.PanelName));
+}
+
+void PuzzleWindow::sayEverySlotAgain()
+{
+    for (const auto &[place, slot] : slots_[rowIndex(currentRow())]) {
+        const QString words = slot->describe();
+        if (words != slot->accessibleName()) {
+            slot->setAccessibleName(words);
+            tellScreenReaders(slot, QAccessible::NameChanged);
+        }
+    }
+}
+
+QString PuzzleWindow::slotWords(const ModeRow &row, const SlotPlace &place, ImageControl *slot) const
+{
+    const QString where = QStringLiteral("%1, ряд %2, столбец %3")
+                              .arg(place.grid == Grid::Target ? QStringLiteral("Поле сборки") : QStringLiteral("Фрагменты"))
+                              .arg(place.row + 1)
+                              .arg(place.col + 1);
+    // A piece's Tag is its number plus 50 for each quarter turn; 0, or a
+    // multiple of 50, is an empty slot. Which piece it is stays unsaid.
+    const int tag = slot->Tag();
+    if (!dealt_[rowIndex(row)] || tag % 50 == 0)
+        return where + QStringLiteral(": пусто");
+    if (!row.settings.rotates())
+        return where + QStringLiteral(": фрагмент");
+    // Dealt upright with one turn counted already.
+    const int quarters = ((tag / 50) % 4 + 3) % 4;
+    return where + (quarters == 0 ? QStringLiteral(": фрагмент, не повёрнут")
+                                  : QStringLiteral(": фрагмент, повёрнут на %1° по часовой стрелке").arg(quarters * 90));
 }
 
 void PuzzleWindow::onListKeyPress(ComboBox *, QChar &key) { key = QChar(); }
@@ -229,6 +303,60 @@ void PuzzleWindow::onSlotPressed(ImageControl *sender, Qt::MouseButton button)
         board_.Turn(sender->content());
 }
 
+void PuzzleWindow::onSlotHeld(ImageControl *sender) { onSlotPressed(sender, Qt::RightButton); }
+
 void PuzzleWindow::onBackClicked(ImageControl *) { close(); }
+
+bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const auto arrow = [&](int dx, int dy) {
+        if (cursor_->shown())
+            cursor_->move(dx, dy);
+        else
+            cursor_->show();
+        return true;
+    };
+    if (mods == Qt::NoModifier) {
+        switch (key) {
+        case Qt::Key_Left: return arrow(-1, 0);
+        case Qt::Key_Right: return arrow(1, 0);
+        case Qt::Key_Up: return arrow(0, -1);
+        case Qt::Key_Down: return arrow(0, 1);
+        default: break;
+        }
+    }
+    ImageControl *under = cursor_->slot();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && mods == Qt::NoModifier) {
+        if (!under)
+            return false;
+        if (ImageControl *picked = cursor_->picked()) {
+            // Put down: exactly what a drop of the picked slot here does.
+            cursor_->putDown();
+            onSlotDropped(under, picked);
+        } else {
+            cursor_->pick();
+        }
+        return true;
+    }
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+        if (cursor_->picked())
+            cursor_->putDown();
+        else
+            onBackClicked(nullptr);
+        return true;
+    }
+    const bool turnKey = (key == Qt::Key_R && mods == Qt::NoModifier) || (key == Qt::Key_Menu && mods == Qt::NoModifier) ||
+                         (key == Qt::Key_F10 && mods == Qt::ShiftModifier);
+    if (turnKey) {
+        // What a right-button press on it does: a turn in the rotation modes,
+        // nothing in the plain ones.
+        if (under && settings().rotates())
+            onSlotPressed(under, Qt::RightButton);
+        return true;
+    }
+    return false;
+}
 
 } // namespace mozaika::ui

@@ -3,7 +3,12 @@
 // The puzzle window: six mode panels built from one template, the picture list,
 // dealing, drag and drop of tiles, right-button turns and the way back.
 
+#include "core/layout.h"
+#include "ui/board_cursor.h"
 #include "ui/framework.h"
+
+#include <array>
+#include <vector>
 
 namespace mozaika::ui {
 
@@ -45,12 +50,32 @@ public:
     bool acceptsSlotDrag(ImageControl *sender, ImageControl *source);
     void onSlotDropped(ImageControl *sender, ImageControl *source);
     void onSlotPressed(ImageControl *sender, Qt::MouseButton button);
+    void onSlotHeld(ImageControl *sender);
     void onBackClicked(ImageControl *sender);
+    // Keys on the mode's panel: the arrows move a cursor over the slots,
+    // Enter or Space pick a tile up and put it down (a swap, as a drop),
+    // R, the menu key and Shift+F10 turn the slot under the cursor (as a
+    // right-button press), Escape puts a tile down or leaves the window.
+    bool onPanelKeyPress(Panel *sender, QKeyEvent *event);
+
+    // The keyboard's cursor and the tile it picked up, for tests.
+    BoardCursor &cursor() { return *cursor_; }
 
 private:
     void buildPanel(const ModeRow &row);
+    // What a screen reader says of a slot: its grid, row and column, and
+    // whether it holds a piece (never which one), turned how far.
+    QString slotWords(const ModeRow &row, const SlotPlace &place, ImageControl *slot) const;
+    void sayEverySlotAgain();
+    // The row of the mode in view.
+    const ModeRow &currentRow() const;
 
     Board board_;
+    BoardCursor *cursor_ = nullptr;
+    // The slot controls of each mode's panel, by grid, row and column.
+    std::array<std::vector<std::pair<SlotPlace, ImageControl *>>, kModeCount> slots_;
+    // Whether the mode's board holds a dealt picture (blank after a showing).
+    std::array<bool, kModeCount> dealt_{};
     std::function<void()> backgroundChecked_;
     bool panelsBuilt_ = false;
     ImageControl *fon_ = nullptr;

@@ -1,0 +1,413 @@
+// Playing without a mouse: every mode from the menu to a finished picture by
+// the keyboard alone and by touch alone, and what a screen reader hears of
+// the menu and the panels, driven by real key, touch and mouse events.
+
+#include "tests/ui/harness.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QPointingDevice>
+
+using namespace mozaika;
+using namespace mozaika::test;
+
+namespace {
+
+// What the windows tell screen readers, recorded while a test runs.
+std::vector<std::pair<QAccessible::Event, QObject *>> heard;
+
+class Access : public Windows {
+protected:
+    void SetUp() override
+    {
+        Windows::SetUp();
+        heard.clear();
+        ui::watchScreenReaderNews([](QWidget *control, QAccessible::Event what) { heard.emplace_back(what, control); });
+    }
+    void TearDown() override
+    {
+        ui::watchScreenReaderNews(nullptr);
+        Windows::TearDown();
+    }
+
+    QWidget *panel() const { return puzzlePart<QWidget>(puzzle->settings().PanelName); }
+    QWidget *focused() const { return QApplication::focusWidget(); }
+    void keyOn(QWidget *window, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(window->window()->windowHandle(), k, mods);
+    }
+    // The menu's mode picture of a row, reached from «Выход» with Tab only.
+    void chooseModeWithKeys(const ModeRow &row)
+    {
+        ASSERT_EQ(focused(), menuPart<QWidget>("BitBtn1")) << "the keyboard starts on «Выход»";
+        for (size_t i = 0; i <= rowIndex(row); ++i)
+            keyOn(menu.get(), Qt::Key_Tab);
+        ASSERT_EQ(focused(), menuPart<QWidget>(row.button.toLatin1().constData()));
+        keyOn(menu.get(), Qt::Key_Return);
+        ASSERT_TRUE(puzzle->isVisible());
+        ASSERT_TRUE(waitFor([&] { return puzzle->alphaBlendValue() == 255; }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(puzzle.get()));
+        ASSERT_TRUE(panel()->hasFocus());
+    }
+    // The first picture of the list, from the keyboard: Tab to the list,
+    // Down deals it and gives the keyboard back to the panel.
+    void dealFirstWithKeys()
+    {
+        keyOn(puzzle.get(), Qt::Key_Tab);
+        ASSERT_EQ(focused(), combo());
+        keyOn(puzzle.get(), Qt::Key_Down);
+        ASSERT_EQ(combo()->currentIndex(), 0);
+        ASSERT_TRUE(panel()->hasFocus());
+    }
+
+    // Where the cursor is, as the test keeps count.
+    struct Place {
+        Grid grid = Grid::Source;
+        int row = 0, col = 0;
+    };
+    ui::ImageControl *slotAt(const Place &p) const
+    {
+        const ModeRow &row = *findRow();
+        for (const SlotPlace &place : slotPlaces(row))
+            if (place.grid == p.grid && place.row == p.row && place.col == p.col)
+                return control(place.name);
+        return nullptr;
+    }
+    const ModeRow *findRow() const
+    {
+        for (const ModeRow &row : modeTable())
+            if (row.settings.PanelName == puzzle->settings().PanelName)
+                return &row;
+        return nullptr;
+    }
+    // Moves the cursor from `at` to `to` with arrows; the gap between the
+    // grids is crossed sideways.
+    void cursorTo(Place &at, const Place &to)
+    {
+        const int edge = puzzle->settings().GridLast + 1;
+        const auto column = [&](const Place &p) { return p.grid == Grid::Target ? p.col : edge + p.col; };
+        for (int dx = column(to) - column(at); dx != 0; dx += dx > 0 ? -1 : 1)
+            keyOn(puzzle.get(), dx > 0 ? Qt::Key_Right : Qt::Key_Left);
+        for (int dy = to.row - at.row; dy != 0; dy += dy > 0 ? -1 : 1)
+            keyOn(puzzle.get(), dy > 0 ? Qt::Key_Down : Qt::Key_Up);
+        at = to;
+        ASSERT_EQ(puzzle->cursor().slot(), slotAt(to));
+    }
+    // Piece k at the target grid's row and column of its number, upright.
+    void expectFinished(int seed)
+    {
+        const ModeSettings &m = puzzle->settings();
+        const int edge = m.GridLast + 1;
+        for (int r = 0; r < edge; ++r)
+            for (int c = 0; c < edge; ++c)
+                EXPECT_EQ(slotAt({Grid::Target, r, c})->content().bitmap, piece(m, r * edge + c + 1, seed))
+                    << r << "," << c;
+    }
+    // The place of the slot holding piece k, and whether it is upright.
+    Place whereIs(int k) const
+    {
+        const int edge = puzzle->settings().GridLast + 1;
+        for (Grid grid : {Grid::Source, Grid::Target})
+            for (int r = 0; r < edge; ++r)
+                for (int c = 0; c < edge; ++c)
+                    if (slotAt({grid, r, c})->Tag() % 50 == k)
+                        return {grid, r, c};
+        ADD_FAILURE() << "no piece " << k;
+        return {};
+    }
+    // Upright: dealt so, with one quarter counted in the rotation modes.
+    bool upright(const ui::ImageControl *slot) const
+    {
+        return !puzzle->settings().rotates() || slot->Tag() / 50 == 1;
+    }
+};
+
+class EveryMode : public Access, public ::testing::WithParamInterface<ModeRow> {};
+INSTANTIATE_TEST_SUITE_P(AllModes, EveryMode, ::testing::ValuesIn(modeTable()),
+                         [](const auto &info) { return info.param.button.toStdString(); });
+
+// A whole game from the keyboard alone: the menu's picture with Tab and
+// Enter, a picture with Tab and Down, every piece picked up with Enter,
+// carried with the arrows, put down with Space, and turned upright with R.
+TEST_P(EveryMode, IsPlayedToTheEndFromTheKeyboardAlone)
+{
+    createWindows();
+    chooseModeWithKeys(GetParam());
+    dealFirstWithKeys();
+    const int edge = puzzle->settings().GridLast + 1;
+    keyOn(puzzle.get(), Qt::Key_Right); // the first arrow shows the cursor
+    Place at;
+    ASSERT_EQ(puzzle->cursor().slot(), slotAt(at)) << "on the right grid's top-left tile";
+    if (puzzle->settings().rotates())
+        keyOn(puzzle.get(), Qt::Key_Menu); // one piece turned away, to be turned back
+    for (int r = 0; r < edge; ++r)
+        for (int c = 0; c < edge; ++c) {
+            const int k = r * edge + c + 1;
+            const Place target{Grid::Target, r, c};
+            cursorTo(at, whereIs(k));
+            keyOn(puzzle.get(), Qt::Key_Return);
+            ASSERT_EQ(puzzle->cursor().picked(), slotAt(at));
+            cursorTo(at, target);
+            keyOn(puzzle.get(), Qt::Key_Space);
+            ASSERT_EQ(puzzle->cursor().picked(), nullptr);
+            ASSERT_EQ(slotAt(target)->Tag() % 50, k);
+            for (int turns = 0; turns < 4 && !upright(slotAt(target)); ++turns)
+                keyOn(puzzle.get(), Qt::Key_R);
+            ASSERT_TRUE(upright(slotAt(target)));
+        }
+    expectFinished(1);
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// A whole game by touch alone: a finger taps the menu's picture and the
+// list, drags each piece, and holds still on a piece to turn it.
+TEST_P(EveryMode, IsPlayedToTheEndByTouchAlone)
+{
+    createWindows();
+    QPointingDevice *screen = QTest::createTouchDevice();
+    const auto tap = [&](QWidget *at) {
+        QWidget *window = at->window();
+        const QPoint p = windowPos(at);
+        QTest::touchEvent(window, screen).press(0, p, window);
+        QTest::touchEvent(window, screen).release(0, p, window);
+        QCoreApplication::processEvents();
+    };
+    const auto slide = [&](QWidget *from, QWidget *to) {
+        QWidget *window = from->window();
+        QTest::touchEvent(window, screen).press(0, windowPos(from), window);
+        QTest::touchEvent(window, screen).move(0, windowPos(from) + QPoint(12, 12), window);
+        QTest::touchEvent(window, screen).move(0, windowPos(to), window);
+        QTest::touchEvent(window, screen).release(0, windowPos(to), window);
+        QCoreApplication::processEvents();
+    };
+    tap(menuPart<QWidget>(GetParam().button.toLatin1().constData()));
+    ASSERT_TRUE(waitFor([&] { return puzzle->isVisible() && puzzle->alphaBlendValue() == 255; }));
+    pickWithMouse(0); // the list's own popup; a finger's tap there is a click
+    const int edge = puzzle->settings().GridLast + 1;
+    const auto holdStill = [&](ui::ImageControl *slot) {
+        const int tag = slot->Tag();
+        QWidget *window = slot->window();
+        QTest::touchEvent(window, screen).press(0, windowPos(slot), window);
+        EXPECT_TRUE(waitFor([&] { return slot->Tag() != tag; }, 5000)) << "held still, it turns";
+        QTest::touchEvent(window, screen).release(0, windowPos(slot), window);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(slot->Tag(), (tag + 50) % 200) << "one turn, and no swap after it";
+    };
+    if (puzzle->settings().rotates())
+        holdStill(tile(1)); // one piece turned away, to be turned back
+    for (int r = 0; r < edge; ++r)
+        for (int c = 0; c < edge; ++c) {
+            const int k = r * edge + c + 1;
+            const Place target{Grid::Target, r, c};
+            const Place from = whereIs(k);
+            if (from.grid != target.grid || from.row != target.row || from.col != target.col)
+                slide(slotAt(from), slotAt(target));
+            ASSERT_EQ(slotAt(target)->Tag() % 50, k);
+            // Held still: the turn comes after half a second, and no swap.
+            for (int turns = 0; turns < 4 && !upright(slotAt(target)); ++turns)
+                holdStill(slotAt(target));
+            ASSERT_TRUE(upright(slotAt(target)));
+        }
+    expectFinished(1);
+}
+
+TEST_F(Access, TheMenuIsReachedWithTabAndUpAndDownAndShowsItsFocus)
+{
+    createWindows();
+    ASSERT_EQ(focused(), menuPart<QWidget>("BitBtn1"));
+    QStringList order;
+    for (int i = 0; i < 6; ++i) {
+        keyOn(menu.get(), Qt::Key_Tab);
+        order << focused()->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{"Im_2x2", "Im_3x3", "Im_4x4", "Im_povorot_2x2", "Im_povorot_3x3", "Im_povorot_4x4"}));
+    keyOn(menu.get(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), menuPart<QWidget>("BitBtn1")) << "and round again";
+    keyOn(menu.get(), Qt::Key_Backtab);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("Im_povorot_4x4"));
+    keyOn(menu.get(), Qt::Key_Up);
+    keyOn(menu.get(), Qt::Key_Up);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("Im_povorot_2x2"));
+    keyOn(menu.get(), Qt::Key_Down);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("Im_povorot_3x3"));
+
+    // A clear frame while it has the keyboard; none once it has not.
+    QWidget *picture = focused();
+    const QRect place(picture->mapTo(menu.get(), QPoint()), picture->size());
+    const QImage framed = grab(menu.get()).copy(place);
+    keyOn(menu.get(), Qt::Key_Tab);
+    const QImage plain = grab(menu.get()).copy(place);
+    EXPECT_EQ(plain, menuPart<ui::ImageControl>("Im_povorot_3x3")->content().bitmap) << "the picture as it is";
+    EXPECT_NE(framed, plain);
+    EXPECT_EQ(framed.pixel(3, 3), qRgb(0, 0, 0)) << "the frame's dark edge";
+
+    // Space does what a click does.
+    keyOn(menu.get(), Qt::Key_Backtab);
+    keyOn(menu.get(), Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return puzzle->isVisible(); }));
+    EXPECT_EQ(puzzle->settings().PanelName, QStringLiteral("Panel_povorot_3"));
+}
+
+TEST_F(Access, AClickOnAModePictureLeavesNoFocusFrameBehind)
+{
+    createWindows();
+    const QImage before = grab(menu.get());
+    click(menuPart<QWidget>("Im_3x3"));
+    ASSERT_TRUE(waitFor([&] { return puzzle->alphaBlendValue() == 255; }));
+    click(puzzlePart<QWidget>(QStringLiteral("Image6")));
+    ASSERT_TRUE(waitFor([&] { return !puzzle->isVisible(); }));
+    EXPECT_EQ(grab(menu.get()), before) << "the menu a mouse player comes back to is as it was";
+}
+
+TEST_F(Access, EscapePutsATileDownOrLeavesAndTheBackPictureTakesTheKeyboard)
+{
+    createWindows();
+    chooseModeWithKeys(modeTable()[1]);
+    dealFirstWithKeys();
+    keyOn(puzzle.get(), Qt::Key_Down);
+    keyOn(puzzle.get(), Qt::Key_Return);
+    ASSERT_TRUE(puzzle->cursor().picked());
+    const auto before = boardState();
+    keyOn(puzzle.get(), Qt::Key_Left);
+    keyOn(puzzle.get(), Qt::Key_Escape);
+    EXPECT_EQ(puzzle->cursor().picked(), nullptr);
+    EXPECT_EQ(boardState(), before) << "put down, nothing changed";
+    EXPECT_TRUE(puzzle->isVisible());
+
+    // The back picture with Tab (after the list), then Enter.
+    keyOn(puzzle.get(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), combo()) << "the list first";
+    keyOn(puzzle.get(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), puzzlePart<QWidget>(QStringLiteral("Image6")));
+    keyOn(puzzle.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !puzzle->isVisible(); }));
+
+    // And Escape with nothing picked leaves too (the menu's keyboard is on
+    // the picture it left from).
+    ASSERT_EQ(focused(), menuPart<QWidget>("Im_3x3"));
+    keyOn(menu.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return puzzle->isVisible() && puzzle->alphaBlendValue() == 255; }));
+    keyOn(puzzle.get(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !puzzle->isVisible(); }));
+}
+
+TEST_F(Access, KeysDoWhatTheMouseDoesAndTheMouseHidesTheCursor)
+{
+    createWindows();
+    chooseModeWithKeys(modeTable()[0]); // plain 2x2
+    dealFirstWithKeys();
+    keyOn(puzzle.get(), Qt::Key_Left);
+    keyOn(puzzle.get(), Qt::Key_Left);
+    EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Target, 0, 1})) << "across to the left grid's last column";
+    keyOn(puzzle.get(), Qt::Key_Left);
+    keyOn(puzzle.get(), Qt::Key_Left);
+    keyOn(puzzle.get(), Qt::Key_Up);
+    EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Target, 0, 0})) << "it stops at the edges";
+
+    // R in a plain mode does what a right button does there: nothing.
+    const auto before = boardState();
+    keyOn(puzzle.get(), Qt::Key_R);
+    keyOn(puzzle.get(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(boardState(), before);
+
+    // Enter twice on one slot: a drop on itself.
+    keyOn(puzzle.get(), Qt::Key_Right);
+    keyOn(puzzle.get(), Qt::Key_Right);
+    keyOn(puzzle.get(), Qt::Key_Return);
+    keyOn(puzzle.get(), Qt::Key_Return);
+    EXPECT_EQ(boardState(), before);
+    EXPECT_TRUE(tree.exists(scratchPath())) << "the scratch file written, as by a drop on itself";
+
+    // The cursor is drawn over the slot, never into it; a mouse press hides it.
+    ui::ImageControl *under = puzzle->cursor().slot();
+    const QRect place(under->mapTo(puzzle.get(), QPoint()), under->size());
+    EXPECT_NE(grab(puzzle.get()).copy(place), under->content().bitmap) << "a frame shows";
+    moveTo(puzzlePart<QWidget>(QStringLiteral("Label5")));
+    press(puzzlePart<QWidget>(QStringLiteral("Label5")));
+    release(puzzlePart<QWidget>(QStringLiteral("Label5")));
+    EXPECT_FALSE(puzzle->cursor().shown());
+    EXPECT_EQ(grab(puzzle.get()).copy(place), under->content().bitmap) << "gone with the next mouse press";
+}
+
+TEST_F(Access, ASecondFingerOrATapMakesNoStraySwap)
+{
+    createWindows();
+    chooseMode("Im_povorot_2x2");
+    pickWithMouse(0);
+    QPointingDevice *screen = QTest::createTouchDevice();
+    const auto before = boardState();
+    ui::ImageControl *first = tile(1), *second = cell(1);
+    // A tap that does not move.
+    QTest::touchEvent(puzzle.get(), screen).press(0, windowPos(first), puzzle.get());
+    QTest::touchEvent(puzzle.get(), screen).release(0, windowPos(first), puzzle.get());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boardState(), before);
+    // A second finger comes and goes while the first slides a little.
+    QTest::touchEvent(puzzle.get(), screen).press(0, windowPos(first), puzzle.get());
+    QTest::touchEvent(puzzle.get(), screen).stationary(0).press(1, windowPos(second), puzzle.get());
+    QTest::touchEvent(puzzle.get(), screen).stationary(0).release(1, windowPos(second), puzzle.get());
+    QTest::touchEvent(puzzle.get(), screen).move(0, windowPos(first) + QPoint(20, 0), puzzle.get());
+    QTest::touchEvent(puzzle.get(), screen).release(0, windowPos(first) + QPoint(20, 0), puzzle.get());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boardState(), before) << "the second finger swapped nothing, the first was not held still";
+}
+
+// What a screen reader hears: the menu's buttons, the panel's list, slots,
+// sample and back picture, each by name and role, and the cursor's moves,
+// picks, swaps and turns as they happen.
+TEST_F(Access, AScreenReaderHearsEveryControlByNameAndRole)
+{
+    createWindows();
+    const auto reader = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w); };
+    const auto name = [&](QWidget *w) { return reader(w)->text(QAccessible::Name); };
+    const auto role = [&](QWidget *w) { return reader(w)->role(); };
+    const char *buttons[] = {"Im_2x2", "Im_3x3", "Im_4x4", "Im_povorot_2x2", "Im_povorot_3x3", "Im_povorot_4x4"};
+    const QStringList names{"Мозаика 2×2", "Мозаика 3×3", "Мозаика 4×4", "Мозаика с поворотами 2×2",
+                            "Мозаика с поворотами 3×3", "Мозаика с поворотами 4×4"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(role(menuPart<QWidget>(buttons[i])), QAccessible::Button) << buttons[i];
+        EXPECT_EQ(name(menuPart<QWidget>(buttons[i])), names[i]);
+        EXPECT_TRUE(reader(menuPart<QWidget>(buttons[i]))->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+    }
+    EXPECT_EQ(role(menuPart<QWidget>("BitBtn1")), QAccessible::Button);
+    EXPECT_EQ(name(menuPart<QWidget>("BitBtn1")), QStringLiteral("Выход"));
+
+    // A reader's press on a mode picture is a click.
+    reader(menuPart<QWidget>("Im_povorot_2x2"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitFor([&] { return puzzle->isVisible() && puzzle->alphaBlendValue() == 255; }));
+    EXPECT_EQ(name(panel()), QStringLiteral("Мозаика с поворотами 2×2"));
+    EXPECT_EQ(name(combo()), QStringLiteral("Выберите картинку"));
+    EXPECT_EQ(role(puzzlePart<QWidget>(QStringLiteral("Image4"))), QAccessible::Button);
+    EXPECT_EQ(name(puzzlePart<QWidget>(QStringLiteral("Image4"))), QStringLiteral("Выход в меню"));
+    EXPECT_EQ(name(puzzlePart<QWidget>(QStringLiteral("ImP_Obrazetz2"))), QStringLiteral("Образец"));
+    // Before a picture is chosen every slot is empty.
+    EXPECT_EQ(role(cell(2)), QAccessible::Cell);
+    EXPECT_EQ(name(cell(2)), QStringLiteral("Поле сборки, ряд 1, столбец 1: пусто")); // rotation 2x2: cell 2 top-left
+    EXPECT_EQ(name(tile(4)), QStringLiteral("Фрагменты, ряд 1, столбец 1: пусто"));
+
+    pickWithMouse(0);
+    EXPECT_EQ(name(tile(4)), QStringLiteral("Фрагменты, ряд 1, столбец 1: фрагмент, не повёрнут"));
+    EXPECT_EQ(name(cell(2)), QStringLiteral("Поле сборки, ряд 1, столбец 1: пусто"));
+
+    // The cursor's moves, a pick, a swap and a turn are announced.
+    heard.clear();
+    panel()->setFocus();
+    keyOn(puzzle.get(), Qt::Key_Right);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), std::make_pair(QAccessible::Focus, (QObject *)tile(4))), heard.end());
+    keyOn(puzzle.get(), Qt::Key_R);
+    EXPECT_EQ(name(tile(4)), QStringLiteral("Фрагменты, ряд 1, столбец 1: фрагмент, повёрнут на 90° по часовой стрелке"));
+    EXPECT_NE(std::find(heard.begin(), heard.end(), std::make_pair(QAccessible::NameChanged, (QObject *)tile(4))), heard.end());
+    keyOn(puzzle.get(), Qt::Key_Return);
+    EXPECT_TRUE(reader(tile(4))->state().selected);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), std::make_pair(QAccessible::StateChanged, (QObject *)tile(4))), heard.end());
+    keyOn(puzzle.get(), Qt::Key_Left);
+    keyOn(puzzle.get(), Qt::Key_Return);
+    EXPECT_FALSE(reader(tile(4))->state().selected);
+    EXPECT_EQ(name(tile(4)), QStringLiteral("Фрагменты, ряд 1, столбец 1: пусто"));
+    EXPECT_EQ(name(cell(4)), QStringLiteral("Поле сборки, ряд 1, столбец 2: фрагмент, повёрнут на 90° по часовой стрелке"));
+    // Never which piece: the names of two pieces are alike.
+    EXPECT_EQ(name(tile(3)).section(QLatin1Char(':'), 1), name(tile(2)).section(QLatin1Char(':'), 1));
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The keyboard's cursor on the grids, and the tile it picked up.
+
+#include "ui/board_cursor.h"
+
+#include "ui/framework.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace mozaika::ui {
+
+namespace {
+
+// A frame over a slot that a child sees on any picture: a wide yellow band
+// between black edges for the cursor; white and blue, inside it, for a tile
+// picked up.
+class SlotFrame : public QWidget {
+public:
+    enum class Kind { Cursor, Picked };
+    SlotFrame(QWidget *parent, Kind kind) : QWidget(parent), kind_(kind)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRectF r = QRectF(rect());
+        if (kind_ == Kind::Cursor) {
+            painter.setPen(QPen(Qt::black, 8, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.drawRect(r.adjusted(4, 4, -4, -4));
+            painter.setPen(QPen(QColor(255, 214, 0), 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.drawRect(r.adjusted(4, 4, -4, -4));
+        } else {
+            painter.setPen(QPen(QColor(0, 40, 140), 6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.drawRect(r.adjusted(11, 11, -11, -11));
+            painter.setPen(QPen(Qt::white, 2, Qt::DashLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.drawRect(r.adjusted(11, 11, -11, -11));
+        }
+    }
+
+private:
+    Kind kind_;
+};
+
+} // namespace
+
+BoardCursor::BoardCursor(QWidget *window) : QObject(window), window_(window) {}
+
+BoardCursor::~BoardCursor() { qApp->removeEventFilter(this); }
+
+void BoardCursor::setBoard(QWidget *panel, int edge, SlotAt slotAt)
+{
+    hide();
+    panel_ = panel;
+    edge_ = edge;
+    slotAt_ = std::move(slotAt);
+    delete frame_;
+    delete pickedFrame_;
+    frame_ = new SlotFrame(panel, SlotFrame::Kind::Cursor);
+    pickedFrame_ = new SlotFrame(panel, SlotFrame::Kind::Picked);
+}
+
+ImageControl *BoardCursor::slot() const { return shown_ && slotAt_ ? slotAt_(grid_, row_, col_) : nullptr; }
+
+void BoardCursor::show()
+{
+    if (!panel_ || !slotAt_)
+        return;
+    shown_ = true;
+    grid_ = Grid::Source;
+    row_ = col_ = 0;
+    // The next mouse press anywhere hides it.
+    qApp->installEventFilter(this);
+    place();
+}
+
+void BoardCursor::hide()
+{
+    putDown();
+    shown_ = false;
+    qApp->removeEventFilter(this);
+    if (frame_)
+        frame_->hide();
+}
+
+void BoardCursor::move(int dx, int dy)
+{
+    if (!shown_)
+        return;
+    row_ = std::clamp(row_ + dy, 0, edge_ - 1);
+    // Sideways across the gap between the grids, on the same row.
+    int col = col_ + dx;
+    if (col < 0 && grid_ == Grid::Source) {
+        grid_ = Grid::Target;
+        col = edge_ - 1;
+    } else if (col >= edge_ && grid_ == Grid::Target) {
+        grid_ = Grid::Source;
+        col = 0;
+    }
+    col_ = std::clamp(col, 0, edge_ - 1);
+    place();
+}
+
+void BoardCursor::pick()
+{
+    ImageControl *under = slot();
+    if (!under)
+        return;
+    picked_ = under;
+    under->setSelected(true);
+    pickedFrame_->setGeometry(under->geometry());
+    pickedFrame_->show();
+    pickedFrame_->raise();
+    frame_->raise();
+}
+
+void BoardCursor::putDown()
+{
+    if (picked_)
+        picked_->setSelected(false);
+    picked_ = nullptr;
+    if (pickedFrame_)
+        pickedFrame_->hide();
+}
+
+void BoardCursor::place()
+{
+    ImageControl *under = slot();
+    if (!under)
+        return;
+    frame_->setGeometry(under->geometry());
+    frame_->show();
+    frame_->raise();
+    announce(under);
+}
+
+void BoardCursor::announce(ImageControl *slot)
+{
+    // A screen reader says the slot the cursor is on.
+    tellScreenReaders(slot, QAccessible::Focus);
+}
+
+bool BoardCursor::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == window_)
+        hide();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace mozaika::ui

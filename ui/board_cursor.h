@@ -1,0 +1,63 @@
+#pragma once
+
+// The keyboard's place on a panel's two grids, and the tile it picked up:
+// frames drawn over the slots, never into them. Like a drag, it belongs to
+// the window; the board knows nothing of it. Arrows move it one slot, Left
+// and Right across from one grid to the other on the same row; it stops at
+// the outer edges. The next mouse press (or touch) hides it.
+
+#include "core/layout.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+namespace mozaika::ui {
+
+class ImageControl;
+
+class BoardCursor : public QObject {
+    Q_OBJECT
+
+public:
+    explicit BoardCursor(QWidget *window);
+    ~BoardCursor() override;
+
+    // The slots of the panel in view, edge x edge in each grid; hides the
+    // cursor and forgets any tile picked up.
+    using SlotAt = std::function<ImageControl *(Grid grid, int row, int col)>;
+    void setBoard(QWidget *panel, int edge, SlotAt slotAt);
+
+    bool shown() const { return shown_; }
+    // The slot under the cursor; nullptr while it is hidden.
+    ImageControl *slot() const;
+    ImageControl *picked() const { return picked_; }
+
+    // Shows the cursor on the right grid's top-left tile.
+    void show();
+    // Hides it; a tile picked up is put down, nothing changed.
+    void hide();
+    // One slot right (dx 1), left, down (dy 1) or up.
+    void move(int dx, int dy);
+    void pick();
+    void putDown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+    void announce(ImageControl *slot);
+
+    QWidget *window_;
+    QPointer<QWidget> panel_;
+    int edge_ = 0;
+    SlotAt slotAt_;
+    bool shown_ = false;
+    Grid grid_ = Grid::Source;
+    int row_ = 0, col_ = 0;
+    QPointer<ImageControl> picked_;
+    QPointer<QWidget> frame_, pickedFrame_;
+};
+
+} // namespace mozaika::ui
