@@ -185,6 +185,7 @@ void AddDialog::makeControls()
 {
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("photos"));
+    list_->setAccessibleName(QStringLiteral("Фото, которые добавляются"));
     list_->setMaximumWidth(220);
     list_->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
     // Long names shortened in the middle, the whole name in the tooltip.
@@ -195,12 +196,16 @@ void AddDialog::makeControls()
     takeOutButton_->setToolTip(QStringLiteral("Это фото не добавлять (клавиша Delete в списке)"));
     editor_ = new SquareEditor(this);
     editor_->setObjectName(QStringLiteral("square"));
+    editor_->setAccessibleName(QStringLiteral("Квадрат картинки на фото"));
+    editor_->setAccessibleDescription(QStringLiteral("То, что внутри квадрата, станет картинкой. Стрелки двигают "
+                                                     "его, с Shift — быстрее; плюс и минус меняют размер."));
     readProblem_ = new QLabel(this);
     readProblem_->setObjectName(QStringLiteral("readProblem"));
     readProblem_->setWordWrap(true);
     readProblem_->setStyleSheet(problemStyle());
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("name"));
+    name_->setAccessibleName(QStringLiteral("Имя картинки"));
     nameProblem_ = new QLabel(this);
     nameProblem_->setObjectName(QStringLiteral("nameProblem"));
     nameProblem_->setWordWrap(true);

@@ -128,11 +128,13 @@ PicturesWindow::PicturesWindow(const QString &library, const QString &installedI
 
     modes_ = new QListWidget(this);
     modes_->setObjectName(QStringLiteral("modes"));
+    modes_->setAccessibleName(QStringLiteral("Мозаика"));
     for (int row = 0; row < int(kModeCount); ++row)
         modes_->addItem(modeCaption(row));
     modes_->setMaximumWidth(180);
     pictures_ = new QListWidget(this);
     pictures_->setObjectName(QStringLiteral("pictures"));
+    pictures_->setAccessibleName(QStringLiteral("Картинки этой мозаики"));
     pictures_->setIconSize(QSize(kThumbnail, kThumbnail));
     pictures_->setUniformItemSizes(true);
     // Long names shortened in the middle; the whole name in the tooltip.

@@ -3,6 +3,8 @@
 #include "mozaika-pictures-gui/square_editor.h"
 
 #include <QKeyEvent>
+#include <QLineF>
+#include <QTouchEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +26,7 @@ SquareEditor::SquareEditor(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents);
     setMinimumSize(240, 180);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -200,6 +203,56 @@ void SquareEditor::resizeBy(double factor)
     const double side = square_.width() * factor;
     const QPointF centre = QRectF(square_).center();
     place(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side));
+}
+
+bool SquareEditor::event(QEvent *event)
+{
+    // One finger drags as the mouse does; two pinch the square larger or
+    // smaller around its middle.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::TouchBegin && type != QEvent::TouchUpdate && type != QEvent::TouchEnd &&
+        type != QEvent::TouchCancel)
+        return QWidget::event(event);
+    const auto *touch = static_cast<QTouchEvent *>(event);
+    if (type == QEvent::TouchBegin)
+        setFocus(Qt::MouseFocusReason);
+    QList<QEventPoint> down;
+    for (const QEventPoint &point : touch->points())
+        if (point.state() != QEventPoint::Released)
+            down << point;
+    const auto asMouse = [&](QEvent::Type mouse, const QEventPoint &point) {
+        // Not of the touch screen's own points: a mouse's, which this
+        // widget alone sees.
+        QMouseEvent pressed(mouse, point.position(), point.scenePosition(), point.globalPosition(), Qt::LeftButton,
+                            mouse == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        if (mouse == QEvent::MouseButtonPress)
+            mousePressEvent(&pressed);
+        else if (mouse == QEvent::MouseMove)
+            mouseMoveEvent(&pressed);
+        else
+            mouseReleaseEvent(&pressed);
+    };
+    if (down.size() >= 2 && !photoSize_.isEmpty()) {
+        grip_ = Grip::None; // a drag that began with one finger gives way
+        const double apart = QLineF(down[0].position(), down[1].position()).length();
+        if (pinchFrom_ <= 0) {
+            pinchFrom_ = std::max(1.0, apart);
+            pinchedSquare_ = square_;
+        }
+        const double side = pinchedSquare_.width() * apart / pinchFrom_;
+        const QPointF centre = QRectF(pinchedSquare_).center();
+        place(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side));
+    } else if (pinchFrom_ <= 0 && !touch->points().isEmpty()) {
+        const QEventPoint &point = touch->points().first();
+        asMouse(type == QEvent::TouchBegin                                 ? QEvent::MouseButtonPress
+                : type == QEvent::TouchUpdate && point.state() != QEventPoint::Released ? QEvent::MouseMove
+                                                                                        : QEvent::MouseButtonRelease,
+                point);
+    }
+    if (type == QEvent::TouchEnd || type == QEvent::TouchCancel)
+        pinchFrom_ = 0;
+    event->accept();
+    return true;
 }
 
 void SquareEditor::wheelEvent(QWheelEvent *event)

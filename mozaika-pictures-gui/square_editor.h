@@ -2,9 +2,10 @@
 
 // The photo with the square that becomes the picture drawn over it: drag the
 // square to move it, drag a corner to resize it, or turn the wheel over it.
-// From the keyboard (Tab reaches it; a dashed frame shows it has the
-// keyboard): the arrows move it a pixel of the screen (with Shift ten), + and
-// - make it larger or smaller.
+// From the keyboard (Tab or a click gives it the keyboard; a dashed frame
+// shows it has it): the arrows move it a pixel of the screen (with Shift
+// ten), + and - make it larger or smaller. By touch: a finger drags it or a
+// corner, two fingers pinch it larger or smaller.
 
 #include <QImage>
 #include <QRect>
@@ -40,6 +41,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -60,6 +62,8 @@ private:
     Grip grip_ = Grip::None;
     QPointF pressedAt_;  // in the photo's pixels
     QRect pressedSquare_;
+    double pinchFrom_ = 0; // the fingers' distance when the pinch began
+    QRect pinchedSquare_;
 };
 
 } // namespace mozaika::window

@@ -151,6 +151,17 @@ void run(const Request &request, const QString &library, const QString &installe
     }
 }
 
+// Ends the command once its work is on the disk. A photo is made on a thread
+// of Qt's pool, whose own end would wait for its threads: on Windows they are
+// gone by then (the system ends them first) and the wait never ended, and a
+// thread that never started is waited for in vain everywhere.
+[[noreturn]] int endNow(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -187,15 +198,10 @@ int main(int argc, char **argv)
         run(*request, library, installed);
     } catch (const GameError &e) {
         warn(e.message());
-        // Qt's pool waits at the end for the thread that never started.
-        if (e.kind() == GameError::Kind::NoThread) {
-            std::fflush(stderr);
-            std::_Exit(1);
-        }
-        return 1;
+        return endNow(1);
     } catch (const std::bad_alloc &) {
         warn(QStringLiteral("out of memory"));
-        return 1;
+        return endNow(1);
     }
-    return 0;
+    return endNow(0);
 }

@@ -14,7 +14,9 @@
 #include "tests/support/name_cases.h"
 #include "tests/ui/harness.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QPointingDevice>
 #include <QTest>
 #include <QLabel>
 #include <QLineEdit>
@@ -385,6 +387,58 @@ TEST_F(PicturesWindowTest, PhotosAreReadForShowingWithinAMemoryBudget)
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(dialog->photo(i).readProblem.isEmpty()) << i;
     EXPECT_EQ(most, 1);
+}
+
+// The square by touch and by a click: a click gives it the keyboard (the
+// arrows then move it, not the batch), one finger drags it, two pinch it.
+TEST_F(PicturesWindowTest, TheSquareTakesTheKeyboardWhenClickedAndWorksByTouch)
+{
+    AddDialog *dialog = openWith({photo("second.jpg"), photo("third.bmp")}); // 500 x 400 first
+    ASSERT_TRUE(dialog);
+    auto *square = part<window::SquareEditor>(dialog, "square");
+    part<QListWidget>(dialog, "photos")->setFocus();
+    const QPoint middle = square->squareArea().center().toPoint();
+    moveTo(square, middle);
+    press(square, Qt::LeftButton, middle);
+    release(square, Qt::LeftButton, middle);
+    EXPECT_EQ(QApplication::focusWidget(), square) << "a click gives it the keyboard";
+    const QRect before = square->square();
+    key(dialog, Qt::Key_Left);
+    EXPECT_LT(square->square().x(), before.x()) << "the arrow moved the square";
+    EXPECT_EQ(part<QListWidget>(dialog, "photos")->currentRow(), 0) << "not the batch";
+
+    QPointingDevice *screen = QTest::createTouchDevice();
+    QWidget *window = square->window();
+    const QRect start = square->square();
+    const QPoint at = square->mapTo(window, square->squareArea().center().toPoint());
+    QTest::touchEvent(window, screen).press(0, at, window);
+    QTest::touchEvent(window, screen).move(0, at + QPoint(-10, 0), window);
+    QTest::touchEvent(window, screen).move(0, at + QPoint(-20, 0), window);
+    QTest::touchEvent(window, screen).release(0, at + QPoint(-20, 0), window);
+    QCoreApplication::processEvents();
+    EXPECT_LT(square->square().x(), start.x()) << "one finger drags it";
+    EXPECT_EQ(square->square().width(), start.width());
+
+    const QRect dragged = square->square();
+    QTest::touchEvent(window, screen).press(0, at + QPoint(-10, 0), window);
+    QTest::touchEvent(window, screen).stationary(0).press(1, at + QPoint(10, 0), window);
+    QTest::touchEvent(window, screen).move(0, at + QPoint(-5, 0), window).move(1, at + QPoint(5, 0), window);
+    QTest::touchEvent(window, screen).release(0, at + QPoint(-5, 0), window).release(1, at + QPoint(5, 0), window);
+    QCoreApplication::processEvents();
+    EXPECT_LT(square->square().width(), dragged.width()) << "two fingers pinch it smaller";
+}
+
+// What a screen reader hears of «Мои картинки»: every list and field named.
+TEST_F(PicturesWindowTest, AScreenReaderHearsItsListsAndFieldsByName)
+{
+    const auto name = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    EXPECT_EQ(name(part<QListWidget>(window.get(), "modes")), QStringLiteral("Мозаика"));
+    EXPECT_EQ(name(pictureRows()), QStringLiteral("Картинки этой мозаики"));
+    AddDialog *dialog = openWith({photo("second.jpg"), photo("third.bmp")});
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(name(part<QLineEdit>(dialog, "name")), QStringLiteral("Имя картинки"));
+    EXPECT_EQ(name(part<QListWidget>(dialog, "photos")), QStringLiteral("Фото, которые добавляются"));
+    EXPECT_EQ(name(part<window::SquareEditor>(dialog, "square")), QStringLiteral("Квадрат картинки на фото"));
 }
 
 TEST_F(PicturesWindowTest, TheBatchTakesDroppedPhotosShowsThemSmallAndLetsOneGo)

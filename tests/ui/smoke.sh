@@ -115,7 +115,49 @@ if [ "${1:-}" = "--inside" ]; then
   until_true pixel_is $bare "$panel_colour" || fail "two starts at once: the menu's panel is not drawn"
   xdotool mousemove $menu_BitBtn1 click 1
   until_true ended || fail "the game did not end after the exit button"
-  echo "smoke: keyboard, whole screen, deal, drag, back and exit all worked, one game at a time${panel:+ (openbox and a panel)}"
+  # A plain and a rotation mode played from the keyboard alone: Tab from
+  # «Выход» to the 2x2 picture, Enter, Tab and Down deal, Right shows the
+  # cursor on the right grid's top-left tile, Enter picks it up, Left Left
+  # carries it to the left grid, Space puts it down (a swap, as a drop);
+  # Escape goes back; Down three times reaches the rotation 2x2, R turns.
+  rm -f Images/Diruriz/buf.bmp
+  "$binary" &
+  pid=$!
+  pids+=($pid)
+  until_true visible 1 || fail "keys: the menu did not appear"
+  menu=$(xdotool search --onlyvisible --pid "$pid" | head -1)
+  until_true focused_on "$menu" || fail "keys: the menu does not have the keyboard"
+  until_true pixel_is $bare "$panel_colour" || fail "keys: the menu's panel is not drawn"
+  xdotool key Tab Return
+  until_true visible 2 || fail "keys: Enter on the 2x2 picture did not open the puzzle window"
+  puzzle=$(xdotool search --onlyvisible --pid "$pid" | grep -vx "$menu" | head -1)
+  until_true focused_on "$puzzle" || fail "keys: the puzzle window does not have the keyboard"
+  xdotool key Tab Down
+  until_true pixel_is_not $slot_Im12_4 "$blank_cell" || fail "keys: no picture was dealt"
+  xdotool key Right Return Left Left space
+  until_true test -f Images/Diruriz/buf.bmp || fail "keys: no swap happened (the scratch file was not written)"
+  until_true pixel_is_not $slot_Im22_1 "$blank_cell" || fail "keys: the tile did not reach the left grid"
+  xdotool key Escape
+  until_true focused_on "$menu" || fail "keys: Escape did not go back to the menu"
+  xdotool key Down Down Down Return
+  until_true shown 2 || fail "keys: the rotation 2x2 did not open"
+  puzzle=$(xdotool search --onlyvisible --pid "$pid" | grep -vx "$menu" | head -1)
+  until_true focused_on "$puzzle" || fail "keys: the rotation panel does not have the keyboard"
+  xdotool key Tab Down
+  until_true pixel_is_not $slot_ImP12_4 "$blank_cell" || fail "keys: no picture was dealt in the rotation mode"
+  # Away from the middle, which a quarter turn leaves where it is.
+  read -r tile_x tile_y <<<"$slot_ImP12_4"
+  corner_of_tile="$((tile_x - 50)) $((tile_y - 50))"
+  before=$("$tools/screen_probe" pixel $corner_of_tile)
+  xdotool key Right r
+  turned() { [ "$("$tools/screen_probe" pixel $corner_of_tile)" != "$before" ]; }
+  until_true turned || fail "keys: R did not turn the tile"
+  xdotool key Escape
+  until_true focused_on "$menu" || fail "keys: Escape did not go back from the rotation mode"
+  xdotool key shift+Tab shift+Tab shift+Tab shift+Tab space
+  until_true ended || fail "keys: Space on «Выход» did not end the game"
+  wait "$pid" || fail "keys: the game ended with status $?"
+  echo "smoke: keyboard, whole screen, deal, drag, back and exit all worked, one game at a time, and a plain and a rotation mode played from the keyboard${panel:+ (openbox and a panel)}"
   exit 0
 fi
 
