@@ -109,7 +109,8 @@ std::optional<Request> Request::decoded(const QByteArray &bytes)
     return request;
 }
 
-OneCopy::OneCopy(const QString &program, const QString &library, QObject *parent) : QObject(parent)
+OneCopy::OneCopy(const QString &program, const QString &library, QObject *parent)
+    : QObject(parent), answerMs_(kAnswerMs)
 {
     // Named from the player and the library, so that each player's copy and
     // each library's copy is a copy of its own.
@@ -180,22 +181,22 @@ OneCopy::HandOver OneCopy::handOver(const Request &request, QString &problem)
         problem = channelProblem_;
         return HandOver::NotListening;
     }
-    return handOverAt(channel_, sys::userIdentity(), request, problem);
+    return handOverAt(channel_, sys::userIdentity(), request, problem, answerMs_);
 }
 
 bool OneCopy::askToClose(const QString &channel, const QString &owner, QString &problem)
 {
     Request close;
     close.kind = Request::Kind::Close;
-    return handOverAt(channel, owner, close, problem) == HandOver::Done;
+    return handOverAt(channel, owner, close, problem, kAnswerMs) == HandOver::Done;
 }
 
 OneCopy::HandOver OneCopy::handOverAt(const QString &channel, const QString &owner, const Request &request,
-                                      QString &problem)
+                                      QString &problem, int answerMs)
 {
     QLocalSocket socket;
     socket.connectToServer(channel);
-    if (!socket.waitForConnected(kAnswerMs))
+    if (!socket.waitForConnected(answerMs))
         return HandOver::NotListening;
     if (sys::peerIdentity(socket.socketDescriptor(), sys::ChannelEnd::Server) != owner) {
         problem = QStringLiteral("the channel %1 is held by another account's program").arg(channel);
@@ -205,7 +206,7 @@ OneCopy::HandOver OneCopy::handOverAt(const QString &channel, const QString &own
     QElapsedTimer waited;
     waited.start();
     while (socket.bytesAvailable() < 1) {
-        const int left = kAnswerMs - int(waited.elapsed());
+        const int left = answerMs - int(waited.elapsed());
         if (left <= 0 || !socket.waitForReadyRead(left)) {
             problem = QStringLiteral("the running copy did not answer: %1").arg(socket.errorString());
             return HandOver::NoAnswer;
@@ -255,7 +256,7 @@ void OneCopy::take(QLocalSocket *socket)
         return;
     }
     // A start that says nothing is not waited for.
-    QTimer::singleShot(kAnswerMs, socket, [socket] { socket->abort(); });
+    QTimer::singleShot(answerMs_, socket, [socket] { socket->abort(); });
     auto received = std::make_shared<QByteArray>();
     const auto hear = [this, socket, received, system] {
         *received += socket->readAll();

@@ -73,6 +73,9 @@ public:
 
     // The channel's name, for tests.
     QString channelName() const { return channel_; }
+    // How long either end waits for the other once connected (ten seconds;
+    // tests make it shorter).
+    void setAnswerWait(int milliseconds) { answerMs_ = milliseconds; }
 
     // Asks the copy listening on `channel`, a program of the account
     // `owner` (as sys::userIdentity() words it), to close, as the installer
@@ -88,9 +91,10 @@ private:
     enum class HandOver { Done, NoAnswer, NotListening, Refused };
     HandOver handOver(const Request &request, QString &problem);
     static HandOver handOverAt(const QString &channel, const QString &owner, const Request &request,
-                               QString &problem);
+                               QString &problem, int answerMs);
     void take(QLocalSocket *socket);
 
+    int answerMs_;
     QString key_;
     QString folder_; // where the lock and the channel are
     QString channel_;

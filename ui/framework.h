@@ -202,15 +202,10 @@ public:
     // Loads a picture file into the control's own content (by extension),
     // decoded no larger than the control shows it (its size, unscaled or stretched).
     void loadFromFile(const FilePath &path);
-    // The same, but decoded only when the control is first shown: a missing
-    // or damaged file fails here, at once, as with loadFromFile; a failure
-    // when it is shown is reported then.
-    void loadFromFileWhenShown(const FilePath &path);
-    // The same, with the picture already checked elsewhere: `checked` throws
-    // what loading would.
-    void loadFromFileWhenShown(const FilePath &path, const std::function<void()> &checked);
     // Shows a picture decoded from built-in bytes ("bmp" or "jpg").
     void loadBuiltIn(const QString &resource);
+    // Shows a picture already decoded.
+    void showPicture(const QImage &picture);
     void setHandCursor() { setCursor(Qt::PointingHandCursor); }
 
     // Events. A handler that fails is reported (see runHandler).
@@ -251,7 +246,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -283,7 +277,6 @@ private:
     bool dragging_ = false;
     QPixmap cache_;
     bool cacheValid_ = false;
-    std::optional<FilePath> loadWhenShown_;
 };
 
 // A drop-down list: entries only, no free text.

@@ -80,24 +80,10 @@ void ImageControl::loadFromFile(const FilePath &path)
     slot_->notify();
 }
 
-void ImageControl::loadFromFileWhenShown(const FilePath &path)
+void ImageControl::showPicture(const QImage &picture)
 {
-    // Read and decoded at the smallest size now, so that whatever would fail
-    // fails here.
-    loadFromFileWhenShown(path, [&] { loadPictureFor(path, QSize(1, 1), true); });
-}
-
-void ImageControl::loadFromFileWhenShown(const FilePath &path, const std::function<void()> &checked)
-{
-    checked();
-    loadWhenShown_ = path;
-}
-
-void ImageControl::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (const std::optional<FilePath> path = std::exchange(loadWhenShown_, std::nullopt))
-        runHandler([&] { loadFromFile(*path); });
+    slot_->bitmap = picture;
+    slot_->notify();
 }
 
 void ImageControl::loadBuiltIn(const QString &resource)

@@ -51,16 +51,33 @@ QString named(const char *latin1) { return QString::fromLatin1(latin1); }
 
 PuzzleWindow::PuzzleWindow(const QString &root) : PuzzleWindow(root, nullptr) {}
 
-std::function<void()> PuzzleWindow::backgroundCheck(const QString &root)
+PuzzleWindow::Decoded PuzzleWindow::backgroundDecode(const QString &root, QSize size)
 {
     const FilePath background = Library(root).fixed(paths::kBackground);
-    auto checked = std::make_shared<std::future<void>>(
-        std::async(std::launch::async, [background] { loadPictureFor(background, QSize(1, 1), true); }));
-    return [checked] { checked->get(); };
+    const auto decode = [background, size] { return loadPictureFor(background, size, true); };
+    try {
+        auto decoded = std::make_shared<std::future<QImage>>(std::async(std::launch::async, decode));
+        return [decoded] { return decoded->get(); };
+    } catch (const std::system_error &) {
+        // No thread to spare: decoded here, and what fails is said at the
+        // window's creation all the same.
+        std::exception_ptr failure;
+        QImage picture;
+        try {
+            picture = decode();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        return [picture, failure] {
+            if (failure)
+                std::rethrow_exception(failure);
+            return picture;
+        };
+    }
 }
 
-PuzzleWindow::PuzzleWindow(const QString &root, std::function<void()> backgroundChecked)
-    : Form(QStringLiteral("Fm_Diruriz_4x4")), board_(root), backgroundChecked_(std::move(backgroundChecked))
+PuzzleWindow::PuzzleWindow(const QString &root, Decoded background)
+    : Form(QStringLiteral("Fm_Diruriz_4x4")), board_(root), background_(std::move(background))
 {
     setWindowTitle(QStringLiteral("Мозаика — игра"));
     coverScreen();
@@ -183,13 +200,10 @@ void PuzzleWindow::enterMode(const ModeSettings &row)
 void PuzzleWindow::onCreated()
 {
     // PictureBitmap belongs to the board and exists whatever happens here.
-    // The background is checked now and drawn at the window's size when a
-    // mode first shows the window: until then it would only take memory.
-    const FilePath background = board_.library().fixed(paths::kBackground);
-    if (const auto checked = std::exchange(backgroundChecked_, nullptr))
-        fon_->loadFromFileWhenShown(background, checked);
-    else
-        fon_->loadFromFileWhenShown(background);
+    // The background is decoded once, now, at the window's size: the picture
+    // shown is the one read at the start, whatever becomes of the file.
+    const Decoded decoded = std::exchange(background_, nullptr);
+    fon_->showPicture(decoded ? decoded() : loadPictureFor(board_.library().fixed(paths::kBackground), size(), true));
 }
 
 void PuzzleWindow::onShown()

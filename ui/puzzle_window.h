@@ -21,11 +21,13 @@ class PuzzleWindow : public Form {
 public:
     // `root` holds the Images tree; empty means the working directory.
     explicit PuzzleWindow(const QString &root = QString());
-    // The same, with its background checked elsewhere (see backgroundCheck).
-    PuzzleWindow(const QString &root, std::function<void()> backgroundChecked);
-    // Starts checking the window's background on another thread, at once:
-    // the result throws what loading the background would throw.
-    static std::function<void()> backgroundCheck(const QString &root);
+    // The same, with its background decoded elsewhere (see backgroundDecode).
+    using Decoded = std::function<QImage()>;
+    PuzzleWindow(const QString &root, Decoded background);
+    // Starts decoding the window's background for a window of `size` on
+    // another thread, at once (on this one where no thread can be made): the
+    // result gives the picture, or throws what loading it would throw.
+    static Decoded backgroundDecode(const QString &root, QSize size);
     ~PuzzleWindow() override;
 
     Board &board() { return board_; }
@@ -76,7 +78,7 @@ private:
     std::array<std::vector<std::pair<SlotPlace, ImageControl *>>, kModeCount> slots_;
     // Whether the mode's board holds a dealt picture (blank after a showing).
     std::array<bool, kModeCount> dealt_{};
-    std::function<void()> backgroundChecked_;
+    Decoded background_;
     bool panelsBuilt_ = false;
     ImageControl *fon_ = nullptr;
     Timer *timer_ = nullptr;

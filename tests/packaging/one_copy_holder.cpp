@@ -1,11 +1,12 @@
 // A program with one running copy per player and library, as the game and the
 // window keep it, for the tests of the channel between copies:
-//   one_copy_holder PROGRAM LIBRARY [--mute] [PHOTO...]
+//   one_copy_holder PROGRAM LIBRARY [--mute] [--answer-ms N] [PHOTO...]
 // Says on stdout "first", "handed over" or "not handed over: WHY" (then ends
 // with status 0, 0 or 1). The first then listens, says "listening", and says
 // "request KIND TOKEN TOKEN PHOTO..." for each request it hears, each part
 // percent-encoded, and ends after a request to close; with --mute it takes
-// connections and never answers.
+// connections and never answers; --answer-ms shortens how long an answer
+// is waited for.
 
 #include "startup/one_copy.h"
 
@@ -41,10 +42,17 @@ int main(int argc, char **argv)
     const bool mute = !args.isEmpty() && args.first() == QLatin1String("--mute");
     if (mute)
         args.removeFirst();
+    int answerMs = 0;
+    if (args.size() >= 2 && args.first() == QLatin1String("--answer-ms")) {
+        args.removeFirst();
+        answerMs = args.takeFirst().toInt();
+    }
     Request request = Request::ofThisStart(args);
     request.startupId = launch.startupId;
 
     OneCopy one(program, library);
+    if (answerMs > 0)
+        one.setAnswerWait(answerMs);
     QString problem;
     switch (one.start(request, problem)) {
     case OneCopy::Start::HandedOver:

@@ -218,7 +218,8 @@ TEST_F(OneCopyTest, ACopyThatDoesNotAnswerIsSaidSo)
 {
     Holder mute(holder({QStringLiteral("--mute")}), environment);
     ASSERT_EQ(mute.lines(2), (QStringList{"first", "listening"}));
-    Holder second(holder({QStringLiteral("kot.jpg")}), environment);
+    // Its answer waited for half a second, not the ten a player's start waits.
+    Holder second(holder({QStringLiteral("--answer-ms"), QStringLiteral("500"), QStringLiteral("kot.jpg")}), environment);
     EXPECT_EQ(second.ended(), 1);
     EXPECT_TRUE(second.lines().value(0).startsWith(QLatin1String("not handed over: the running copy did not answer")))
         << second.lines().value(0).toStdString();

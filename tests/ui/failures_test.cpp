@@ -4,6 +4,8 @@
 #include "core/picture_list.h"
 #include "tests/ui/harness.h"
 
+#include <QTimer>
+
 #include <QApplication>
 #include <QDir>
 
@@ -193,7 +195,11 @@ TEST_F(Failures, BothWindowsReportABadBackgroundAtTheStartBeforeTheMenuTurnsOpaq
             for (QWidget *window : QApplication::topLevelWidgets())
                 if (window->objectName() == QLatin1String("Fm_Vivozad"))
                     menuOpacity << static_cast<ui::Form *>(window)->alphaBlendValue();
-            QTest::qWait(60); // as long as a player reads the box
+            // As long as a player reads the box: a timer of more than the
+            // windows' ten milliseconds has ticked meanwhile.
+            bool read = false;
+            QTimer::singleShot(30, [&read] { read = true; });
+            EXPECT_TRUE(QTest::qWaitFor([&read] { return read; }));
         });
         createWindows();
         ui::setErrorReporter(previous);
@@ -245,17 +251,24 @@ TEST_F(Failures, AModeEnteredAgainAfterAnotherKeepsItsBoardWhenItsListFails)
     EXPECT_EQ(decodeBmp(tree.read(scratchPath())).convertToFormat(cell2.format()), cell2);
 }
 
-TEST_F(Failures, BackgroundGoneAfterTheStartIsReportedAtTheFirstShowOnly)
+// The background was decoded at the start: what becomes of its file later
+// changes nothing, no box at a mode's click and no other picture.
+TEST_F(Failures, ABackgroundChangedOrGoneAfterTheStartChangesNothing)
 {
     createWindows();
+    const QImage decoded = puzzlePart<ui::ImageControl>(QStringLiteral("Im_fon"))->content().bitmap;
+    ASSERT_FALSE(decoded.isNull());
     remove("Images/Fon");
     chooseMode("Im_2x2");
-    EXPECT_EQ(errors.messages, QStringList{QStringLiteral("Cannot open file Images\\Fon\\fon_vivozad.jpg")});
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(puzzlePart<ui::ImageControl>(QStringLiteral("Im_fon"))->content().bitmap, decoded);
     pickWithMouse(1);
     EXPECT_EQ(tile(1)->Tag(), 1);
     click(puzzlePart<ui::ImageControl>(QStringLiteral("Image2")));
+    tree.write("Images/Fon/fon_vivozad.jpg", jpegBytes(solidPicture(QSize(64, 64), qRgb(0, 0, 0))));
     chooseMode("Im_3x3");
-    EXPECT_EQ(errors.messages.size(), 1);
+    EXPECT_TRUE(errors.messages.isEmpty());
+    EXPECT_EQ(puzzlePart<ui::ImageControl>(QStringLiteral("Im_fon"))->content().bitmap, decoded);
 }
 
 TEST_F(Failures, WholeLibraryMissing)

@@ -54,11 +54,13 @@ TEST_F(Puzzle, ShowingListsThePicturesAndBlanksTheBoard)
 
 // The background is drawn at the window's size once a mode first shows the
 // window, not before.
-TEST_F(Puzzle, DrawsItsBackgroundFromTheFirstShow)
+// The background is decoded once, at the window's creation, at the
+// window's size, and that picture is shown at every visit.
+TEST_F(Puzzle, DrawsTheBackgroundDecodedAtItsCreation)
 {
     createWindows();
     auto *background = puzzlePart<ui::ImageControl>(QStringLiteral("Im_fon"));
-    EXPECT_TRUE(background->content().bitmap.isNull());
+    EXPECT_EQ(background->content().bitmap.size(), kTestScreen);
     chooseMode("Im_3x3");
     EXPECT_EQ(background->content().bitmap.size(), kTestScreen);
     const QImage first = background->content().bitmap;
