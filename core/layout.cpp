@@ -6,8 +6,8 @@ namespace mozaika {
 
 namespace {
 
-// In the order of modeTable().
-const std::array<BoardLayout, kModeCount> kLayouts{{
+// In the order of modeTable(), a row for every mode: its length is checked.
+const auto kLayouts = std::to_array<BoardLayout>({
     {{4, 3, 2, 1}, {1, 2, 3, 4}},
     {{9, 4, 7, 2, 8, 5, 3, 1, 6}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
     {{14, 10, 6, 3, 8, 15, 12, 16, 5, 2, 4, 13, 7, 1, 11, 9},
@@ -18,7 +18,8 @@ const std::array<BoardLayout, kModeCount> kLayouts{{
     {{9, 4, 6, 2, 8, 7, 3, 1, 5}, {3, 6, 9, 2, 5, 8, 1, 4, 7}},
     {{16, 9, 8, 7, 2, 11, 5, 4, 12, 13, 15, 14, 10, 6, 3, 1},
      {4, 8, 12, 16, 3, 7, 11, 15, 2, 6, 10, 14, 1, 5, 9, 13}},
-}};
+});
+static_assert(std::tuple_size_v<decltype(kLayouts)> == kModeCount, "a layout for every mode");
 
 } // namespace
 

@@ -10,7 +10,8 @@ const std::array<ModeRow, kModeCount> &modeTable()
 {
     // Values are stored, not computed: CellCount = (GridLast + 1)^2 and
     // TileSize * (GridLast + 1) = 348 hold for every row.
-    static const std::array<ModeRow, kModeCount> rows{{
+    // Its length is the table's type: a row too few or too many does not compile.
+    static const auto rows = std::to_array<ModeRow>({
         {"Im_2x2", {1, 4, 174, 0, "Im_2x2_lines", "Panel2", "Im_Obrazetz2", "Im12_", "Im22_",
                     "ComboBox2", "Images\\Diruriz\\2x2\\"}},
         {"Im_3x3", {2, 9, 116, 0, "Im_3x3_lines", "Panel3", "Im_Obrazetz3", "Im13_", "Im23_",
@@ -23,7 +24,8 @@ const std::array<ModeRow, kModeCount> &modeTable()
                             "ImP23_", "ComboBox_Pov3", "Images\\Diruriz\\Povorot_3x3\\"}},
         {"Im_povorot_4x4", {3, 16, 87, 50, "Im_p_4x4_lines", "Panel_povorot_4", "ImP_Obrazetz4", "ImP14_",
                             "ImP24_", "ComboBox_Pov4", "Images\\Diruriz\\Povorot_4x4\\"}},
-    }};
+    });
+    static_assert(std::tuple_size_v<decltype(rows)> == kModeCount, "a row for every mode");
     return rows;
 }
 

@@ -80,33 +80,60 @@ NameFault nameFault(const QString &name)
 
 bool isPlayersName(const QString &entry) { return nameFault(entry) == NameFault::None; }
 
+namespace {
+
+// Each fault in the command's words (%1: the name, or for a separator the
+// separator it holds) and in the window's.
+struct FaultWords {
+    NameFault fault;
+    const char *english;
+    const char *russian;
+};
+constexpr FaultWords kFaultWords[] = {
+    {NameFault::Empty, "the name is empty", "Впишите имя картинки."},
+    {NameFault::Dots, "the name \"%1\" names a folder, not a picture", "Такое имя занято папкой; придумайте другое."},
+    {NameFault::Separator, "a name cannot hold '%1'", "Косые черты «/» и «\\» в имени не годятся."},
+    {NameFault::Reserved, "a name cannot hold any of : * ? \" < > | (Windows file names cannot)",
+     "Знаки : * ? \" < > | в имени не годятся: Windows не пишет их в имена файлов."},
+    {NameFault::Control, "a name cannot hold control characters or invisible ones",
+     "В имени есть невидимые служебные знаки; уберите их."},
+    {NameFault::EdgeSpace, "a name cannot begin or end with a space", "Уберите пробел в начале или в конце имени."},
+    {NameFault::TrailingDot, "a name cannot end with a dot (Windows drops it from file names)",
+     "Имя не может кончаться точкой: Windows её отбрасывает."},
+    {NameFault::Device, "\"%1\" is the name of a device on Windows",
+     "Так в Windows называются устройства (CON, NUL, COM1…); придумайте другое имя."},
+    {NameFault::Encoding, "the name holds characters the list's encoding (Windows-1251) cannot hold",
+     "В имени есть буквы, которых игра не знает: годятся русские и латинские буквы, цифры и знаки препинания."},
+    {NameFault::TooLong, "the name is too long for a file name", "Имя слишком длинное; сократите его."},
+};
+
+const FaultWords *wordsOf(NameFault fault)
+{
+    for (const FaultWords &words : kFaultWords)
+        if (words.fault == fault)
+            return &words;
+    return nullptr;
+}
+
+} // namespace
+
 QString nameProblem(const QString &name)
 {
-    switch (nameFault(name)) {
-    case NameFault::None:
+    const FaultWords *words = wordsOf(nameFault(name));
+    if (!words)
         return QString();
-    case NameFault::Empty:
-        return QStringLiteral("the name is empty");
-    case NameFault::Dots:
-        return QStringLiteral("the name \"%1\" names a folder, not a picture").arg(name);
-    case NameFault::Separator:
-        return QStringLiteral("a name cannot hold '%1'").arg(name.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\'));
-    case NameFault::Reserved:
-        return QStringLiteral("a name cannot hold any of : * ? \" < > | (Windows file names cannot)");
-    case NameFault::Control:
-        return QStringLiteral("a name cannot hold control characters or invisible ones");
-    case NameFault::EdgeSpace:
-        return QStringLiteral("a name cannot begin or end with a space");
-    case NameFault::TrailingDot:
-        return QStringLiteral("a name cannot end with a dot (Windows drops it from file names)");
-    case NameFault::Device:
-        return QStringLiteral("\"%1\" is the name of a device on Windows").arg(name);
-    case NameFault::Encoding:
-        return QStringLiteral("the name holds characters the list's encoding (Windows-1251) cannot hold");
-    case NameFault::TooLong:
-        return QStringLiteral("the name is too long for a file name");
-    }
-    return QString();
+    const QString english = QString::fromUtf8(words->english);
+    if (!english.contains(QLatin1String("%1")))
+        return english;
+    if (words->fault == NameFault::Separator)
+        return english.arg(name.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\'));
+    return english.arg(name);
+}
+
+QString nameFaultInRussian(NameFault fault)
+{
+    const FaultWords *words = wordsOf(fault);
+    return words ? QString::fromUtf8(words->russian) : QString();
 }
 
 } // namespace mozaika::pictures

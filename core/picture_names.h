@@ -43,6 +43,10 @@ bool namesCollide(const QString &a, const QString &b);
 // The same in words ("the name is empty", ...), or an empty string when the
 // name can be used.
 QString nameProblem(const QString &name);
+// A name's fault in the window's Russian words, as the player types it; an
+// empty string when there is none. The command's words and these are one
+// table.
+QString nameFaultInRussian(NameFault fault);
 
 // A picture's file steps aside under this name while it is being removed
 // ("Дача.bmp" waits as ".Дача.bmp.removing"); the names leave room for it.

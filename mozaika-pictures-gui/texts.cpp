@@ -19,36 +19,7 @@ QString modeCaption(int row)
     return mode.rotates() ? grid + QStringLiteral(" с поворотом") : grid;
 }
 
-QString nameFaultText(pictures::NameFault fault)
-{
-    using pictures::NameFault;
-    switch (fault) {
-    case NameFault::None:
-        return QString();
-    case NameFault::Empty:
-        return QStringLiteral("Впишите имя картинки.");
-    case NameFault::Dots:
-        return QStringLiteral("Такое имя занято папкой; придумайте другое.");
-    case NameFault::Separator:
-        return QStringLiteral("Косые черты «/» и «\\» в имени не годятся.");
-    case NameFault::Reserved:
-        return QStringLiteral("Знаки : * ? \" < > | в имени не годятся: Windows не пишет их в имена файлов.");
-    case NameFault::EdgeSpace:
-        return QStringLiteral("Уберите пробел в начале или в конце имени.");
-    case NameFault::TrailingDot:
-        return QStringLiteral("Имя не может кончаться точкой: Windows её отбрасывает.");
-    case NameFault::Device:
-        return QStringLiteral("Так в Windows называются устройства (CON, NUL, COM1…); придумайте другое имя.");
-    case NameFault::Control:
-        return QStringLiteral("В имени есть невидимые служебные знаки; уберите их.");
-    case NameFault::Encoding:
-        return QStringLiteral("В имени есть буквы, которых игра не знает: годятся русские и латинские буквы, цифры "
-                              "и знаки препинания.");
-    case NameFault::TooLong:
-        return QStringLiteral("Имя слишком длинное; сократите его.");
-    }
-    return QString();
-}
+QString nameFaultText(pictures::NameFault fault) { return pictures::nameFaultInRussian(fault); }
 
 QString refusalText(const GameError &error, const QString &subject)
 {
