@@ -1,6 +1,7 @@
 // The game's entry: one game per player and library, the player's folder of
 // an installed game, then the two windows and the event loop.
-//   mozaika [--library DIR]   (DIR: another library, as «Мои картинки» shows it)
+//   mozaika [--library DIR] [PHOTO...]   (DIR: another library, as «Мои
+//   картинки» shows it; photos go to «Мои картинки»; Qt's own options too)
 
 #include "core/allocator.h"
 #include "desktop/desktop.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QProcess>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
@@ -56,19 +59,75 @@ QString libraryOfThisStart(const QString &named)
                                                           : mozaika::install::playerFolder();
 }
 
-// The library named on the command line, if any; exits on a wrong one.
-QString libraryNamed(int argc, char **argv)
+// What the command line of this start asks: the library named with
+// --library, photos (a photo given to the game, dropped on its shortcut or
+// opened with it goes to «Мои картинки»), and what was ignored. Qt's own
+// options (-platform, -style, ...) are left for Qt; nothing keeps the game
+// from starting.
+struct CommandLine {
+    QString library;
+    QStringList photos; // absolute paths
+    QStringList ignored;
+};
+
+CommandLine commandLine(int argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // Qt's options that take a value, and those that do not.
+    static const QStringList qtWithValue{QStringLiteral("platform"),   QStringLiteral("platformpluginpath"),
+                                         QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+                                         QStringLiteral("qwindowgeometry"), QStringLiteral("geometry"),
+                                         QStringLiteral("qwindowicon"), QStringLiteral("icon"),
+                                         QStringLiteral("qwindowtitle"), QStringLiteral("title"),
+                                         QStringLiteral("display"),    QStringLiteral("style"),
+                                         QStringLiteral("stylesheet"), QStringLiteral("session"),
+                                         QStringLiteral("name")};
+    static const QStringList qtFlags{QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                     QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync")};
+    QStringList ours{QString::fromLocal8Bit(argv[0])};
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        QString option = argument;
+        while (option.startsWith(QLatin1Char('-')))
+            option.remove(0, 1);
+        const QString bare = option.section(QLatin1Char('='), 0, 0);
+        if (argument.startsWith(QLatin1Char('-')) && qtWithValue.contains(bare)) {
+            if (!option.contains(QLatin1Char('=')))
+                ++i; // its value
+            continue;
+        }
+        if (argument.startsWith(QLatin1Char('-')) && (qtFlags.contains(bare) || bare.startsWith(QLatin1String("qmljsdebugger"))))
+            continue;
+        ours << argument;
+    }
     QCommandLineParser options;
     options.addOption(mozaika::install::libraryOption());
-    if (!options.parse(arguments) || !options.positionalArguments().isEmpty()) {
-        warn(options.errorText().isEmpty() ? QStringLiteral("usage: mozaika [--library DIR]") : options.errorText());
-        std::exit(2);
+    options.parse(ours);
+    CommandLine line;
+    line.library = options.value(mozaika::install::libraryOption());
+    for (const QString &unknown : options.unknownOptionNames())
+        line.ignored << (unknown.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + unknown;
+    for (const QString &positional : options.positionalArguments()) {
+        if (mozaika::sys::kindThroughLinks(positional) == mozaika::sys::Kind::File)
+            line.photos << QFileInfo(positional).absoluteFilePath();
+        else
+            line.ignored << positional;
     }
-    return options.value(mozaika::install::libraryOption());
+    return line;
+}
+
+// The photos given to the game go to «Мои картинки», beside the game, as
+// «Добавить в Мозаику» sends them; the game plays on.
+void sendToThePicturesWindow(const CommandLine &line)
+{
+    if (line.photos.isEmpty())
+        return;
+    const QString window = QFileInfo(mozaika::sys::programFile()).path() + QLatin1Char('/') +
+                           mozaika::sys::programFileName(QStringLiteral("mozaika-pictures-gui"));
+    QStringList arguments;
+    if (!line.library.isEmpty())
+        arguments << QStringLiteral("--library") << QFileInfo(line.library).absoluteFilePath();
+    if (!QProcess::startDetached(window, arguments + line.photos))
+        warn(QStringLiteral("the photos given could not go to «Мои картинки»: %1 cannot be started").arg(window));
 }
 
 } // namespace
@@ -84,7 +143,11 @@ int main(int argc, char **argv)
         warn(change);
     // Read before the application object, which takes the startup id away.
     const auto request = mozaika::install::Request::ofThisStart({});
-    const QString named = libraryNamed(argc, argv);
+    const CommandLine line = commandLine(argc, argv);
+    const QString &named = line.library;
+    for (const QString &ignored : line.ignored)
+        warn(QStringLiteral("ignored: %1 (the game takes --library DIR, and photos for «Мои картинки»)").arg(ignored));
+    sendToThePicturesWindow(line);
 
     // One game at a time per player and library: a later start brings the
     // running one forward and ends.
