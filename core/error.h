@@ -25,6 +25,9 @@ public:
         Installed,         // a picture that comes with the game
         WriteFailed,       // a file that cannot be written: a full disk, no permission
         NoThread,          // the system lets no more threads start (a process limit reached)
+        CannotLock,        // the library's lock cannot be made (detail: the library's folder)
+        PlayerFolder,      // the player's folder cannot be made ready (detail: the folder)
+        NoLibrary,         // no picture library where the game looked (detail: where)
         NotPlayers,        // files the player's pictures cannot have: a name like "../x", a folder
                            // leading out of the library
     };

@@ -40,7 +40,7 @@ LibraryLock::LibraryLock(const QString &root) : lock_(std::make_unique<sys::File
 {
     if (!lock_->isOpen())
         throw GameError(QStringLiteral("Cannot lock the picture library %1: %2").arg(root, sys::lastError()),
-                        GameError::Kind::WriteFailed);
+                        GameError::Kind::CannotLock, root);
     // Polled: both systems' waiting locks would wait without a bound.
     constexpr int kStepMs = 20;
     for (int waited = 0; !lock_->tryLock(); waited += kStepMs) {

@@ -2,6 +2,10 @@
 
 #include "desktop/desktop.h"
 
+#include "core/error.h"
+
+#include <QDir>
+
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -108,6 +112,41 @@ void bringForward(QWidget *window, const QByteArray &startupId, const QByteArray
         window->raise();
     }
     window->activateWindow();
+}
+
+QString startFailureText(const GameError &error)
+{
+    const QString where = QDir::toNativeSeparators(error.detail());
+    switch (error.kind()) {
+    case GameError::Kind::CannotLock:
+        return QStringLiteral("В папку с картинками игры %1 нельзя записывать: нет прав или она занята. Проверьте, "
+                              "что это ваша папка и что в неё можно записывать.")
+            .arg(where);
+    case GameError::Kind::PlayerFolder:
+        return where.isEmpty()
+                   ? QStringLiteral("Не нашлось папки пользователя, где игра хранит картинки. Войдите в систему "
+                                    "как обычный пользователь и запустите игру снова.")
+                   : QStringLiteral("Не удалось подготовить папку игры %1: на диске нет места или нет прав на эту "
+                                    "папку. Освободите место или проверьте права и запустите игру снова.")
+                         .arg(where);
+    case GameError::Kind::NoLibrary:
+        return QStringLiteral("Не найдены картинки игры: в папке %1 нет папки Images. Установите игру заново или "
+                              "снова распакуйте её.")
+            .arg(where);
+    default:
+        return QStringLiteral("Игра не может начаться: %1").arg(error.message());
+    }
+}
+
+QString notAnsweringText(bool game, bool withPhotos)
+{
+    if (game)
+        return QStringLiteral("Игра «Мозаика» уже открыта, но не отвечает. Закройте её (или подождите) и "
+                              "запустите снова.");
+    return withPhotos ? QStringLiteral("Окно «Мои картинки» уже открыто, но не отвечает, и фото ему не переданы. "
+                                       "Подождите, пока оно ответит, и добавьте фото снова.")
+                      : QStringLiteral("Окно «Мои картинки» уже открыто, но не отвечает. Подождите немного и "
+                                       "откройте его снова.");
 }
 
 } // namespace mozaika::desktop

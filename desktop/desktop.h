@@ -11,7 +11,17 @@
 
 class QWidget;
 
+namespace mozaika {
+class GameError;
+}
+
 namespace mozaika::desktop {
+
+// Why a program of the game cannot start, in the player's words: Russian,
+// the system's form of paths, and what the player can do about it.
+QString startFailureText(const GameError &error);
+// A later start that could not hand its request to the running copy.
+QString notAnsweringText(bool game, bool withPhotos);
 
 // Display scale factors in the environment (QT_SCALE_FACTOR and each of
 // QT_SCREEN_SCALE_FACTORS) that no screen has (not a number, at most zero,

@@ -18,6 +18,8 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 using namespace mozaika;
 
@@ -79,7 +81,8 @@ int main(int argc, char **argv)
         else
             game = install::findGameLibrary();
     } catch (const GameError &e) {
-        QMessageBox::critical(nullptr, kTitle, QStringLiteral("Не нашлось картинок игры: %1").arg(e.message()));
+        warn(e.message());
+        QMessageBox::critical(nullptr, kTitle, desktop::startFailureText(e));
         return 1;
     }
 
@@ -90,12 +93,8 @@ int main(int argc, char **argv)
     case install::OneCopy::Start::HandedOver:
         return 0;
     case install::OneCopy::Start::NotHandedOver:
-        QMessageBox::critical(nullptr, kTitle,
-                              photos.isEmpty()
-                                  ? QStringLiteral("Окно «Мои картинки» уже открыто, но не отвечает (%1).").arg(problem)
-                                  : QStringLiteral("Окно «Мои картинки» уже открыто, но не отвечает, и фото не "
-                                                   "переданы ему (%1). Добавьте их, когда оно ответит.")
-                                        .arg(problem));
+        warn(problem);
+        QMessageBox::critical(nullptr, kTitle, desktop::notAnsweringText(false, !photos.isEmpty()));
         return 1;
     case install::OneCopy::Start::First:
         if (!problem.isEmpty())
@@ -108,13 +107,27 @@ int main(int argc, char **argv)
     const QStringList gameArguments = options.isSet(install::libraryOption())
                                           ? QStringList{QStringLiteral("--library"), QFileInfo(game.folder).absoluteFilePath()}
                                           : QStringList();
+    // Listening at once, before the window is made: a file manager starts
+    // one copy per photo, and every later one hands its photo over. What
+    // comes before the window exists waits for it.
+    window::PicturesWindow *shown = nullptr;
+    std::vector<install::Request> early;
+    QObject::connect(&one, &install::OneCopy::requested, &one, [&](const install::Request &asked) {
+        if (shown)
+            answer(*shown, asked);
+        else
+            early.push_back(asked);
+    });
+    if (!one.listen(problem))
+        warn(QStringLiteral("later starts cannot reach this window: %1").arg(problem));
     window::PicturesWindow window(game.folder, game.installed, QApplication::applicationDirPath(), gameArguments);
     window.show();
     if (!photos.isEmpty())
         window.addPhotos(request.photos);
-    QObject::connect(&one, &install::OneCopy::requested, &window,
-                     [&window](const install::Request &asked) { answer(window, asked); });
-    if (!one.listen(problem))
-        warn(QStringLiteral("later starts cannot reach this window: %1").arg(problem));
-    return QApplication::exec();
+    shown = &window;
+    for (const install::Request &asked : std::exchange(early, {}))
+        answer(window, asked);
+    const int status = QApplication::exec();
+    shown = nullptr;
+    return status;
 }

@@ -2,6 +2,8 @@
 
 #include "mozaika-pictures-gui/texts.h"
 
+#include "desktop/desktop.h"
+
 #include "core/modes.h"
 #include "core/picture.h"
 
@@ -63,6 +65,10 @@ QString refusalText(const GameError &error, const QString &subject)
         return QStringLiteral("«%1» — не ваша картинка: у своих картинок такого имени или такой папки не бывает, "
                               "поэтому её файлы не трогаем. Ничего не изменено.")
             .arg(subject);
+    case Kind::CannotLock:
+    case Kind::PlayerFolder:
+    case Kind::NoLibrary:
+        return desktop::startFailureText(error);
     case Kind::Other:
         break;
     }

@@ -239,7 +239,17 @@ bool OneCopy::listen(QString &problem)
         while (QLocalSocket *socket = server_->nextPendingConnection())
             take(socket);
     });
+    // Once the program starts to end, it takes no more requests: a start that
+    // comes then waits for the lock, and is the next copy.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { stopListening(); });
     return true;
+}
+
+void OneCopy::stopListening()
+{
+    if (server_)
+        server_->close();
 }
 
 void OneCopy::take(QLocalSocket *socket)
@@ -274,8 +284,10 @@ void OneCopy::take(QLocalSocket *socket)
             socket->abort();
             return;
         }
+        // Answered and left open for the later start to read and close: a
+        // pipe closed from this end may take the answer with it (Windows).
         socket->putChar(kTaken);
-        socket->disconnectFromServer();
+        socket->flush();
         emit requested(*request);
     };
     connect(socket, &QLocalSocket::readyRead, this, hear);

@@ -66,10 +66,15 @@ public:
     // program then runs on its own.
     Start start(const Request &request, QString &problem);
 
-    // The running copy opens its channel; false, with the reason, when it
+    // The running copy opens its channel, at once, before anything slow
+    // (later starts wait for it meanwhile); false, with the reason, when it
     // cannot (the program runs on all the same, later starts then wait for
-    // it in vain). Needs the application object.
+    // it in vain). Needs the application object. Requests are heard once the
+    // event loop runs.
     bool listen(QString &problem);
+    // Takes no more requests (the program is ending); the lock is held until
+    // it has ended.
+    void stopListening();
 
     // The channel's name, for tests.
     QString channelName() const { return channel_; }

@@ -109,7 +109,8 @@ QStringList Preparer::run()
     if (sys::kindThroughLinks(library_) != Kind::Folder)
         throw GameError(QStringLiteral("Cannot prepare the game folder %1: the installed picture library %2 is "
                                        "missing")
-                            .arg(folder_, library_));
+                            .arg(folder_, library_),
+                        GameError::Kind::NoLibrary, library_);
     makeFolderItself();
     const LibraryLock lock(folder_);
     forgetOldOneCopyFiles();
@@ -209,7 +210,8 @@ void Preparer::removeIfEmpty(const QString &relative)
 void Preparer::fail(const QString &what, const QString &relative) const
 {
     throw GameError(QStringLiteral("Cannot prepare the game folder %1: %2 %3: %4")
-                        .arg(folder_, what, relative, sys::lastError()));
+                        .arg(folder_, what, relative, sys::lastError()),
+                    GameError::Kind::PlayerFolder, folder_);
 }
 
 bool Preparer::isOurLink(const QString &relative) const
@@ -222,7 +224,8 @@ void Preparer::makeFolderItself()
     try {
         makePrivateFolders(folder_);
     } catch (const GameError &e) {
-        throw GameError(QStringLiteral("Cannot prepare the game folder %1: %2").arg(folder_, e.message()));
+        throw GameError(QStringLiteral("Cannot prepare the game folder %1: %2").arg(folder_, e.message()),
+                        GameError::Kind::PlayerFolder, folder_);
     }
 }
 
@@ -504,7 +507,8 @@ QString installedLibrary()
         return QString();
     const QString library = data + QLatin1Char('/') + paths::kImages;
     if (sys::kindThroughLinks(library) != Kind::Folder)
-        throw GameError(QStringLiteral("The installed picture library %1 is missing; reinstall the game").arg(library));
+        throw GameError(QStringLiteral("The installed picture library %1 is missing; reinstall the game").arg(library),
+                        GameError::Kind::NoLibrary, library);
     return library;
 }
 
@@ -513,7 +517,7 @@ QString playerFolder()
     QString problem;
     const QString data = sys::userDataFolder(problem);
     if (data.isEmpty())
-        throw GameError(QStringLiteral("Cannot prepare the game folder: %1").arg(problem));
+        throw GameError(QStringLiteral("Cannot prepare the game folder: %1").arg(problem), GameError::Kind::PlayerFolder);
     return data + QStringLiteral("/mozaika");
 }
 
@@ -579,10 +583,12 @@ GameLibrary findGameLibrary()
         return game;
     }
     game.folder = playerFolder();
+    // Said of the copy that was started: its own folder has no Images.
     if (!Library(game.folder).exists())
-        throw GameError(QStringLiteral("The game is not installed here and %1 holds no picture library; give the "
-                                       "folder holding Images with --library")
-                            .arg(game.folder));
+        throw GameError(QStringLiteral("No picture library beside the program in %1 (an Images folder); unpack "
+                                       "the game again, or give the folder holding Images with --library")
+                            .arg(programs),
+                        GameError::Kind::NoLibrary, programs);
     return game;
 }
 

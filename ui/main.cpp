@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -35,15 +36,17 @@ bool hasDisplay()
     return mozaika::sys::hasGraphicalSession();
 }
 
-// The installed game could not get its folder ready: say so on stderr, in the
-// standard error box where there is a screen, and end.
-int cannotStart(int argc, char **argv, const QString &message)
+// The game cannot start (its folder cannot be made ready, a running copy
+// does not answer): said on stderr, and in Russian in the standard error box
+// where there is a screen (Windows has no console to read stderr on), and
+// the game ends.
+int cannotStart(int argc, char **argv, const QString &message, const QString &forThePlayer)
 {
     warn(message);
     if (hasDisplay()) {
         QApplication app(argc, argv);
         mozaika::ui::setupAppearance();
-        mozaika::ui::reportError(message);
+        mozaika::ui::reportError(forThePlayer);
     }
     return 1;
 }
@@ -159,10 +162,11 @@ int main(int argc, char **argv)
         const OneCopy::Start start = one->start(request, problem);
         if (start == OneCopy::Start::HandedOver)
             return 0;
-        if (start == OneCopy::Start::NotHandedOver) {
-            warn(QStringLiteral("the game is running already but could not be brought forward: %1").arg(problem));
-            return 1;
-        }
+        if (start == OneCopy::Start::NotHandedOver)
+            return cannotStart(argc, argv,
+                               QStringLiteral("the game is running already but could not be brought forward: %1")
+                                   .arg(problem),
+                               mozaika::desktop::notAnsweringText(true, false));
         if (!problem.isEmpty())
             warn(problem);
         if (!named.isEmpty()) {
@@ -176,7 +180,7 @@ int main(int argc, char **argv)
                 warn(warning);
         }
     } catch (const mozaika::GameError &e) {
-        return cannotStart(argc, argv, e.message());
+        return cannotStart(argc, argv, e.message(), mozaika::desktop::startFailureText(e));
     }
 
     auto app = std::make_unique<QApplication>(argc, argv);
@@ -201,17 +205,31 @@ int main(int argc, char **argv)
     mozaika::desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika"));
     mozaika::desktop::useRussianQtWords();
 
-    const mozaika::ui::GameWindows windows = mozaika::ui::makeGameWindows();
-    mozaika::ui::MenuWindow &menu = *windows.menu;
-    // Another start asked for the game: the window in front comes forward;
-    // the installer asks it to end.
-    QObject::connect(one.get(), &OneCopy::requested, &menu, [&](const mozaika::install::Request &asked) {
+    // Listening before the windows are made: a later start waits for the
+    // channel, and its request is heard once the event loop runs.
+    mozaika::ui::MenuWindow *menuShown = nullptr;
+    bool closeAsked = false;
+    QObject::connect(one.get(), &OneCopy::requested, one.get(), [&](const mozaika::install::Request &asked) {
+        // Before the windows are up (an error box of the start): a close is
+        // kept for them; the game comes up in front anyway.
+        if (!menuShown) {
+            closeAsked = closeAsked || asked.kind == mozaika::install::Request::Kind::Close;
+            return;
+        }
+        // Another start asked for the game: the window in front comes
+        // forward; the installer asks it to end.
         if (asked.kind == mozaika::install::Request::Kind::Close)
-            menu.close();
+            menuShown->close();
         else if (mozaika::ui::Form *front = mozaika::ui::Form::front())
             mozaika::desktop::bringForward(front, asked.startupId, asked.activationToken);
     });
     if (QString problem; !one->listen(problem))
         warn(QStringLiteral("later starts cannot reach this game: %1").arg(problem));
-    return QApplication::exec();
+    const mozaika::ui::GameWindows windows = mozaika::ui::makeGameWindows();
+    menuShown = windows.menu.get();
+    if (closeAsked)
+        QTimer::singleShot(0, menuShown, [menuShown] { menuShown->close(); });
+    const int status = QApplication::exec();
+    menuShown = nullptr;
+    return status;
 }

@@ -4,9 +4,14 @@
 
 #include "tests/ui/harness.h"
 
+#include "core/library_lock.h"
+#include "desktop/desktop.h"
+#include "startup/player_folder.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 
 using namespace mozaika;
@@ -155,3 +160,58 @@ TEST_F(Desktop, MenuDrawsTheBackgroundUnscaledAndThePuzzleWindowStretchesIt)
 }
 
 } // namespace
+
+// What a player reads when a program of the game cannot start: Russian, the
+// system's form of the folder that is at fault, and what to do; each reached
+// through the code that fails.
+namespace mozaika::test {
+namespace {
+
+GameError failureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const GameError &e) {
+        return e;
+    }
+    return GameError(QStringLiteral("no error"));
+}
+
+TEST(StartFailures, AreSaidInRussianNamingTheFolderAtFault)
+{
+    TempTree tree;
+    // The library's lock cannot be made: a folder stands where it belongs.
+    tree.mkdir("library/Images");
+    tree.mkdir("library/.mozaika-lock");
+    const GameError locked = failureOf([&] { LibraryLock lock(tree.path("library")); });
+    ASSERT_EQ(locked.kind(), GameError::Kind::CannotLock);
+    const QString lockedWords = desktop::startFailureText(locked);
+    EXPECT_TRUE(lockedWords.startsWith(QStringLiteral("В папку с картинками игры")));
+    EXPECT_TRUE(lockedWords.contains(QDir::toNativeSeparators(tree.path("library")))) << lockedWords.toStdString();
+
+    // The player's folder cannot be made: a file stands in its place.
+    tree.write("file", "not a folder");
+    const GameError prepared = failureOf([&] {
+        tree.mkdir("installed/Images");
+        install::preparePlayerFolder(tree.path("installed/Images"), tree.path("file/mozaika"));
+    });
+    ASSERT_EQ(prepared.kind(), GameError::Kind::PlayerFolder);
+    EXPECT_TRUE(desktop::startFailureText(prepared).startsWith(QStringLiteral("Не удалось подготовить папку игры")));
+
+    // A copy of the game without its Images: the words name its own folder,
+    // not the player's.
+    qputenv("XDG_DATA_HOME", tree.path("data").toLocal8Bit());
+    const GameError missing = failureOf([] { install::findGameLibrary(); });
+    qunsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(missing.kind(), GameError::Kind::NoLibrary);
+    const QString missingWords = desktop::startFailureText(missing);
+    EXPECT_TRUE(missingWords.contains(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())))
+        << missingWords.toStdString();
+    EXPECT_FALSE(missingWords.contains(tree.path("data"))) << "not a folder unrelated to the copy started";
+
+    EXPECT_TRUE(desktop::notAnsweringText(false, true).contains(QStringLiteral("фото ему не переданы")));
+    EXPECT_TRUE(desktop::notAnsweringText(true, false).startsWith(QStringLiteral("Игра «Мозаика» уже открыта")));
+}
+
+} // namespace
+} // namespace mozaika::test

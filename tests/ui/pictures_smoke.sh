@@ -89,7 +89,41 @@ if [ "${1:-}" = "--inside" ]; then
   until_true shown 1 || fail "the puzzle window did not go"
   xdotool mousemove $menu_BitBtn1 click 1
   until_true ended || fail "the game did not end from the exit button"
-  echo "pictures_smoke: photos added from a file manager's start and a second start, dealt in two modes"
+  # Twenty starts within a moment, each with a photo, as a file manager
+  # starts one per photo of a selection: one window, one dialog, every photo.
+  kill "$window"
+  window_ended() { ! kill -0 "$window" 2>/dev/null; }
+  until_true window_ended || fail "the window did not end"
+  for n in $(seq 20); do
+    cp "$work/photos/Красное фото.bmp" "$work/photos/Фото $n.bmp"
+  done
+  starts=()
+  for n in $(seq 20); do
+    "$gui" "$work/photos/Фото $n.bmp" &
+    starts+=($!)
+  done
+  pids+=("${starts[@]}")
+  one_left() {
+    local running=0 p
+    for p in "${starts[@]}"; do kill -0 "$p" 2>/dev/null && running=$((running + 1)); done
+    [ "$running" -eq 1 ]
+  }
+  until_true one_left || fail "twenty starts did not leave one window"
+  for p in "${starts[@]}"; do
+    if ! kill -0 "$p" 2>/dev/null; then
+      wait "$p" || fail "a start that handed its photo over ended with status $?"
+    fi
+  done
+  add_with_enter
+  all_twenty() {
+    local n photo
+    photo=$(printf '\xd4\xee\xf2\xee') # "Фото" in Windows-1251
+    for n in $(seq 20); do
+      tr -d '\r' <"$library/Images/Diruriz/2x2/Spisok.txt" | grep -qx "$photo $n" || return 1
+    done
+  }
+  until_true all_twenty || fail "not every one of the twenty photos was added"
+  echo "pictures_smoke: photos added from a file manager's start and a second start, dealt in two modes; twenty starts at once gave one dialog with every photo"
   exit 0
 fi
 
