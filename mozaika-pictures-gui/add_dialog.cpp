@@ -127,6 +127,21 @@ int AddDialog::mostReadAtOnce() { return readingBudget().most(); }
 
 namespace {
 
+// A photo whose shorter side is less than a picture's: the picture made of
+// it is blown up, and blurred.
+bool isSmall(const AddDialog::Photo &photo)
+{
+    return photo.read && photo.readProblem.isEmpty() && photo.size.isValid() &&
+           std::min(photo.size.width(), photo.size.height()) < kPictureEdge;
+}
+
+QString smallPhotoWords()
+{
+    return QStringLiteral("Фото меньше картинки игры (%1 точек по стороне): картинка будет нечёткой. Его всё равно "
+                          "можно добавить.")
+        .arg(kPictureEdge);
+}
+
 bool askToDiscard(QWidget *parent, const QString &question)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Новые картинки"), question, QMessageBox::NoButton, parent);
@@ -230,8 +245,9 @@ void AddDialog::makeControls()
 
 void AddDialog::arrangeControls()
 {
-    auto *hint = new QLabel(QStringLiteral("Светлый квадрат станет картинкой: двигайте его мышью, тяните за уголки "
-                                           "или крутите колёсико, чтобы сделать больше или меньше."),
+    auto *hint = new QLabel(QStringLiteral("Светлый квадрат станет картинкой: двигайте его мышью или стрелками "
+                                           "(с Shift — быстрее); больше или меньше — уголки, колёсико или клавиши "
+                                           "+ и −."),
                             this);
     hint->setWordWrap(true);
     auto *modes = new QGridLayout;
@@ -406,7 +422,16 @@ void AddDialog::updateItem(int index)
         item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
     }
     item->setForeground(problem.isEmpty() ? palette().brush(QPalette::Text) : QBrush(QColor(kProblemColour)));
-    item->setToolTip(problem.isEmpty() ? photo.path : photo.path + QLatin1Char('\n') + problem);
+    // A photo smaller than a picture is still taken, and marked.
+    const QString small = isSmall(photo) ? QStringLiteral("маленькое фото: будет нечётким") : QString();
+    item->setText(small.isEmpty() ? QFileInfo(photo.path).fileName()
+                                  : QStringLiteral("%1 — %2").arg(QFileInfo(photo.path).fileName(), small));
+    QStringList tip{photo.path};
+    if (!small.isEmpty())
+        tip << smallPhotoWords();
+    if (!problem.isEmpty())
+        tip << problem;
+    item->setToolTip(tip.join(QLatin1Char('\n')));
 }
 
 void AddDialog::takeOutCurrent()
@@ -454,7 +479,13 @@ void AddDialog::showPhoto(int index)
         editor_->clear();
     else
         editor_->setPhoto(photo.preview, photo.size, photo.square.value_or(pictures::centredSquare(photo.size)));
-    readProblem_->setText(!photo.read ? QStringLiteral("Фото открывается…") : photo.readProblem);
+    // Red only for a problem: a photo being opened, or a small one, is news.
+    const QString note = !photo.read                   ? QStringLiteral("Фото открывается…")
+                         : !photo.readProblem.isEmpty() ? photo.readProblem
+                         : isSmall(photo)               ? smallPhotoWords()
+                                                         : QString();
+    readProblem_->setStyleSheet(photo.read && !photo.readProblem.isEmpty() ? problemStyle() : QString());
+    readProblem_->setText(note);
     name_->setText(photo.name);
     for (int row = 0; row < int(kModeCount); ++row) {
         const QSignalBlocker quiet(modeBoxes_[size_t(row)]);

@@ -428,6 +428,26 @@ TEST_F(PicturesWindowTest, TheSquareTakesTheKeyboardWhenClickedAndWorksByTouch)
     EXPECT_LT(square->square().width(), dragged.width()) << "two fingers pinch it smaller";
 }
 
+// A photo smaller than a picture is taken, and marked in the batch; only a
+// problem is said in red.
+TEST_F(PicturesWindowTest, ASmallPhotoIsMarkedAndOnlyProblemsAreRed)
+{
+    tree.write("photos/small.png", pngBytes(coordPicture(200, 150, 6)));
+    AddDialog *dialog = openWith({photo("small.png"), photo("broken.jpg"), photo("second.jpg")});
+    ASSERT_TRUE(dialog);
+    auto *batch = part<QListWidget>(dialog, "photos");
+    EXPECT_EQ(batch->item(0)->text(), QStringLiteral("small.png — маленькое фото: будет нечётким"));
+    EXPECT_EQ(batch->item(2)->text(), QStringLiteral("second.jpg"));
+    auto *note = part<QLabel>(dialog, "readProblem");
+    batch->setCurrentRow(0);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("нечёткой")));
+    EXPECT_TRUE(note->styleSheet().isEmpty()) << "news, not a problem";
+    batch->setCurrentRow(1);
+    EXPECT_FALSE(note->styleSheet().isEmpty()) << "a photo that does not open is a problem";
+    batch->setCurrentRow(2);
+    EXPECT_TRUE(note->text().isEmpty());
+}
+
 // What a screen reader hears of «Мои картинки»: every list and field named.
 TEST_F(PicturesWindowTest, AScreenReaderHearsItsListsAndFieldsByName)
 {
