@@ -8,7 +8,8 @@
 #     runs it, opens one window that adds both with Enter;
 #   - the installed game, started from another folder, has its icon and one
 #     task bar entry, stays one copy, plays every mode with the mouse (a deal,
-#     a drag onto a cell, a right-click turn in the rotation modes, back),
+#     a drag onto a cell, a right-click turn in the rotation modes, back;
+#     the 2x2 mode from the keyboard alone),
 #     deals the added photo, and ends from "Выход"; its scratch file lands in
 #     %LOCALAPPDATA%\mozaika and the installed files stay as they were; at
 #     150 % on 1024 x 768 its panel is whole;
@@ -162,6 +163,19 @@ if [ "${1:-}" = "--inside" ]; then
       xdotool mousemove $puzzle_back click 1
       until_true shown 1 || fail "$mode: back did not lead to the menu"
     done
+    # The 2x2 mode from the keyboard alone: Tab from «Выход» to its
+    # picture, Enter; Tab and Down deal; Right shows the cursor on the right
+    # grid's top-left tile, Enter picks it up, Left Left carries it to the
+    # left grid's top-left cell, Space puts it down; Escape goes back.
+    xdotool key Tab Return
+    until_true shown 2 || fail "keys: Enter on the 2x2 picture did not open the puzzle window"
+    until_true pixel_is $first_cell_Im_2x2 "$blank_cell" || fail "keys: the board is not drawn"
+    xdotool key Tab Down
+    until_true pixel_is_not $first_tile_Im_2x2 "$blank_cell" || fail "keys: no picture was dealt"
+    xdotool key Right Return Left Left space
+    until_true pixel_is_not $first_cell_Im_2x2 "$blank_cell" || fail "keys: the tile did not reach the left grid"
+    xdotool key Escape
+    until_true shown 1 || fail "keys: Escape did not lead to the menu"
     xdotool mousemove $menu_Im_2x2 click 1
     until_true shown 2 || fail "the puzzle window did not appear again"
     until_true pixel_is $first_cell_Im_2x2 "$blank_cell" || fail "the board is not blank again"
