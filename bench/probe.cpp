@@ -355,7 +355,7 @@ Rect onScreenRect(const QRect &onPanel)
 {
     return {kPanelAt.x() + onPanel.x(), kPanelAt.y() + onPanel.y(), onPanel.width(), onPanel.height()};
 }
-constexpr uint8_t kKeyDown = 116, kKeyReturn = 36, kKeyEscape = 9; // evdev keycodes under Xvfb
+constexpr uint8_t kKeyDown = 116, kKeyReturn = 36, kKeyEscape = 9, kKeyLeft = 113, kKeyRight = 114; // evdev keycodes under Xvfb
 constexpr double kAppearMs = 20000;
 
 // Starts the game and waits for its menu.
@@ -383,7 +383,7 @@ int play(const char *folder, const char *game, int rounds)
 {
     Display x;
     const xcb_window_t menu = startGame(x, folder, game);
-    std::vector<double> modes, turns, drops;
+    std::vector<double> modes, turns, drops, cursorMoves, keySwaps;
     for (int mode = 0; mode < 6; ++mode) {
         const mozaika::ModeSettings &settings = mozaika::modeTable()[size_t(mode)].settings;
         const int t = settings.TileSize;
@@ -434,6 +434,40 @@ int play(const char *folder, const char *game, int rounds)
                 x.settle(30);
             }
         }
+        // From the keyboard: an arrow to the repainted cursor, and a swap
+        // (Enter on the tile, Left to the left grid's last column of the
+        // row, Enter) to the repainted cell; and the same back.
+        const int edge = settings.GridLast + 1;
+        Rect across{};
+        for (const mozaika::SlotPlace &place : mozaika::slotPlaces(mozaika::modeTable()[size_t(mode)]))
+            if (place.row == 0 && place.col == edge - 1 && place.grid == mozaika::Grid::Target)
+                across = onScreenRect(place.rect);
+        x.key(kKeyRight); // the cursor shows on the right grid's top-left tile
+        x.settle(100);
+        for (int i = 0; i < rounds; ++i) {
+            for (int back = 0; back < 2; ++back) {
+                const Rect &to = back ? tile : across;
+                x.drain();
+                Clock::time_point t1 = Clock::now();
+                x.key(back ? kKeyRight : kKeyLeft);
+                if (x.waitDamage(to, t1, 2000))
+                    cursorMoves.push_back(msSince(t1));
+                x.settle(30);
+            }
+            x.key(kKeyReturn); // picked up on the tile
+            x.key(kKeyLeft);
+            x.settle(30);
+            x.drain();
+            const Clock::time_point t1 = Clock::now();
+            x.key(kKeyReturn); // put down: a swap
+            if (x.waitDamage(across, t1, 2000))
+                keySwaps.push_back(msSince(t1));
+            x.settle(30);
+            x.key(kKeyReturn);
+            x.key(kKeyRight);
+            x.key(kKeyReturn); // and back
+            x.settle(30);
+        }
         x.click(onScreen(geometry::kBackPicture)); // back picture
         x.settle(300);
     }
@@ -450,6 +484,8 @@ int play(const char *folder, const char *game, int rounds)
     std::printf("mode_to_opaque_ms %.3f (%zu samples)\n", median(modes), modes.size());
     std::printf("turn_to_repaint_ms %.3f (%zu samples)\n", median(turns), turns.size());
     std::printf("drop_to_repaint_ms %.3f (%zu samples)\n", median(drops), drops.size());
+    std::printf("key_to_cursor_ms %.3f (%zu samples)\n", median(cursorMoves), cursorMoves.size());
+    std::printf("key_swap_to_repaint_ms %.3f (%zu samples)\n", median(keySwaps), keySwaps.size());
     std::printf("peak_kb %ld\n", peak);
     return 0;
 }
