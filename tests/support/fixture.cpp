@@ -156,7 +156,12 @@ QByteArray withChunksAfterHeader(const QByteArray &png, const QByteArray &chunks
     return png.left(kHeaderEnd) + chunks + png.mid(kHeaderEnd);
 }
 
-QByteArray quartersJpeg(int side)
+namespace {
+
+// A JPEG of width x height written row by row: `fill` writes row y's samples
+// (input_components of them a pixel) into the row it is given.
+QByteArray jpegOfRows(int width, int height, J_COLOR_SPACE space, int quality, bool progressive,
+                      const std::function<void(int y, JSAMPLE *row)> &fill)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -165,26 +170,22 @@ QByteArray quartersJpeg(int side)
     unsigned char *out = nullptr;
     unsigned long outSize = 0;
     jpeg_mem_dest(&info, &out, &outSize);
-    info.image_width = JDIMENSION(side);
-    info.image_height = JDIMENSION(side);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
+    info.input_components = space == JCS_GRAYSCALE ? 1 : cmyk ? 4 : 3;
+    info.in_color_space = space == JCS_GRAYSCALE ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 50, TRUE);
+    jpeg_set_colorspace(&info, space);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(size_t(side) * 3);
+    std::vector<JSAMPLE> row(size_t(width) * 4);
     while (info.next_scanline < info.image_height) {
-        const bool top = int(info.next_scanline) < side / 2;
-        for (int x = 0; x < side; ++x) {
-            const QRgb p = top ? (x < side / 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
-                               : (x < side / 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 0));
-            JSAMPLE *q = &row[size_t(x) * 3];
-            q[0] = JSAMPLE(qRed(p));
-            q[1] = JSAMPLE(qGreen(p));
-            q[2] = JSAMPLE(qBlue(p));
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
+        fill(int(info.next_scanline), row.data());
+        JSAMPROW rowPointer = row.data();
+        jpeg_write_scanlines(&info, &rowPointer, 1);
     }
     jpeg_finish_compress(&info);
     QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(outSize));
@@ -193,56 +194,48 @@ QByteArray quartersJpeg(int side)
     return bytes;
 }
 
+} // namespace
+
+QByteArray quartersJpeg(int side)
+{
+    return jpegOfRows(side, side, JCS_RGB, 50, false, [side](int y, JSAMPLE *row) {
+        const bool top = y < side / 2;
+        for (int x = 0; x < side; ++x) {
+            const QRgb p = top ? (x < side / 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                               : (x < side / 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 0));
+            JSAMPLE *q = row + size_t(x) * 3;
+            q[0] = JSAMPLE(qRed(p));
+            q[1] = JSAMPLE(qGreen(p));
+            q[2] = JSAMPLE(qBlue(p));
+        }
+    });
+}
+
 QByteArray jpegBytes(const QImage &source, J_COLOR_SPACE space, bool progressive)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char *out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
-    info.image_width = JDIMENSION(image.width());
-    info.image_height = JDIMENSION(image.height());
     const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
-    info.input_components = space == JCS_GRAYSCALE ? 1 : cmyk ? 4 : 3;
-    info.in_color_space = space == JCS_GRAYSCALE ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, space);
-    jpeg_set_quality(&info, 100, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(size_t(image.width()) * 4);
-    while (info.next_scanline < info.image_height) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(int(info.next_scanline)));
+    return jpegOfRows(image.width(), image.height(), space, 100, progressive, [&](int y, JSAMPLE *row) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = line[x];
             if (space == JCS_GRAYSCALE) {
                 row[size_t(x)] = JSAMPLE(qGray(p));
             } else if (cmyk) {
                 // Adobe's inverted CMYK with no black ink: stored values = r, g, b, 255.
-                JSAMPLE *q = &row[size_t(x) * 4];
+                JSAMPLE *q = row + size_t(x) * 4;
                 q[0] = JSAMPLE(qRed(p));
                 q[1] = JSAMPLE(qGreen(p));
                 q[2] = JSAMPLE(qBlue(p));
                 q[3] = 255;
             } else {
-                JSAMPLE *q = &row[size_t(x) * 3];
+                JSAMPLE *q = row + size_t(x) * 3;
                 q[0] = JSAMPLE(qRed(p));
                 q[1] = JSAMPLE(qGreen(p));
                 q[2] = JSAMPLE(qBlue(p));
             }
         }
-        JSAMPROW rowPointer = row.data();
-        jpeg_write_scanlines(&info, &rowPointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(outSize));
-    free(out);
-    return bytes;
+    });
 }
 
 QByteArray progressiveJpegBomb()
