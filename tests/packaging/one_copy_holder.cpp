@@ -1,6 +1,7 @@
 // A program with one running copy per player and library, as the game and the
 // window keep it, for the tests of the channel between copies:
 //   one_copy_holder PROGRAM LIBRARY [--mute] [--answer-ms N] [PHOTO...]
+//   one_copy_holder --send CHANNEL [PHOTO...]   (a stranger's raw request)
 // Says on stdout "first", "handed over" or "not handed over: WHY" (then ends
 // with status 0, 0 or 1). The first then listens, says "listening", and says
 // "request KIND TOKEN TOKEN PHOTO..." for each request it hears, each part
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QtEndian>
 #include <cstdio>
 
 using mozaika::install::OneCopy;
@@ -30,12 +32,36 @@ QByteArray encoded(const QString &text) { return text.toUtf8().toPercentEncoding
 
 } // namespace
 
+// A stranger's raw request: straight to a channel, without the checks a
+// copy of ours makes of the other end; says "taken" or "refused".
+int send(const QString &channel, const QStringList &photos)
+{
+    QLocalSocket socket;
+    socket.connectToServer(channel);
+    if (!socket.waitForConnected(5000)) {
+        say("refused");
+        return 1;
+    }
+    Request request = Request::ofThisStart(photos);
+    const QByteArray payload = request.encoded();
+    QByteArray framed(4, '\0');
+    qToBigEndian(quint32(payload.size()), framed.data());
+    socket.write(framed + payload);
+    socket.flush();
+    char answer = 0;
+    const bool taken = socket.waitForReadyRead(5000) && socket.getChar(&answer) && answer == '\1';
+    say(taken ? "taken" : "refused");
+    return taken ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
     // As the programs do: the launch tokens are read before anything else.
     const Request launch = Request::ofThisStart({});
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.size() >= 2 && args.first() == QLatin1String("--send"))
+        return send(args.at(1), args.mid(2));
     if (args.size() < 2)
         return 2;
     const QString program = args.takeFirst(), library = args.takeFirst();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -298,6 +299,34 @@ TEST_F(OneCopyTest, AnotherAccountCanNeitherReachNorStopTheRunningCopy)
     EXPECT_EQ(player.ended(), 0);
     EXPECT_EQ(heard(first.lines(3).value(2)).kind, int(Request::Kind::ComeForward));
     EXPECT_EQ(first.lines(3).size(), 3) << "the stranger's photo was not heard";
+}
+
+// The check of the other end, tried: another account that reaches the
+// channel (root, which any socket lets in) is refused all but a request to
+// close; the player's copy hears nothing of it.
+TEST_F(OneCopyTest, AnotherAccountThatReachesTheChannelIsRefused)
+{
+    if (!privileged())
+        GTEST_SKIP() << "needs a second account: run as root";
+    giveToPlayer(tree.root());
+    QFile::setPermissions(tree.root(), QFile::Permissions(0x7755));
+    Holder player(asPlayer(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), holder()), environment);
+    ASSERT_EQ(player.lines(2), (QStringList{"first", "listening"}));
+    qint64 id = 0;
+    for (const sys::RunningProgram &program : sys::programsRunningFrom(QFileInfo(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER)).path()))
+        if (program.owner != sys::userIdentity())
+            id = program.id;
+    ASSERT_NE(id, 0);
+    const QString channel = sys::listeningChannelOf(id);
+    ASSERT_FALSE(channel.isEmpty());
+    Holder stranger({QStringLiteral("--send"), channel, QStringLiteral("/tmp/x.jpg")}, environment);
+    EXPECT_EQ(stranger.ended(), 1);
+    EXPECT_EQ(stranger.lines(), QStringList{"refused"});
+    // The player's own next start is heard, and is the only request heard.
+    Holder next(asPlayer(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), holder()), environment);
+    EXPECT_EQ(next.ended(), 0);
+    EXPECT_EQ(heard(player.lines(3).value(2)).kind, int(Request::Kind::ComeForward))
+        << "the stranger's photo was not heard";
 }
 #endif
 
