@@ -792,6 +792,9 @@ TEST_F(PicturesCommand, ThePictureIsCutFromTheSquareAsked)
 // command ends, saying why, with the library as it was.
 TEST_F(PicturesCommand, WithNoThreadToSpareAPhotoIsRefusedNeverWaitedForEver)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's runtime must come first of the preloaded libraries";
+#endif
     QImage clear(1000, 1000, QImage::Format_ARGB32);
     clear.fill(qRgba(0, 0, 255, 40));
     tree.write("photo/clear.png", pngBytes(clear));
@@ -813,6 +816,9 @@ TEST_F(PicturesCommand, WithNoThreadToSpareAPhotoIsRefusedNeverWaitedForEver)
 // for a copy of the square).
 TEST_F(PicturesCommand, ASquareOfAHugeJpegTakesLittleMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory: no limit on the memory a program maps fits it";
+#endif
     tree.write("photo/huge.jpg", quartersJpeg(kMaxPictureSide));
     Way way;
     way.memoryLimitKb = 600 * 1024;

@@ -164,7 +164,7 @@ TEST_P(EveryMode, IsPlayedToTheEndFromTheKeyboardAlone)
 TEST_P(EveryMode, IsPlayedToTheEndByTouchAlone)
 {
     createWindows();
-    QPointingDevice *screen = QTest::createTouchDevice();
+    QPointingDevice *screen = touchScreen();
     const auto tap = [&](QWidget *at) {
         QWidget *window = at->window();
         const QPoint p = windowPos(at);
@@ -334,7 +334,7 @@ TEST_F(Access, ASecondFingerOrATapMakesNoStraySwap)
     createWindows();
     chooseMode("Im_povorot_2x2");
     pickWithMouse(0);
-    QPointingDevice *screen = QTest::createTouchDevice();
+    QPointingDevice *screen = touchScreen();
     const auto before = boardState();
     ui::ImageControl *first = tile(1), *second = cell(1);
     // A tap that does not move.

@@ -149,6 +149,12 @@ bool Windows::waitFor(const std::function<bool()> &condition, int ms)
     return QTest::qWaitFor(condition, ms);
 }
 
+QPointingDevice *Windows::touchScreen()
+{
+    static QPointingDevice *screen = QTest::createTouchDevice();
+    return screen;
+}
+
 QImage Windows::grab(QWidget *window) { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 } // namespace mozaika::test

@@ -65,6 +65,9 @@ protected:
     // to its window as the window system delivers it.
     static void wheel(QWidget *over);
     static bool waitFor(const std::function<bool()> &condition, int ms = 3000);
+    // A touch screen for QTest's touch events, made once: Qt keeps it
+    // registered for as long as the application lives.
+    static QPointingDevice *touchScreen();
 
     // A grab of a whole window as the screen would show it.
     static QImage grab(QWidget *window);

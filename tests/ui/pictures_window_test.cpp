@@ -407,7 +407,7 @@ TEST_F(PicturesWindowTest, TheSquareTakesTheKeyboardWhenClickedAndWorksByTouch)
     EXPECT_LT(square->square().x(), before.x()) << "the arrow moved the square";
     EXPECT_EQ(part<QListWidget>(dialog, "photos")->currentRow(), 0) << "not the batch";
 
-    QPointingDevice *screen = QTest::createTouchDevice();
+    QPointingDevice *screen = touchScreen();
     QWidget *window = square->window();
     const QRect start = square->square();
     const QPoint at = square->mapTo(window, square->squareArea().center().toPoint());
