@@ -102,7 +102,8 @@ bool startDetached(const QString &program, const QStringList &arguments, const Q
 QString picturesFolder()
 {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return QFileInfo(pictures).isDir() ? pictures : QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    return sys::kindThroughLinks(pictures) == sys::Kind::Folder ? pictures
+                                                                : QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
 }
 
 // The row of a picture whose sample cannot be shown.
