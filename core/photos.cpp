@@ -14,6 +14,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <limits>
@@ -41,13 +43,17 @@ QRect requireInside(const QRect &square, QSize photo)
 // says them, (0, 0) when it says nothing readable.
 QSize bmpDeclaredSize(const QByteArray &bytes)
 {
-    if (bytes.size() < 26)
+    // The first 26 bytes copied out, so that every read below is inside an
+    // array of known size.
+    std::array<uchar, 26> head{};
+    if (bytes.size() < qsizetype(head.size()))
         return QSize();
-    const quint32 header = qFromLittleEndian<quint32>(bytes.constData() + 14);
+    std::memcpy(head.data(), bytes.constData(), head.size());
+    const quint32 header = qFromLittleEndian<quint32>(head.data() + 14);
     if (header == 12)
-        return QSize(qFromLittleEndian<quint16>(bytes.constData() + 18), qFromLittleEndian<quint16>(bytes.constData() + 20));
-    return QSize(std::abs(qFromLittleEndian<qint32>(bytes.constData() + 18)),
-                 std::abs(qFromLittleEndian<qint32>(bytes.constData() + 22)));
+        return QSize(qFromLittleEndian<quint16>(head.data() + 18), qFromLittleEndian<quint16>(head.data() + 20));
+    return QSize(std::abs(qFromLittleEndian<qint32>(head.data() + 18)),
+                 std::abs(qFromLittleEndian<qint32>(head.data() + 22)));
 }
 
 } // namespace
