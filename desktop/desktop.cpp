@@ -88,7 +88,11 @@ void fitToScreen(QWidget *window, QSize preferred)
     const QScreen *screen = window->screen();
     if (!screen)
         return window->resize(preferred);
-    const QRect available = screen->availableGeometry();
+    fitInto(window, preferred, screen->availableGeometry());
+}
+
+void fitInto(QWidget *window, QSize preferred, const QRect &available)
+{
     // Room for the window's frame and title the window manager adds.
     const QSize room = available.size() - QSize(16, 48);
     window->setMaximumSize(available.size());

@@ -5,6 +5,7 @@
 // and a window brought forward when a later start asks for it.
 
 #include <QByteArray>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,8 @@ bool useRussianQtWords();
 // area (task bars left out, at the display's scaling) is smaller: never
 // larger than the screen, and in its middle.
 void fitToScreen(QWidget *window, QSize preferred);
+// The same inside a given available area (tests try small screens with it).
+void fitInto(QWidget *window, QSize preferred, const QRect &available);
 
 // Brings a window to the front for a later start of the program, with the
 // desktop's launch token of that start where it has one (Wayland's

@@ -28,6 +28,7 @@
 #include <QWaitCondition>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyle>
 #include <QThread>
@@ -44,6 +45,8 @@ namespace {
 constexpr int kPreviewSide = 1024;
 // A photo's side in the batch's list, in the screen's points.
 constexpr int kThumbnailSide = 48;
+// The dialog's size where the screen has room for it.
+constexpr QSize kPreferredSize(760, 560);
 
 // The photos read for showing at once are bounded by the memory they take,
 // not by the processor's cores: a dozen large drawings dropped together are
@@ -201,7 +204,6 @@ void AddDialog::makeControls()
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("photos"));
     list_->setAccessibleName(QStringLiteral("Фото, которые добавляются"));
-    list_->setMaximumWidth(220);
     list_->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
     // Long names shortened in the middle, the whole name in the tooltip.
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -245,49 +247,104 @@ void AddDialog::makeControls()
 
 void AddDialog::arrangeControls()
 {
-    auto *hint = new QLabel(QStringLiteral("Светлый квадрат станет картинкой: двигайте его мышью или стрелками "
-                                           "(с Shift — быстрее); больше или меньше — уголки, колёсико или клавиши "
-                                           "+ и −."),
+    auto *hint = new QLabel(QStringLiteral("Светлый квадрат станет картинкой. Двигайте его мышью или стрелками "
+                                           "(с Shift — быстрее), меняйте размер уголками, колёсиком или "
+                                           "клавишами + и −."),
                             this);
     hint->setWordWrap(true);
-    auto *modes = new QGridLayout;
-    for (int row = 0; row < int(kModeCount); ++row)
-        modes->addWidget(modeBoxes_[size_t(row)], row / 3, row % 3);
-    auto *form = new QVBoxLayout;
-    form->addWidget(editor_, 1);
-    form->addWidget(readProblem_);
-    form->addWidget(hint);
+    auto *photoColumn = new QVBoxLayout;
+    photoColumn->setContentsMargins(0, 0, 0, 0);
+    photoColumn->addWidget(editor_, 1);
+    photoColumn->addWidget(readProblem_);
+    fields_ = new QWidget;
+    auto *fields = new QVBoxLayout(fields_);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->addWidget(hint);
     auto *nameRow = new QHBoxLayout;
     nameRow->addWidget(new QLabel(QStringLiteral("Имя:"), this));
     nameRow->addWidget(name_, 1);
-    form->addLayout(nameRow);
-    form->addWidget(nameProblem_);
-    form->addWidget(new QLabel(QStringLiteral("В какие мозаики добавить:"), this));
-    form->addLayout(modes);
+    fields->addLayout(nameRow);
+    fields->addWidget(nameProblem_);
+    fields->addWidget(new QLabel(QStringLiteral("В какие мозаики добавить:"), this));
+    modeGrid_ = new QGridLayout;
+    fields->addLayout(modeGrid_);
+    fields->addStretch();
+    body_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    body_->addLayout(photoColumn, 1);
+    body_->addWidget(fields_);
+    placeFields(false);
     auto *batch = new QVBoxLayout;
     batch->addWidget(list_, 1);
     batch->addWidget(takeOutButton_);
-    // Everything but the buttons scrolls where the screen is small (a
-    // laptop at 200 %): the buttons stay in view.
+    // Everything is in view from 1024 x 768 at 200 % up: the photo shrinks
+    // first, and the fields go beside it where they would leave it too
+    // little room below. Only a smaller screen still scrolls, and the
+    // buttons stay in view there too.
     auto *content = new QWidget;
     auto *top = new QHBoxLayout(content);
     top->setContentsMargins(0, 0, 0, 0);
     top->addLayout(batch);
-    top->addLayout(form, 1);
-    auto *scroller = new QScrollArea(this);
-    scroller->setWidget(content);
-    scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
+    top->addLayout(body_, 1);
+    scroller_ = new QScrollArea(this);
+    scroller_->setWidget(content);
+    scroller_->setWidgetResizable(true);
+    scroller_->setFrameShape(QFrame::NoFrame);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(progress_, 1);
     buttons->addStretch();
     buttons->addWidget(addButton_);
     buttons->addWidget(cancelButton_);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(scroller, 1);
+    layout->addWidget(scroller_, 1);
     layout->addWidget(outcome_);
     layout->addLayout(buttons);
-    desktop::fitToScreen(this, QSize(760, 560));
+    desktop::fitToScreen(this, kPreferredSize);
+}
+
+void AddDialog::fitInto(const QRect &available) { desktop::fitInto(this, kPreferredSize, available); }
+
+void AddDialog::placeFields(bool beside)
+{
+    fieldsBeside_ = beside;
+    body_->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // Beside the photo the ticks stand in two columns, plain and turning, as
+    // the menu's two rows; below it in three, as the menu shows them.
+    for (QCheckBox *box : modeBoxes_)
+        modeGrid_->removeWidget(box);
+    for (int row = 0; row < int(kModeCount); ++row) {
+        const int inRow = int(modeTable()[size_t(row)].settings.GridLast) - 1;
+        const bool turns = modeTable()[size_t(row)].settings.rotates();
+        if (beside)
+            modeGrid_->addWidget(modeBoxes_[size_t(row)], inRow, turns ? 1 : 0);
+        else
+            modeGrid_->addWidget(modeBoxes_[size_t(row)], turns ? 1 : 0, inRow);
+    }
+    fields_->setMinimumWidth(0);
+    fields_->setMaximumWidth(QWIDGETSIZE_MAX);
+    fields_->layout()->invalidate();
+}
+
+void AddDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int spacing = body_->spacing();
+    const QSize room = scroller_->size();
+    // The batch takes a quarter of a small window, and never more than its
+    // names need.
+    list_->setMaximumWidth(std::clamp(room.width() / 4, 100, 220));
+    const int batchWidth = list_->isVisibleTo(this) ? std::min(list_->maximumWidth(), list_->sizeHint().width()) + spacing : 0;
+    const int bodyWidth = room.width() - batchWidth;
+    // The room the photo would keep with the fields below it.
+    if (fieldsBeside_)
+        placeFields(false);
+    const int fieldsHeight = fields_->hasHeightForWidth() ? fields_->heightForWidth(bodyWidth)
+                                                          : fields_->sizeHint().height();
+    constexpr int kPhotoLeastHeight = 240;
+    if (room.width() > room.height() && room.height() - fieldsHeight - spacing < kPhotoLeastHeight) {
+        placeFields(true);
+        const int least = fields_->minimumSizeHint().width();
+        fields_->setFixedWidth(std::clamp(bodyWidth / 2, least, std::max(least, 360)));
+    }
 }
 
 void AddDialog::connectControls()

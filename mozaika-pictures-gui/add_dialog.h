@@ -20,12 +20,15 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QThread;
 
 class QMimeData;
@@ -83,6 +86,11 @@ public:
         int id = 0;                  // tells the photos apart while they are read
     };
     const Photo &photo(int index) const { return photos_.at(size_t(index)); }
+    // Whether the name and the ticks stand beside the photo (a wide, low
+    // window) or below it.
+    bool fieldsBesidePhoto() const { return fieldsBeside_; }
+    // Sized as on a screen with this much room.
+    void fitInto(const QRect &available);
 
 signals:
     // Some photos were added: the lists changed.
@@ -91,6 +99,7 @@ signals:
 protected:
     void reject() override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -105,6 +114,8 @@ private:
 
     void makeControls();
     void arrangeControls();
+    // The name and the ticks below the photo, or beside it.
+    void placeFields(bool beside);
     void connectControls();
     void readEntries();
     void setInputsEnabled(bool enabled);
@@ -130,6 +141,11 @@ private:
     QListWidget *list_;
     SquareEditor *editor_;
     QLabel *readProblem_;
+    QBoxLayout *body_;
+    QWidget *fields_;
+    QGridLayout *modeGrid_;
+    QScrollArea *scroller_;
+    bool fieldsBeside_ = false;
     QLineEdit *name_;
     QLabel *nameProblem_;
     std::array<QCheckBox *, kModeCount> modeBoxes_{};

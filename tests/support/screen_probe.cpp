@@ -3,6 +3,7 @@
 // what it means ("the tile shows a picture") instead of for the clock.
 //   screen_probe pixel X Y            prints "R G B"
 //   screen_probe region X Y W H       prints a hash of the pixels
+//   screen_probe save FILE            saves the whole screen as a PNG
 
 #include <QCryptographicHash>
 #include <QGuiApplication>
@@ -17,11 +18,14 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     const bool pixel = argc == 4 && qstrcmp(argv[1], "pixel") == 0;
     const bool region = argc == 6 && qstrcmp(argv[1], "region") == 0;
-    if (!pixel && !region) {
-        std::fprintf(stderr, "usage: screen_probe pixel X Y | screen_probe region X Y W H\n");
+    const bool save = argc == 3 && qstrcmp(argv[1], "save") == 0;
+    if (!pixel && !region && !save) {
+        std::fprintf(stderr, "usage: screen_probe pixel X Y | screen_probe region X Y W H | screen_probe save FILE\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
+    if (save)
+        return QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
     const int w = region ? std::atoi(argv[4]) : 1, h = region ? std::atoi(argv[5]) : 1;
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, x, y, w, h).toImage().convertToFormat(QImage::Format_RGB32);

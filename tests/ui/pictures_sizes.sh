@@ -16,21 +16,26 @@ if [ "${1:-}" = "--inside" ]; then
   openbox --sm-disable >/dev/null 2>&1 &
   pids+=($!)
   until_true xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
-  # The window with its frame, as the window manager placed it, inside the screen.
+  # The window with its frame and title, as the window manager placed it,
+  # inside the screen.
   on_screen() {
-    local frame info x y w h
-    frame=$(xwininfo -id "$(named "$1")" -frame 2>/dev/null) || return 1
-    info=$(xwininfo -id "$(named "$1")") || return 1
+    local id info x y w h left right top bottom
+    id=$(named "$1")
+    info=$(xwininfo -id "$id" 2>/dev/null) || return 1
     x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
     y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
     w=$(sed -n 's/.*Width: *//p' <<<"$info")
     h=$(sed -n 's/.*Height: *//p' <<<"$info")
-    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$screen_width" ] && [ $((y + h)) -le "$screen_height" ]
+    # The frame's sides as openbox gives them: left, right, top, bottom.
+    read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ,) || return 1
+    [ -n "$bottom" ] || return 1
+    [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] && [ $((x + w + right)) -le "$screen_width" ] &&
+      [ $((y + h + bottom)) -le "$screen_height" ]
   }
   # A window mapped while openbox is still starting can be lost: started
   # again until it is on the screen.
   for _ in 1 2 3; do
-    env "$5" "$gui" "$work/photos/Фото.bmp" 2>"$work/gui.err" &
+    env "$5" "$gui" "$work/photos/Фото.bmp" "$work/photos/Второе фото.bmp" 2>"$work/gui.err" &
     pids+=($!)
     wait_steps=50 until_true shows "Новые картинки" && break
     kill "${pids[-1]}" 2>/dev/null || true
@@ -40,8 +45,7 @@ if [ "${1:-}" = "--inside" ]; then
   until_true on_screen "Новые картинки" || fail "the adding dialog is larger than the screen ($screen, $5)"
   until_true on_screen "Мои картинки" || fail "the window is larger than the screen ($screen, $5)"
   if [ -n "$shots" ]; then
-    sleep 1
-    import -window root "$shots/pictures-$screen-${5#*=}.png" 2>/dev/null || true
+    "$MOZAIKA_TEST_TOOLS/screen_probe" save "$shots/pictures-$screen-${5#*=}.png" || true
   fi
   exit 0
 fi
@@ -56,6 +60,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home/.local/share/mozaika" "$work/photos"
 cp -r "$root/Images" "$work/home/.local/share/mozaika/"
 cp "$root/Images/Diruriz/2x2/Кошка Челси.bmp" "$work/photos/Фото.bmp"
+cp "$root/Images/Diruriz/3x3/Астронавт.bmp" "$work/photos/Второе фото.bmp"
 mozaika_runtime_folder "$work"
 unset QT_QPA_PLATFORM XDG_DATA_HOME QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 for screen in 1024x768 1366x768; do

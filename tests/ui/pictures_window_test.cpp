@@ -25,6 +25,8 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -364,6 +366,61 @@ TEST_F(PicturesWindowTest, TheSquareMovesAndResizesFromTheKeyboard)
     EXPECT_GT(square->square().width(), smaller);
     keyOn(Qt::Key_Down);
     EXPECT_EQ(dialog->photo(0).square, square->square()) << "the photo keeps the square";
+}
+
+// On a laptop's screen at 150 and 200 % (the room Qt then gives in its own
+// pixels), the photo, the name, every mode's tick and the buttons are all in
+// view with nothing to scroll; the fields go beside the photo where the
+// screen is low.
+TEST_F(PicturesWindowTest, EveryFieldIsInViewOnSmallScaledScreens)
+{
+    struct Screen {
+        const char *what;
+        QSize room;
+        std::optional<bool> beside; // none: as the room allows
+    };
+    const Screen screens[] = {
+        {"1024 x 768 at 100 %", {1024, 768}, false}, {"1366 x 768 at 100 %", {1366, 768}, false},
+        {"1024 x 768 at 150 %", {683, 512}, {}},     {"1366 x 768 at 150 %", {911, 512}, {}},
+        {"1024 x 768 at 200 %", {512, 384}, true},   {"1366 x 768 at 200 %", {683, 384}, true},
+    };
+    for (const QStringList &photos : {QStringList{photo("second.jpg")},
+                                      QStringList{photo("second.jpg"), photo("third.bmp"), photo("quarters.png")}}) {
+        AddDialog *dialog = openWith(photos);
+        ASSERT_TRUE(dialog);
+        std::vector<QWidget *> inView{part<window::SquareEditor>(dialog, "square"), part<QLineEdit>(dialog, "name"),
+                                      part<QPushButton>(dialog, "addButton"), part<QPushButton>(dialog, "cancelButton")};
+        for (int row = 0; row < int(kModeCount); ++row)
+            inView.push_back(part<QCheckBox>(dialog, qPrintable(QStringLiteral("mode%1").arg(row))));
+        if (photos.size() > 1)
+            inView.push_back(part<QPushButton>(dialog, "takeOut"));
+        for (const Screen &screen : screens) {
+            SCOPED_TRACE(QStringLiteral("%1 photos, %2").arg(photos.size()).arg(QLatin1String(screen.what)).toStdString());
+            dialog->fitInto(QRect(QPoint(), screen.room));
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_LE(dialog->width(), screen.room.width());
+            EXPECT_LE(dialog->height(), screen.room.height() - 40) << "no room left for the title";
+            if (screen.beside) {
+                EXPECT_EQ(dialog->fieldsBesidePhoto(), *screen.beside);
+            }
+            const auto *scroller = dialog->findChild<QScrollArea *>();
+            ASSERT_TRUE(scroller);
+            EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 0) << "the form scrolls";
+            EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << "the form scrolls";
+            for (QWidget *control : inView) {
+                const QRect where(control->mapTo(dialog, QPoint()), control->size());
+                EXPECT_TRUE(dialog->rect().contains(where))
+                    << control->objectName().toStdString() << " is outside the dialog";
+                EXPECT_GE(control->height(), control->minimumSizeHint().height())
+                    << control->objectName().toStdString() << " is squeezed";
+            }
+            const QRectF shown = part<window::SquareEditor>(dialog, "square")->photoArea();
+            EXPECT_GE(std::min(shown.width(), shown.height()), 120) << "the photo is too small to see";
+        }
+        click(part<QPushButton>(dialog, "cancelButton"));
+        ASSERT_TRUE(waitFor([&] { return !window->addDialog(); }));
+    }
 }
 
 // Large drawings dropped together are read for showing as far as the memory
