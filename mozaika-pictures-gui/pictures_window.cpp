@@ -10,11 +10,13 @@
 #include "core/picture.h"
 #include "mozaika-pictures-gui/add_dialog.h"
 #include "mozaika-pictures-gui/texts.h"
+#include "startup/one_copy.h"
 #include "system/system.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -98,6 +100,20 @@ bool startDetached(const QString &program, const QStringList &arguments, const Q
     return QProcess::startDetached(program, arguments, folder);
 }
 
+// A game started here keys its one copy on the library it plays.
+bool askGameIsUp(const QString &library)
+{
+    install::OneCopy game(QStringLiteral("game"), library);
+    game.setAnswerWait(2000);
+    return game.answersComeForward();
+}
+
+const QString &gameStartingText()
+{
+    static const QString text = QStringLiteral("Игра запускается…");
+    return text;
+}
+
 // The player's pictures folder, where photos usually are.
 QString picturesFolder()
 {
@@ -120,6 +136,7 @@ QIcon blankThumbnail(qreal ratio)
 PicturesWindow::PicturesWindow(const QString &library, const QString &installedImages, const QString &gameFolder,
                                const QStringList &gameArguments, QWidget *parent)
     : QWidget(parent), choosePhotos(systemFileDialog), chooseModesToRemove(modesDialog), startProgram(startDetached),
+      gameIsUp(askGameIsUp),
       library_(library), installed_(installedImages), gameFolder_(gameFolder), gameArguments_(gameArguments),
       photosFolder_(picturesFolder())
 {
@@ -216,6 +233,7 @@ PicturesWindow::PicturesWindow(const QString &library, const QString &installedI
 
 PicturesWindow::~PicturesWindow()
 {
+    gameWatchEnds_->store(true);
     if (removing_)
         removing_->wait();
 }
@@ -503,10 +521,32 @@ void PicturesWindow::play()
     // An installed game finds the player's folder itself; any other plays
     // where it is started, so it starts in this library; the arguments name
     // a library the game would not choose itself.
-    if (startProgram(program, gameArguments_, library_))
-        say(QStringLiteral("Игра запускается…"), false);
-    else
+    if (startProgram(program, gameArguments_, library_)) {
+        say(gameStartingText(), false);
+        watchTheGameStart();
+    } else
         say(QStringLiteral("Игру не удалось запустить: её нет рядом с этим окном (%1).").arg(program), true);
+}
+
+void PicturesWindow::watchTheGameStart()
+{
+    // Said until the game's windows are up, or until it has had half a
+    // minute (its own box then says what kept it).
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (status() == gameStartingText())
+            say(QString(), false);
+    });
+    watcher->setFuture(QtConcurrent::run([isUp = gameIsUp, library = library_, ends = gameWatchEnds_] {
+        const QDeadlineTimer deadline(30000);
+        while (!ends->load() && !deadline.hasExpired()) {
+            if (isUp(library))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }));
 }
 
 void PicturesWindow::dragEnterEvent(QDragEnterEvent *event)

@@ -16,7 +16,9 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFileSystemWatcher;
@@ -55,6 +57,9 @@ public:
     std::function<bool(QWidget *parent, const QString &question)> confirmDiscard;
     std::function<bool(const QString &program, const QStringList &arguments, const QString &workingFolder)>
         startProgram;
+    // Whether the game playing `library` has its windows up; asked away from
+    // the window's thread, as it may wait a moment for the game's answer.
+    std::function<bool(const QString &library)> gameIsUp;
 
     void selectMode(int row);
     int selectedMode() const;
@@ -78,6 +83,8 @@ protected:
 private:
     void removeSelected();
     void play();
+    // Clears «Игра запускается…» once the game's windows are up.
+    void watchTheGameStart();
     void say(const QString &text, bool problem);
     void updateButtons();
     // The modes whose list names the player's own picture `name`.
@@ -113,6 +120,8 @@ private:
     QPushButton *playButton_;
     QLabel *status_;
     QPointer<AddDialog> dialog_;
+    // Set as the window goes: a watch of the game's start ends then.
+    std::shared_ptr<std::atomic_bool> gameWatchEnds_ = std::make_shared<std::atomic_bool>(false);
     QThread *removing_ = nullptr;
 };
 

@@ -184,6 +184,12 @@ OneCopy::HandOver OneCopy::handOver(const Request &request, QString &problem)
     return handOverAt(channel_, sys::userIdentity(), request, problem, answerMs_);
 }
 
+bool OneCopy::answersComeForward()
+{
+    QString problem;
+    return handOver(Request{}, problem) == HandOver::Done;
+}
+
 bool OneCopy::askToClose(const QString &channel, const QString &owner, QString &problem)
 {
     Request close;

@@ -87,6 +87,10 @@ public:
     // does; false, with the reason, when it did not take the request. The
     // copy takes it from its own account and from the system's (root).
     static bool askToClose(const QString &channel, const QString &owner, QString &problem);
+    // Whether a running copy has its windows up: it is asked to come forward
+    // (it answers once its windows are made), waiting at most the answer
+    // wait. For another program, away from its window's thread.
+    bool answersComeForward();
 
 signals:
     // A later start's request, once it has been answered.

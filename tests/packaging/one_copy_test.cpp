@@ -10,6 +10,7 @@
 #include "tests/support/hostile.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -224,6 +225,27 @@ TEST_F(OneCopyTest, ACopyThatDoesNotAnswerIsSaidSo)
     EXPECT_EQ(second.ended(), 1);
     EXPECT_TRUE(second.lines().value(0).startsWith(QLatin1String("not handed over: the running copy did not answer")))
         << second.lines().value(0).toStdString();
+}
+
+// «Мои картинки» tells «Игра запускается…» only until the game it started
+// has its windows up: the running copy answers once they are made.
+TEST_F(OneCopyTest, AnotherProgramTellsWhetherTheRunningCopyIsUp)
+{
+    const QByteArray runFolder = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", tree.path("run").toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runFolder); });
+    install::OneCopy asker(QStringLiteral("game"), tree.path("library"));
+    asker.setAnswerWait(500);
+    EXPECT_FALSE(asker.answersComeForward()) << "nothing runs";
+    {
+        Holder mute({QStringLiteral("game"), tree.path("library"), QStringLiteral("--mute")}, environment);
+        ASSERT_EQ(mute.lines(2), (QStringList{"first", "listening"}));
+        EXPECT_FALSE(asker.answersComeForward()) << "listening, but its windows are not up";
+    }
+    Holder game({QStringLiteral("game"), tree.path("library")}, environment);
+    ASSERT_EQ(game.lines(2), (QStringList{"first", "listening"}));
+    EXPECT_TRUE(asker.answersComeForward());
+    EXPECT_EQ(heard(game.lines(3).value(2)).kind, int(Request::Kind::ComeForward));
 }
 
 #ifndef Q_OS_WIN

@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 
 namespace mozaika::test {
 namespace {
@@ -73,6 +74,8 @@ protected:
             started << program << arguments << folder;
             return true;
         };
+        // Asked away from the window's thread: the game keyed on this library.
+        window->gameIsUp = [this, library = tree.root()](const QString &asked) { return gameUp && asked == library; };
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -153,6 +156,7 @@ protected:
     PicturesWindow::Modes removeFrom{true, true, true, true, true, true};
     bool discard = true; // the answer to «Не добавлять … фото?»
     QStringList started;
+    std::atomic_bool gameUp = false;
 };
 
 TEST_F(PicturesWindowTest, ShowsEachModesPicturesWithTheGamesOwnMarked)
@@ -188,6 +192,10 @@ TEST_F(PicturesWindowTest, ShowsEachModesPicturesWithTheGamesOwnMarked)
     ASSERT_EQ(started.size(), 4);
     EXPECT_TRUE(started[0].startsWith(tree.path("programs/mozaika")));
     EXPECT_EQ(started.mid(1), (QStringList{QStringLiteral("--library"), tree.root(), tree.root()}));
+    // Said while the game starts, and not once its windows are up.
+    EXPECT_EQ(window->status(), QStringLiteral("Игра запускается…"));
+    gameUp = true;
+    EXPECT_TRUE(waitFor([&] { return window->status().isEmpty(); })) << "still said as the game plays";
 }
 
 // A list line that leads out of its mode's folder, as a library from a
