@@ -138,20 +138,22 @@ void Preparer::forget()
         removeIfEmpty(paths::kImages);
         copies.forgetAll();
     }
-    // Nothing of the player's left: the folder goes, with the lock's file.
-    const QStringList left = sys::folderEntries(folder_);
-    if (std::all_of(left.begin(), left.end(), [](const QString &name) { return name.startsWith(paths::kHiddenPrefix); })) {
-        for (const QString &name : left) {
-            // The running copies' folder, with their locks and channels.
-            if (sys::kindAt(mine(name)) == Kind::Folder) {
-                for (const QString &inner : sys::folderEntries(mine(name)))
-                    sys::removeFile(mine(name + QLatin1Char('/') + inner));
-                QDir().rmdir(mine(name));
-            }
-            sys::removeFile(mine(name));
+    // What the game kept for itself goes (the lock's file, its records, the
+    // running copies' folder with their locks and channels: every program of
+    // the game is closed by now), and the folder with it when nothing of the
+    // player's is left.
+    for (const QString &name : sys::folderEntries(folder_)) {
+        if (!name.startsWith(paths::kHiddenPrefix))
+            continue;
+        if (sys::kindAt(mine(name)) == Kind::Folder) {
+            for (const QString &inner : sys::folderEntries(mine(name)))
+                sys::removeFile(mine(name + QLatin1Char('/') + inner));
+            QDir().rmdir(mine(name));
         }
-        QDir().rmdir(folder_);
+        sys::removeFile(mine(name));
     }
+    if (sys::folderEntries(folder_).isEmpty())
+        QDir().rmdir(folder_);
 }
 
 void Preparer::forgetIn(const QString &relative)

@@ -1,3 +1,7 @@
+# The publisher, as a program's properties and «Приложения и возможности»
+# show it.
+set(MOZAIKA_PUBLISHER "Разработчики «Мозаики»")
+
 # Gives a Windows program its icon, its manifest and its version resource.
 #   mozaika_windows_resources(<target> <description>)
 function(mozaika_windows_resources target description)

@@ -169,7 +169,8 @@ TEST_P(PlayerFolder, ForgettingTheInstalledLibraryKeepsOnlyThePlayersOwn)
     while (it.hasNext())
         left << it.next().mid(folder().size() + 1);
     left.sort();
-    EXPECT_EQ(left, (QStringList{QStringLiteral(".mozaika-lock"), QStringLiteral("Images"), QStringLiteral("Images/Diruriz"),
+    // The game's own lock and records go too.
+    EXPECT_EQ(left, (QStringList{QStringLiteral("Images"), QStringLiteral("Images/Diruriz"),
                                  QStringLiteral("Images/Diruriz/2x2"), QStringLiteral("Images/Diruriz/2x2/Spisok.txt"),
                                  QStringLiteral("Images/Diruriz/2x2/Моя кошка.bmp"),
                                  QStringLiteral("Images/Diruriz/2x2/Моя кошка_образец.bmp")}));

@@ -77,6 +77,8 @@ if [ "${1:-}" = "--inside" ]; then
   }
 
   # ---- the installer: for the current user, silently ----
+  associations=HKCU\\Software\\Classes\\SystemFileAssociations
+  registry "$associations" >/dev/null 2>&1 && had_associations=1 || had_associations=0
   wine "$setup" /S || fail "the installer failed"
   [ -f "$programs/mozaika.exe" ] || fail "nothing was installed in %LOCALAPPDATA%\\Programs\\Mozaika"
   [ -f "$programs/mozaika-pictures-gui.exe" ] || fail "the window «Мои картинки» was not installed"
@@ -87,7 +89,7 @@ if [ "${1:-}" = "--inside" ]; then
   desktop_shortcut() { [ -f "$user_home/Desktop/Мозаика.lnk" ] || [ -f "$HOME/Desktop/Мозаика.lnk" ]; }
   desktop_shortcut || fail "no desktop shortcut \"Мозаика\""
   entry=$(registry "$uninstall_key") || fail "no entry in Apps & features"
-  for value in '"DisplayName"="Мозаика"' '"DisplayVersion"="1.0"' '"Publisher"="Mozaika developers"' \
+  for value in '"DisplayName"="Мозаика"' '"DisplayVersion"="1.0"' '"Publisher"="Разработчики «Мозаики»"' \
                '"EstimatedSize"=dword:' '"InstallLocation"=' '"DisplayIcon"=' '"QuietUninstallString"='; do
     echo "$entry" | grep -qF "$value" || fail "Apps & features lacks $value: $entry"
   done
@@ -287,6 +289,11 @@ if [ "${1:-}" = "--inside" ]; then
     ! registry "HKCU\\Software\\Classes\\SystemFileAssociations\\$ext\\shell" >/dev/null 2>&1 ||
       fail "the uninstaller left an empty shell key for $ext"
   done
+  [ "$had_associations" = 1 ] || ! registry "$associations" >/dev/null 2>&1 ||
+    fail "the uninstaller left the empty $associations it made"
+  # What the game made for itself in the player's folder goes with it.
+  [ -z "$(find "$players" -maxdepth 1 -name '.mozaika-*')" ] ||
+    fail "the uninstaller left $(find "$players" -maxdepth 1 -name '.mozaika-*') in the player's folder"
   kept=$(snapshot "$players")
 
   # ---- a folder of the player's choice, and installing again over it ----
