@@ -39,17 +39,22 @@ install(CODE "
 # order mark and CR LF line ends; the credits with a Russian summary first.
 string(ASCII 239 187 191 byte_order_mark)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE
-             ${CMAKE_CURRENT_SOURCE_DIR}/windows/credits-ru.txt ${CMAKE_CURRENT_SOURCE_DIR}/copyright)
+             ${CMAKE_CURRENT_SOURCE_DIR}/windows/credits-ru.txt ${CMAKE_CURRENT_SOURCE_DIR}/copyright
+             ${CMAKE_CURRENT_SOURCE_DIR}/windows/readme-ru.txt)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/windows/credits-ru.txt credits_ru)
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/copyright credits)
-foreach(text licence credits_ru credits)
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/windows/readme-ru.txt readme_ru)
+foreach(text licence credits_ru credits readme_ru)
   string(REPLACE "\r\n" "\n" ${text} "${${text}}")
   string(REPLACE "\n" "\r\n" ${text} "${${text}}")
 endforeach()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt "${licence}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/COPYRIGHT.txt "${byte_order_mark}${credits_ru}${credits}")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/COPYRIGHT.txt DESTINATION .)
+# Which of the four programs to start, in Russian, for the zip above all.
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/Прочтите.txt" "${byte_order_mark}${readme_ru}")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/COPYRIGHT.txt
+              "${CMAKE_CURRENT_BINARY_DIR}/Прочтите.txt" DESTINATION .)
 
 # The two packages, made by CPack from the installed tree: a portable zip
 # (ZIP) and the installer (NSIS, from our own template NSIS.template.in).

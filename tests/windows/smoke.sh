@@ -363,6 +363,7 @@ if [ "${1:-}" = "--inside" ]; then
   (cd "$work/Игры" && cmake -E tar xf "$zip") || fail "the zip cannot be unpacked"
   portable=$(find "$work/Игры" -name mozaika.exe -printf '%h\n' | head -1)
   [ -n "$portable" ] && [ ! -e "$portable/mozaika.installed" ] || fail "the zip holds no game, or an installed one"
+  grep -q "mozaika.exe  *— игра" "$portable/Прочтите.txt" || fail "the zip does not say in Russian which program to start"
   # Its command finds the library beside it, wherever it is started from.
   (cd "$work/elsewhere" && wine "$(windows_path "$portable")\\mozaika-pictures.exe" list 2x2) | tr -d '\r' |
     grep -qx "Кошка Челси" || fail "the zip's mozaika-pictures did not find the library beside it"
