@@ -157,8 +157,11 @@ OneCopy::Start OneCopy::start(const Request &request, QString &problem)
         case HandOver::Done:
             return Start::HandedOver;
         case HandOver::NoAnswer:
-        case HandOver::Refused:
             return Start::NotHandedOver;
+        case HandOver::Refused:
+            // Another account's program at the channel's name never keeps
+            // the game from starting: this start plays, as a copy of its own.
+            return Start::First;
         case HandOver::NotListening:
             break;
         }

@@ -15,6 +15,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 #include <tlhelp32.h>
 #include <winioctl.h>
@@ -507,15 +508,42 @@ QString privateChannelName(const QString &, const QString &key, QString &problem
     return key;
 }
 
+namespace {
+
+// Whether a kernel object was made by this account (or by its elevated
+// self, whose objects the administrators own).
+bool madeByThisAccount(HANDLE object)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return false;
+    bool ours = owner && !ownSid().empty() && EqualSid(owner, ownSid().data());
+    if (owner && !ours && IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
+        BOOL member = FALSE;
+        ours = CheckTokenMembership(nullptr, owner, &member) && member;
+    }
+    LocalFree(descriptor);
+    return ours;
+}
+
+} // namespace
+
 ProgramLock::ProgramLock(const QString &, const QString &key)
 {
-    // A mutex of this login session, under a name made from the account: a
-    // mutex another account made under it first cannot be opened (the game
-    // then plays without it) and never stops the game.
+    // A mutex of this login session, under a name made from the account.
+    // Another account may have made one under it first: then it is not
+    // this account's lock, the game plays without it and is never stopped.
     const std::wstring name = (QStringLiteral("Local\\") + key).toStdWString();
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     if (!mutex) {
         problem_ = QStringLiteral("cannot make the lock %1: %2").arg(QString::fromStdWString(name), describeError(long(GetLastError())));
+        return;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS && !madeByThisAccount(mutex)) {
+        CloseHandle(mutex);
+        problem_ = QStringLiteral("another account made the lock %1 first").arg(QString::fromStdWString(name));
         return;
     }
     handle_ = reinterpret_cast<std::intptr_t>(mutex);

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -349,6 +350,35 @@ TEST_F(OneCopyTest, AnotherAccountThatReachesTheChannelIsRefused)
     EXPECT_EQ(next.ended(), 0);
     EXPECT_EQ(heard(player.lines(3).value(2)).kind, int(Request::Kind::ComeForward))
         << "the stranger's photo was not heard";
+}
+
+// Another account's program listening under the channel's name (root here,
+// which may put a socket anywhere) never keeps the player's game from
+// starting: a start that finds it plays, and says why it is a copy of its own.
+TEST_F(OneCopyTest, AnotherAccountAtTheChannelsNameNeverKeepsTheGameFromStarting)
+{
+    if (!privileged())
+        GTEST_SKIP() << "needs a second account: run as root";
+    giveToPlayer(tree.root());
+    QFile::setPermissions(tree.root(), QFile::Permissions(0x7755));
+    Holder player(asPlayer(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), holder()), environment);
+    ASSERT_EQ(player.lines(2), (QStringList{"first", "listening"}));
+    qint64 id = 0;
+    for (const sys::RunningProgram &program : sys::programsRunningFrom(QFileInfo(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER)).path()))
+        if (program.owner != sys::userIdentity())
+            id = program.id;
+    ASSERT_NE(id, 0);
+    const QString channel = sys::listeningChannelOf(id);
+    ASSERT_FALSE(channel.isEmpty());
+    // The squatter takes the name; the player's copy still holds the lock.
+    QLocalServer::removeServer(channel);
+    QLocalServer squatter;
+    squatter.setSocketOptions(QLocalServer::WorldAccessOption);
+    ASSERT_TRUE(squatter.listen(channel)) << squatter.errorString().toStdString();
+    Holder next(asPlayer(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), holder({QStringLiteral("/tmp/x.jpg")})), environment);
+    const QString said = next.lines().value(0);
+    EXPECT_TRUE(said.startsWith(QLatin1String("first: ")) && said.contains(QLatin1String("another account")))
+        << said.toStdString();
 }
 #endif
 
