@@ -122,6 +122,8 @@ int main(int argc, char **argv)
         warn(QStringLiteral("later starts cannot reach this window: %1").arg(problem));
     window::PicturesWindow window(game.folder, game.installed, QApplication::applicationDirPath(), gameArguments);
     window.show();
+    // In front of the game that may have started it, full-screen.
+    desktop::bringForward(&window, request.startupId, request.activationToken);
     if (!photos.isEmpty())
         window.addPhotos(request.photos);
     shown = &window;

@@ -69,7 +69,8 @@ QString libraryOfThisStart(const QString &named)
 // from starting.
 struct CommandLine {
     QString library;
-    QStringList photos; // absolute paths
+    QString libraryFromTheStart; // made absolute where the game was started
+    QStringList photos;          // absolute paths
     QStringList ignored;
 };
 
@@ -107,6 +108,8 @@ CommandLine commandLine(int argc, char **argv)
     options.parse(ours);
     CommandLine line;
     line.library = options.value(mozaika::install::libraryOption());
+    if (!line.library.isEmpty())
+        line.libraryFromTheStart = QFileInfo(line.library).absoluteFilePath();
     for (const QString &unknown : options.unknownOptionNames())
         line.ignored << (unknown.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + unknown;
     for (const QString &positional : options.positionalArguments()) {
@@ -119,7 +122,9 @@ CommandLine commandLine(int argc, char **argv)
 }
 
 // The photos given to the game go to «Мои картинки», beside the game, as
-// «Добавить в Мозаику» sends them; the game plays on.
+// «Добавить в Мозаику» sends them; the game plays on. Sent once the game is
+// in front (brought forward, or its windows made), so that the window that
+// takes the photos opens in front of it.
 void sendToThePicturesWindow(const CommandLine &line)
 {
     if (line.photos.isEmpty())
@@ -128,7 +133,7 @@ void sendToThePicturesWindow(const CommandLine &line)
                            mozaika::sys::programFileName(QStringLiteral("mozaika-pictures-gui"));
     QStringList arguments;
     if (!line.library.isEmpty())
-        arguments << QStringLiteral("--library") << QFileInfo(line.library).absoluteFilePath();
+        arguments << QStringLiteral("--library") << line.libraryFromTheStart;
     if (!QProcess::startDetached(window, arguments + line.photos))
         warn(QStringLiteral("the photos given could not go to «Мои картинки»: %1 cannot be started").arg(window));
 }
@@ -150,7 +155,6 @@ int main(int argc, char **argv)
     const QString &named = line.library;
     for (const QString &ignored : line.ignored)
         warn(QStringLiteral("ignored: %1 (the game takes --library DIR, and photos for «Мои картинки»)").arg(ignored));
-    sendToThePicturesWindow(line);
 
     // One game at a time per player and library: a later start brings the
     // running one forward and ends.
@@ -160,6 +164,8 @@ int main(int argc, char **argv)
         QString problem;
         mozaika::sys::letOthersComeForward();
         const OneCopy::Start start = one->start(request, problem);
+        if (start != OneCopy::Start::First)
+            sendToThePicturesWindow(line);
         if (start == OneCopy::Start::HandedOver)
             return 0;
         if (start == OneCopy::Start::NotHandedOver)
@@ -180,6 +186,7 @@ int main(int argc, char **argv)
                 warn(warning);
         }
     } catch (const mozaika::GameError &e) {
+        sendToThePicturesWindow(line);
         return cannotStart(argc, argv, e.message(), mozaika::desktop::startFailureText(e));
     }
 
@@ -225,6 +232,9 @@ int main(int argc, char **argv)
     });
     if (QString problem; !one->listen(problem))
         warn(QStringLiteral("later starts cannot reach this game: %1").arg(problem));
+    // Sent once the event loop runs: after the windows are made, or while a
+    // box of the start is open.
+    QTimer::singleShot(0, [&line] { sendToThePicturesWindow(line); });
     const mozaika::ui::GameWindows windows = mozaika::ui::makeGameWindows();
     menuShown = windows.menu.get();
     if (closeAsked)

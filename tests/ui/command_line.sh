@@ -28,7 +28,8 @@ printf 'not really a photo' >"$work/кот.jpg"
 unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR="$work/run"
 cd "$work"
-"$work/bin/mozaika" -platform offscreen --library "$work/library" кот.jpg '/?' --bogus 2>"$work/stderr" &
+# The library named as the folder it was started in names it: relative.
+"$work/bin/mozaika" -platform offscreen --library library кот.jpg '/?' --bogus 2>"$work/stderr" &
 game=$!
 given() { [ -f "$work/given" ]; }
 until_true given || fail "the photo did not reach «Мои картинки»"
