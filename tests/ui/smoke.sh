@@ -27,15 +27,22 @@ if [ "${1:-}" = "--inside" ]; then
     pids+=($!)
     until_true xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "openbox did not start"
     # A window mapped while openbox is still starting can be lost: start the
-    # panel again until it is on the screen.
-    panel_shown() { xdotool search --onlyvisible --name mozaika-test-panel >/dev/null 2>&1; }
+    # panel again until openbox manages it. Seen only as mapped, it may still
+    # be taken over (unmapped and mapped again in openbox's frame) a moment
+    # later, so a check right after could find no panel: the window manager's
+    # WM_STATE on it says the taking over is done.
+    panel_managed() {
+      local bar
+      bar=$(xdotool search --onlyvisible --name mozaika-test-panel 2>/dev/null | head -1)
+      [ -n "$bar" ] && xprop -id "$bar" WM_STATE 2>/dev/null | grep -q "window state: Normal"
+    }
     for _ in 1 2 3; do
       "$panel" &
       pids+=($!)
-      wait_steps=50 until_true panel_shown && break
+      wait_steps=50 until_true panel_managed && break
       kill "${pids[-1]}" 2>/dev/null || true
     done
-    panel_shown || fail "the panel did not appear"
+    panel_managed || fail "the panel did not appear"
     # The strut goes on the panel's mapped window once openbox manages it.
     reserve() {
       local bar
