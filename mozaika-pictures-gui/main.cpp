@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <cstdio>
@@ -60,6 +61,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(MOZAIKA_VERSION));
     desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika.Pictures"));
     desktop::useRussianQtWords();
+    // The window speaks Russian whatever the system's language: kinds of
+    // files too («Изображение Windows BMP»), in the chooser of photos.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
 
     QCommandLineParser options;

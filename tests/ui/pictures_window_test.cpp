@@ -18,6 +18,11 @@
 #include <QCheckBox>
 #include <QPointingDevice>
 #include <QTest>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QLocale>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -429,6 +434,40 @@ TEST_F(PicturesWindowTest, EveryFieldIsInViewOnSmallScaledScreens)
         click(part<QPushButton>(dialog, "cancelButton"));
         ASSERT_TRUE(waitFor([&] { return !window->addDialog(); }));
     }
+}
+
+// Qt's own chooser (where the system has none) says sizes in Russian units
+// and shows every column whole: «353,5 кБ», never «353…KiB».
+TEST_F(PicturesWindowTest, ThePhotoChooserShowsWholeColumnsInRussianUnits)
+{
+    const std::unique_ptr<QFileDialog> chooser = window::makePhotoChooser(window.get(), tree.path("photos"));
+    chooser->show();
+    auto *view = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_TRUE(view) << "Qt's own dialog, offscreen";
+    const auto sizeOf = [&](const QString &name) {
+        const QModelIndex at = view->model()->index(0, 0, view->rootIndex());
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex file = at.siblingAtRow(row);
+            if (file.data().toString() == name)
+                return file.siblingAtColumn(1).data().toString();
+        }
+        return QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return !sizeOf(QStringLiteral("third.bmp")).isEmpty(); }));
+    const qint64 bytes = QFileInfo(photo("third.bmp")).size();
+    EXPECT_EQ(sizeOf(QStringLiteral("third.bmp")),
+              QLocale(QLocale::Russian).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat));
+    EXPECT_TRUE(sizeOf(QStringLiteral("third.bmp")).endsWith(QStringLiteral("кБ")));
+    // Each text of the size, kind and date columns fits its column.
+    EXPECT_TRUE(waitFor([&] {
+        const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            for (int column = 1; column < view->header()->count(); ++column)
+                if (view->fontMetrics().horizontalAdvance(first.siblingAtRow(row).siblingAtColumn(column).data().toString()) >
+                    view->columnWidth(column))
+                    return false;
+        return true;
+    })) << "a column is cut";
 }
 
 // Large drawings dropped together are read for showing as far as the memory
