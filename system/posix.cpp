@@ -24,6 +24,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -554,7 +555,23 @@ bool waitForEnd(qint64 id, int milliseconds)
     }
 }
 
-void endProgram(qint64 id) { ::kill(pid_t(id), SIGKILL); }
+bool endProgram(const RunningProgram &program)
+{
+    // The handle pins the process: if its number goes to another program
+    // meanwhile, the signal reaches nobody.
+    const int handle = int(::syscall(SYS_pidfd_open, pid_t(program.id), 0));
+    QString file = linkTarget(QStringLiteral("/proc/%1/exe").arg(program.id));
+    if (file.endsWith(QLatin1String(" (deleted)")))
+        file.chop(10);
+    bool ended = false;
+    if (file == program.file) {
+        ended = handle >= 0 ? ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0) == 0
+                            : ::kill(pid_t(program.id), SIGKILL) == 0; // a kernel before 5.3
+    }
+    if (handle >= 0)
+        ::close(handle);
+    return ended;
+}
 
 // ---- the program -----------------------------------------------------------
 

@@ -258,8 +258,10 @@ QString listeningChannelOf(qint64 id);
 void askToClose(qint64 id);
 // Waits at most `milliseconds` for a program to end; true when it has.
 bool waitForEnd(qint64 id, int milliseconds);
-// Ends a program at once.
-void endProgram(qint64 id);
+// Ends a program at once, through a handle on the process whose file is
+// checked first to be still `program.file`: a number the system has given
+// another program since is left alone. False when it was not ended.
+bool endProgram(const RunningProgram &program);
 
 // ---- the program -----------------------------------------------------------
 

@@ -677,12 +677,18 @@ bool waitForEnd(qint64 id, int milliseconds)
     return ended;
 }
 
-void endProgram(qint64 id)
+bool endProgram(const RunningProgram &program)
 {
-    if (const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(id))) {
-        TerminateProcess(process, 1);
-        CloseHandle(process);
-    }
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(program.id));
+    if (!process)
+        return false;
+    std::wstring name(32768, L'\0');
+    DWORD size = DWORD(name.size());
+    const bool same = QueryFullProcessImageNameW(process, 0, name.data(), &size) &&
+                      QFileInfo(fromWide(name.c_str(), size)).canonicalFilePath().compare(program.file, Qt::CaseInsensitive) == 0;
+    const bool ended = same && TerminateProcess(process, 1);
+    CloseHandle(process);
+    return ended;
 }
 
 // ---- the program -----------------------------------------------------------

@@ -147,7 +147,7 @@ int close(const QString &folder, bool end)
     }
     if (end) {
         for (const sys::RunningProgram &program : gameProgramsIn(folder))
-            sys::endProgram(program.id);
+            sys::endProgram(program);
         allEnded(folder, kClosingMs);
     }
     sayClosed(before, folder);

@@ -122,6 +122,24 @@ TEST_F(Helper, OnlyTheGamesOwnProgramsInTheFolderItselfCountAReplacedOneToo)
     }
 }
 
+// A program is ended through a handle on the process whose file was checked:
+// a number that names another program by now (reused since it was counted)
+// is left alone.
+TEST_F(Helper, AProgramIsEndedOnlyWhereItsNumberStillNamesItsFile)
+{
+    QProcess &game = start(QStringLiteral("install/mozaika"), QStringLiteral("one"), environment);
+    sys::RunningProgram counted;
+    for (const sys::RunningProgram &program : sys::programsRunningFrom(tree.path("install")))
+        if (program.id == game.processId())
+            counted = program;
+    ASSERT_EQ(counted.id, game.processId());
+    sys::RunningProgram reused = counted;
+    reused.file = tree.path("install/mozaika-pictures-gui");
+    EXPECT_FALSE(sys::endProgram(reused)) << "another program's number was ended";
+    EXPECT_TRUE(sys::endProgram(counted)) << "it ran on until now";
+    EXPECT_TRUE(game.waitForFinished(10000));
+}
+
 // An uninstall for every account runs as root: another account's copy is
 // asked through its own channel, and the installer is told whose it was.
 TEST_F(Helper, AnotherAccountsCopyIsAskedThroughItsChannelAndNamed)
