@@ -510,22 +510,26 @@ QString privateChannelName(const QString &, const QString &key, QString &problem
 
 namespace {
 
-// Whether a kernel object was made by this account (or by its elevated
-// self, whose objects the administrators own).
-bool madeByThisAccount(HANDLE object)
+// Whether a kernel object was made by another user's account: its owner is
+// a user other than this one. An object owned by a group (the
+// administrators own what an elevated program makes) or whose owner cannot
+// be read is taken as this account's: only another user squats.
+bool madeByAnotherUser(HANDLE object)
 {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
                         &descriptor) != ERROR_SUCCESS)
         return false;
-    bool ours = owner && !ownSid().empty() && EqualSid(owner, ownSid().data());
-    if (owner && !ours && IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
-        BOOL member = FALSE;
-        ours = CheckTokenMembership(nullptr, owner, &member) && member;
+    bool another = false;
+    if (owner && !ownSid().empty() && !EqualSid(owner, ownSid().data())) {
+        wchar_t name[256], domain[256];
+        DWORD nameSize = 256, domainSize = 256;
+        SID_NAME_USE use;
+        another = LookupAccountSidW(nullptr, owner, name, &nameSize, domain, &domainSize, &use) && use == SidTypeUser;
     }
     LocalFree(descriptor);
-    return ours;
+    return another;
 }
 
 } // namespace
@@ -541,7 +545,7 @@ ProgramLock::ProgramLock(const QString &, const QString &key)
         problem_ = QStringLiteral("cannot make the lock %1: %2").arg(QString::fromStdWString(name), describeError(long(GetLastError())));
         return;
     }
-    if (GetLastError() == ERROR_ALREADY_EXISTS && !madeByThisAccount(mutex)) {
+    if (GetLastError() == ERROR_ALREADY_EXISTS && madeByAnotherUser(mutex)) {
         CloseHandle(mutex);
         problem_ = QStringLiteral("another account made the lock %1 first").arg(QString::fromStdWString(name));
         return;
