@@ -55,7 +55,9 @@ if [ "${1:-}" = "--inside" ]; then
   start_menu="$user_home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Мозаика"
   players="$user_home/AppData/Local/mozaika"
   game_exe="C:\\users\\$(id -un)\\AppData\\Local\\Programs\\Mozaika\\mozaika.exe"
-  snapshot() { (cd "$1" && find . -printf '%p %y %s %T@\n' | sort); }
+  # The files with their sizes and times, and the folders (whose times tell
+  # only that something came and went, such as an uninstall's lock file).
+  snapshot() { (cd "$1" && find . \( -type d -printf '%p %y\n' \) -o -printf '%p %y %s %T@\n' | sort); }
   windows_path() { echo "Z:${1//\//\\}"; }
   # A registry key as text (reg export writes UTF-16).
   registry() {
