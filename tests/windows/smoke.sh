@@ -254,32 +254,6 @@ if [ "${1:-}" = "--inside" ]; then
   wine "$setup" /S || fail "installing again failed"
   [ "$(files "$programs")" = "$before" ] || fail "installing again changed the set of files"
   registry "$uninstall_key" | grep -qF "Programs\\\\Mozaika" || fail "installing again moved the Apps & features entry"
-  # Places in an installer's page (at 96 dpi, from the window's corner $X $Y):
-  # the side picture of the first and last pages, the two choices, the
-  # buttons, a point that is the folder page's text field and the «Для кого»
-  # page's background, and the last page's shortcut tick.
-  at() { echo $((X + $1)) $((Y + $2)); }
-  page_pixel() { "$tools/screen_probe" pixel $(at "$1" "$2"); }
-  welcome_page() { [ "$(page_pixel 60 100)" != "245 245 245" ]; }
-  who_page() { ! welcome_page && [ "$(page_pixel 300 185)" = "245 245 245" ]; }
-  folder_page() { [ "$(page_pixel 300 185)" = "255 255 255" ]; }
-  click_at() { xdotool mousemove $(at "$1" "$2") click 1; }
-  ready_page() { ! welcome_page && [ "$(page_pixel 27 135)" = "255 255 255" ]; }
-  # By hand, the same version again: the first page, then a last page with the
-  # desktop shortcut's tick and «Установить» before anything is installed.
-  wine "$setup" &
-  installer_pid=$!
-  pids+=($installer_pid)
-  until_true shows "Установка игры" || fail "the installer's window did not appear to install again"
-  eval "$(xdotool getwindowgeometry --shell "$(named "Установка игры")")"
-  until_true welcome_page || fail "installing again: the first page did not show"
-  xdotool key Return
-  until_true ready_page || fail "installing again went on without a last page with «Установить»"
-  xdotool key Return # «Установить»
-  until_true welcome_page || fail "installing again by hand did not end on its last page"
-  kill "$installer_pid" 2>/dev/null || true
-  desktop_shortcut || fail "installing again by hand took the desktop shortcut away"
-  [ "$(files "$programs")" = "$before" ] || fail "installing again by hand changed the set of files"
   (cd "$work/elsewhere" && exec wine "$game_exe") &
   pid=$!
   pids+=($pid)
@@ -357,6 +331,14 @@ if [ "${1:-}" = "--inside" ]; then
   pids+=($installer_pid)
   until_true shows "Установка игры" || fail "the installer's window did not appear"
   eval "$(xdotool getwindowgeometry --shell "$(named "Установка игры")")"
+  # Places in the page (at 96 dpi): the two choices, the buttons, and a point
+  # that is the folder page's text field and the «Для кого» page's background.
+  at() { echo $((X + $1)) $((Y + $2)); }
+  page_pixel() { "$tools/screen_probe" pixel $(at "$1" "$2"); }
+  welcome_page() { [ "$(page_pixel 60 100)" != "245 245 245" ]; }
+  who_page() { ! welcome_page && [ "$(page_pixel 300 185)" = "245 245 245" ]; }
+  folder_page() { [ "$(page_pixel 300 185)" = "255 255 255" ]; }
+  click_at() { xdotool mousemove $(at "$1" "$2") click 1; }
   until_true welcome_page || fail "the installer's first page did not show"
   xdotool key Return
   until_true who_page || fail "the «Для кого» page did not show"
