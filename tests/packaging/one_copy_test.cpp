@@ -115,6 +115,18 @@ protected:
     {
         return QStringList{QStringLiteral("window"), tree.path("library")} + more;
     }
+#ifndef Q_OS_WIN
+    // The channel a copy of another account (the player's, started as root
+    // starts it) listens on, found as root finds it; empty when none is.
+    static QString channelOfThePlayersCopy()
+    {
+        for (const sys::RunningProgram &program :
+             sys::programsRunningFrom(QFileInfo(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER)).path()))
+            if (program.owner != sys::userIdentity())
+                return sys::listeningChannelOf(program.id);
+        return QString();
+    }
+#endif
 
     TempTree tree;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -335,13 +347,8 @@ TEST_F(OneCopyTest, AnotherAccountThatReachesTheChannelIsRefused)
     QFile::setPermissions(tree.root(), QFile::Permissions(0x7755));
     Holder player(asPlayer(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), holder()), environment);
     ASSERT_EQ(player.lines(2), (QStringList{"first", "listening"}));
-    qint64 id = 0;
-    for (const sys::RunningProgram &program : sys::programsRunningFrom(QFileInfo(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER)).path()))
-        if (program.owner != sys::userIdentity())
-            id = program.id;
-    ASSERT_NE(id, 0);
-    const QString channel = sys::listeningChannelOf(id);
-    ASSERT_FALSE(channel.isEmpty());
+    const QString channel = channelOfThePlayersCopy();
+    ASSERT_FALSE(channel.isEmpty()) << "the player's copy and its channel are found";
     Holder stranger({QStringLiteral("--send"), channel, QStringLiteral("/tmp/x.jpg")}, environment);
     EXPECT_EQ(stranger.ended(), 1);
     EXPECT_EQ(stranger.lines(), QStringList{"refused"});
@@ -363,13 +370,8 @@ TEST_F(OneCopyTest, AnotherAccountAtTheChannelsNameNeverKeepsTheGameFromStarting
     QFile::setPermissions(tree.root(), QFile::Permissions(0x7755));
     Holder player(asPlayer(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), holder()), environment);
     ASSERT_EQ(player.lines(2), (QStringList{"first", "listening"}));
-    qint64 id = 0;
-    for (const sys::RunningProgram &program : sys::programsRunningFrom(QFileInfo(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER)).path()))
-        if (program.owner != sys::userIdentity())
-            id = program.id;
-    ASSERT_NE(id, 0);
-    const QString channel = sys::listeningChannelOf(id);
-    ASSERT_FALSE(channel.isEmpty());
+    const QString channel = channelOfThePlayersCopy();
+    ASSERT_FALSE(channel.isEmpty()) << "the player's copy and its channel are found";
     // The squatter takes the name; the player's copy still holds the lock.
     QLocalServer::removeServer(channel);
     QLocalServer squatter;

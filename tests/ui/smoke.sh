@@ -55,13 +55,18 @@ if [ "${1:-}" = "--inside" ]; then
     until_true reserve || fail "the panel reserves no strip"
   fi
 
-  "$binary" &
-  pid=$!
-  pids+=($pid)
+  # Starts the game and waits for its menu with the keyboard ($1 begins the
+  # failure's words).
+  start_game() {
+    "$binary" &
+    pid=$!
+    pids+=($pid)
+    until_true visible 1 || fail "${1:-}the menu did not appear"
+    menu=$(xdotool search --onlyvisible --pid "$pid" | head -1)
+    until_true focused_on "$menu" || fail "${1:-}the menu does not have the keyboard"
+  }
 
-  until_true visible 1 || fail "the menu did not appear"
-  menu=$(xdotool search --onlyvisible --pid "$pid" | head -1)
-  until_true focused_on "$menu" || fail "the menu does not have the keyboard"
+  start_game
   until_true covers_screen "$menu" || fail "the menu does not cover the screen"
   until_true pixel_is $bare "$panel_colour" || fail "the menu's panel is not drawn"
   xdotool mousemove $menu_Im_2x2 click 1
@@ -128,12 +133,7 @@ if [ "${1:-}" = "--inside" ]; then
   # carries it to the left grid, Space puts it down (a swap, as a drop);
   # Escape goes back; Down three times reaches the rotation 2x2, R turns.
   rm -f Images/Diruriz/buf.bmp
-  "$binary" &
-  pid=$!
-  pids+=($pid)
-  until_true visible 1 || fail "keys: the menu did not appear"
-  menu=$(xdotool search --onlyvisible --pid "$pid" | head -1)
-  until_true focused_on "$menu" || fail "keys: the menu does not have the keyboard"
+  start_game "keys: "
   until_true pixel_is $bare "$panel_colour" || fail "keys: the menu's panel is not drawn"
   xdotool key Tab Return
   until_true visible 2 || fail "keys: Enter on the 2x2 picture did not open the puzzle window"
