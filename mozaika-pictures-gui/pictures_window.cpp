@@ -251,6 +251,7 @@ PicturesWindow::PicturesWindow(const QString &library, const QString &installedI
     changedOnDisk_->setSingleShot(true);
     changedOnDisk_->setInterval(150); // a change is several steps: shown once they are done
     connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { changedOnDisk(); });
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { changedOnDisk(); });
     connect(changedOnDisk_, &QTimer::timeout, this, [this] {
         changesComing_.invalidate();
         refresh();
@@ -298,10 +299,14 @@ void PicturesWindow::say(const QString &text, bool problem)
 void PicturesWindow::watchSelectedMode()
 {
     // The mode's folder, and those above it up to the library: a folder made
-    // after the window opened, or moved away and made anew, is followed.
+    // after the window opened, or moved away and made anew, is followed. The
+    // list itself too: one written in place changes no folder.
     const Library library(library_);
-    const QString folder = library.folder(modeTable()[size_t(selectedMode())].settings.PictureFolder);
+    const QString pictureFolder = modeTable()[size_t(selectedMode())].settings.PictureFolder;
+    const QString folder = library.folder(pictureFolder);
     QStringList wanted;
+    if (const QString list = library.list(pictureFolder).native; sys::kindThroughLinks(list) == sys::Kind::File)
+        wanted << list;
     for (QString path = folder; path.size() >= library_.size(); path = QFileInfo(path).path()) {
         if (sys::kindThroughLinks(path) == sys::Kind::Folder)
             wanted << path;
@@ -310,8 +315,8 @@ void PicturesWindow::watchSelectedMode()
     }
     // Watched afresh: a watch stays with the folder it was set on, also
     // when that folder is moved away and another takes its name.
-    if (!watcher_->directories().isEmpty())
-        watcher_->removePaths(watcher_->directories());
+    if (const QStringList watched = watcher_->directories() + watcher_->files(); !watched.isEmpty())
+        watcher_->removePaths(watched);
     if (!wanted.isEmpty())
         watcher_->addPaths(wanted);
 }

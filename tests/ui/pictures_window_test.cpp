@@ -715,6 +715,31 @@ TEST_F(PicturesWindowTest, AModeFolderMadeOrMadeAnewIsFollowed)
     EXPECT_TRUE(waitFor([&] { return rowTexts().contains(QStringLiteral("Ещё")); })) << "and followed after";
 }
 
+// A list another program writes in place changes no folder; it is followed
+// too, and the list stays where the player scrolled it.
+TEST_F(PicturesWindowTest, AListWrittenInPlaceIsFollowedWhereThePlayerScrolledIt)
+{
+    QStringList names;
+    for (int i = 1; i <= 80; ++i)
+        names << QStringLiteral("Картинка %1").arg(i);
+    addPictures(tree, mode("Im_2x2"), names);
+    ASSERT_TRUE(waitFor([&] { return pictureRows()->count() == 80 && window->thumbnailsShown(); }));
+    QScrollBar *bar = pictureRows()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const auto topRow = [&] { return pictureRows()->indexAt(QPoint(4, 4)).row(); };
+    const int scrolledTo = topRow();
+    ASSERT_GT(scrolledTo, 0);
+
+    QFile list(tree.path(folderOf(mode("Im_2x2")) + QStringLiteral("Spisok.txt")));
+    ASSERT_TRUE(list.open(QIODevice::Append));
+    list.write(cp1251(QStringLiteral("Дописанная\r\n")));
+    list.close();
+    EXPECT_TRUE(waitFor([&] { return rowTexts().contains(QStringLiteral("Дописанная")); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(topRow(), scrolledTo);
+}
+
 TEST_F(PicturesWindowTest, RefusalsAreSaidInPlainWordsAndChangeNothing)
 {
     struct Case {

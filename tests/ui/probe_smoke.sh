@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The benchmarks' probe finds the first opaque window of both baseline windows
 # and of the game, each on an X server of its own, as scripts/bench measures
-# them; the figures it prints are not judged.
-#   probe_smoke.sh <probe> <bare_window> <button_window> <mozaika> <repository root>
+# them, and the bench of «Мои картинки» measures a small library through to
+# its end; the figures they print are not judged.
+#   probe_smoke.sh <probe> <bare_window> <button_window> <mozaika> <repository root> <pictures_window_bench>
 set -euo pipefail
 probe=$(readlink -f "$1")
 root=$(readlink -f "$5")
@@ -19,4 +20,8 @@ for program in "$2" "$3" "$4"; do
     { echo "probe_smoke: $said" >&2; exit 1; }
   grep -q '^startup_ms ' <<<"$said" || { echo "probe_smoke: $(basename "$program"): $said" >&2; exit 1; }
 done
-echo "probe_smoke: the probe saw both baselines and the game appear"
+said=$(timeout 120 "$root/tests/with-xvfb.sh" "$(readlink -f "$6")" "$work" 20 2>&1) ||
+  { echo "probe_smoke: pictures_window_bench: $said" >&2; exit 1; }
+grep -q '^busy_while_scrolling_through_a_change_ms ' <<<"$said" ||
+  { echo "probe_smoke: pictures_window_bench: $said" >&2; exit 1; }
+echo "probe_smoke: the probe saw both baselines and the game appear; «Мои картинки» was measured"
