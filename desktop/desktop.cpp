@@ -1,6 +1,7 @@
 // The game's window programs and the desktop.
 
 #include "desktop/desktop.h"
+#include "desktop/x11_launch.h"
 
 #include "core/error.h"
 
@@ -102,7 +103,6 @@ void fitInto(QWidget *window, QSize preferred, const QRect &available)
 
 void bringForward(QWidget *window, const QByteArray &startupId, const QByteArray &activationToken)
 {
-    Q_UNUSED(startupId);
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     // Wayland lets a program neither raise its window nor activate it without
@@ -114,6 +114,10 @@ void bringForward(QWidget *window, const QByteArray &startupId, const QByteArray
         qputenv("XDG_ACTIVATION_TOKEN", activationToken);
     } else {
         window->raise();
+        // On X11 the launch that asked is finished, and the window activated
+        // with the time of its click.
+        if (activateForLaunchOnX11(window, startupId))
+            return;
     }
     window->activateWindow();
 }

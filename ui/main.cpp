@@ -203,6 +203,10 @@ int main(int argc, char **argv)
                                                                           mozaika::ui::geometry::kPanel)) {
             app.reset();
             qputenv("QT_SCALE_FACTOR", QByteArray::number(*factor, 'g', 6));
+            // The first application object took the launch's id away; the
+            // menu's showing still ends the launch.
+            if (!request.startupId.isEmpty())
+                qputenv("DESKTOP_STARTUP_ID", request.startupId);
             app = std::make_unique<QApplication>(argc, argv);
         }
     }

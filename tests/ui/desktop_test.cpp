@@ -6,6 +6,7 @@
 
 #include "core/library_lock.h"
 #include "desktop/desktop.h"
+#include "desktop/x11_launch.h"
 #include "startup/player_folder.h"
 
 #include <QAbstractButton>
@@ -211,6 +212,32 @@ TEST(StartFailures, AreSaidInRussianNamingTheFolderAtFault)
 
     EXPECT_TRUE(desktop::notAnsweringText(false, true).contains(QStringLiteral("фото ему не переданы")));
     EXPECT_TRUE(desktop::notAnsweringText(true, false).startsWith(QStringLiteral("Игра «Мозаика» уже открыта")));
+}
+
+// A launcher's id: the time of the click where it has one, and the message
+// that ends its launch, quoted where the id has a space or a quote.
+TEST(Launch, AStartupIdGivesItsClicksTimeAndTheMessageThatEndsIt)
+{
+    struct Case {
+        QByteArray id;
+        std::optional<quint32> time;
+        QByteArray remove;
+    };
+    const Case cases[] = {
+        {"xdg-launch-1_TIME1234", 1234u, "remove: ID=xdg-launch-1_TIME1234"},
+        {"host;1;2;3_TIME4294967295", 4294967295u, "remove: ID=host;1;2;3_TIME4294967295"},
+        {"no-time", std::nullopt, "remove: ID=no-time"},
+        {"a_TIME", std::nullopt, "remove: ID=a_TIME"},
+        {"a_TIME12x", std::nullopt, "remove: ID=a_TIME12x"},
+        {"a_TIME-5", std::nullopt, "remove: ID=a_TIME-5"},
+        {"a_TIME0", std::nullopt, "remove: ID=a_TIME0"},
+        {"with space\\\"_TIME7", 7u, "remove: ID=\"with space\\\\\\\"_TIME7\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        EXPECT_EQ(desktop::launchTime(c.id), c.time);
+        EXPECT_EQ(desktop::startupRemoveMessage(c.id), c.remove);
+    }
 }
 
 } // namespace

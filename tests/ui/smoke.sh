@@ -6,7 +6,8 @@
 # back picture gives the keyboard back to the menu, and the exit button ends
 # the program with status 0. A second start while the game plays brings it
 # forward and ends; of two starts at once, one plays; an idle game touches no
-# file.
+# file. Each start from a launcher has its launch finished (the launcher's
+# busy cursor ends), the second one's by the running game.
 #   smoke.sh <mozaika binary> <repository root>                   no window manager
 #   smoke.sh <mozaika binary> <repository root> <test_panel binary>
 #       the same under openbox, beside a panel that reserves a strip of the screen
@@ -55,10 +56,19 @@ if [ "${1:-}" = "--inside" ]; then
     until_true reserve || fail "the panel reserves no strip"
   fi
 
+  # What the game tells a launcher that started it (X11 startup notices).
+  "$tools/x_launch" listen "$PWD/launch_notices" &
+  pids+=($!)
+  until_true test -e launch_notices || fail "x_launch does not listen"
+  # A start as a launcher makes it, with its id and the time of the click.
+  launch_id() { echo "$1_TIME$("$tools/x_launch" time)"; }
+  launch_finished() { grep -qx "remove: ID=$1" launch_notices 2>/dev/null; }
+
   # Starts the game and waits for its menu with the keyboard ($1 begins the
   # failure's words).
   start_game() {
-    "$binary" &
+    launch=$(launch_id start)
+    DESKTOP_STARTUP_ID=$launch "$binary" &
     pid=$!
     pids+=($pid)
     until_true visible 1 || fail "${1:-}the menu did not appear"
@@ -67,6 +77,7 @@ if [ "${1:-}" = "--inside" ]; then
   }
 
   start_game
+  until_true launch_finished "$launch" || fail "the launch of the game was not finished"
   until_true covers_screen "$menu" || fail "the menu does not cover the screen"
   until_true pixel_is $bare "$panel_colour" || fail "the menu's panel is not drawn"
   xdotool mousemove $menu_Im_2x2 click 1
@@ -91,12 +102,14 @@ if [ "${1:-}" = "--inside" ]; then
     until_true focused_on "$(xdotool search --onlyvisible --name mozaika-test-panel | head -1)" ||
       fail "the panel did not take the keyboard"
   fi
-  "$binary" &
+  second_launch=$(launch_id second)
+  DESKTOP_STARTUP_ID=$second_launch "$binary" &
   second=$!
   second_ended() { ! kill -0 "$second" 2>/dev/null; }
   until_true second_ended || fail "a second start did not end"
   wait "$second" || fail "a second start ended with status $?"
   until_true focused_on "$puzzle" || fail "a second start did not bring the game forward"
+  until_true launch_finished "$second_launch" || fail "the running game did not finish a second start's launch"
   shown 2 || fail "a second start changed the game's windows"
   drag $slot_Im12_4 $slot_Im22_1                    # the top-left tile onto the top-left cell
   until_true test -f Images/Diruriz/buf.bmp || fail "no swap happened (the scratch file was not written)"
