@@ -8,4 +8,6 @@ namespace mozaika {
 
 void keepPictureMemory() { sys::keepFreedMemory(kHeapPictureBytes, kKeptFreeBytes); }
 
+void useOneHeap() { sys::oneHeapForAllThreads(); }
+
 } // namespace mozaika

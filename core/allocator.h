@@ -12,8 +12,12 @@ namespace mozaika {
 constexpr std::size_t kHeapPictureBytes = 32 * 1024 * 1024;
 constexpr std::size_t kKeptFreeBytes = 64 * 1024 * 1024;
 
-// Call once, first thing in main (tests and benchmarks that measure the game
-// call it too).
+// Call once the program's start is over: the start's own large pictures (a
+// background decoded whole before it is scaled) go back to the system when
+// they are freed, instead of staying in the process for nothing. Tests and
+// benchmarks that measure the game's play call it too.
 void keepPictureMemory();
+// Call first thing in main: one heap for every thread.
+void useOneHeap();
 
 } // namespace mozaika

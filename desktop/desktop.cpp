@@ -107,7 +107,8 @@ void bringForward(QWidget *window, const QByteArray &startupId, const QByteArray
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     // Wayland lets a program neither raise its window nor activate it without
     // the token of the start that asks (Qt's Wayland plugin hands it to the
-    // compositor when the window asks to be activated).
+    // compositor when the window asks to be activated, from Qt 6.5 on; 6.4's
+    // plugin does not read it and asks the compositor for a token of its own).
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
         if (activationToken.isEmpty())
             return;

@@ -639,12 +639,18 @@ std::optional<QByteArray> toWindows1251(const QString &text)
 
 // ---- tuning ----------------------------------------------------------------
 
+void oneHeapForAllThreads()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void keepFreedMemory(std::size_t mapThreshold, std::size_t trimThreshold)
 {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, int(mapThreshold));
     mallopt(M_TRIM_THRESHOLD, int(trimThreshold));
-    mallopt(M_ARENA_MAX, 1);
 #else
     (void)mapThreshold;
     (void)trimThreshold;

@@ -302,9 +302,11 @@ std::optional<QByteArray> toWindows1251(const QString &text);
 
 // ---- tuning that only some systems have --------------------------------------
 
+// One heap for every thread (glibc's allocator): a helper thread's short
+// work keeps no heap of its own; nothing elsewhere.
+void oneHeapForAllThreads();
 // Keeps freed picture memory in the process (glibc's allocator) instead of
-// mapping fresh pages for every picture, in one heap for every thread (a
-// helper thread's short work keeps no heap of its own); nothing elsewhere.
+// mapping fresh pages for every picture; nothing elsewhere.
 void keepFreedMemory(std::size_t mapThreshold, std::size_t trimThreshold);
 // Memory for a large picture, in huge pages where the system offers them;
 // nullptr where it does not (allocate normally then). Freed with freeLarge.

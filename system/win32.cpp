@@ -781,6 +781,7 @@ std::optional<QByteArray> toWindows1251(const QString &text)
 
 // ---- tuning ----------------------------------------------------------------
 
+void oneHeapForAllThreads() {}
 void keepFreedMemory(std::size_t, std::size_t) {}
 
 void *allocateLarge(std::size_t) { return nullptr; }

@@ -143,7 +143,7 @@ void sendToThePicturesWindow(const CommandLine &line)
 int main(int argc, char **argv)
 {
     using mozaika::install::OneCopy;
-    mozaika::keepPictureMemory();
+    mozaika::useOneHeap();
     // A file size limit (ulimit -f) makes a write fail, which the swap or the
     // start then reports, instead of killing the game with its temporary file.
     mozaika::sys::failWritesPastFileSizeLimit();
@@ -241,6 +241,8 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, [&line] { sendToThePicturesWindow(line); });
     const mozaika::ui::GameWindows windows = mozaika::ui::makeGameWindows();
     menuShown = windows.menu.get();
+    // The start's backgrounds are made: from now on freed pictures stay.
+    mozaika::keepPictureMemory();
     if (closeAsked)
         QTimer::singleShot(0, menuShown, [menuShown] { menuShown->close(); });
     const int status = QApplication::exec();

@@ -1,0 +1,89 @@
+// The start-up floor: the button window (bare_window.cpp) doing only what the
+// game must do before its menu turns opaque, each once, in the game's order:
+//   - the lock for one copy at a time, and its channel listening;
+//   - the puzzle window's background decoded on another thread for the whole
+//     screen while the menu is made, and waited for before the event loop;
+//   - the menu's background decoded for the screen and painted, its title
+//     and mode pictures decoded once each (built in, as the game's are), the
+//     line bitmap decoded at the 10 ms tick;
+//   - a second full-screen window made and left hidden.
+// Started, as the game is in the bench, in a folder holding Images.
+
+#include "core/library.h"
+#include "core/picture.h"
+#include "startup/one_copy.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <future>
+
+using namespace mozaika;
+
+namespace {
+
+class Menu : public QWidget {
+public:
+    Menu() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {}
+    QImage background;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, background); }
+};
+
+QImage builtIn(const QString &resource)
+{
+    QFile file(resource);
+    return file.open(QIODevice::ReadOnly) ? decodeJpeg(file.readAll()) : QImage();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString root = QDir::currentPath();
+    install::OneCopy one(QStringLiteral("floor"), root);
+    QString problem;
+    if (one.start(install::Request::ofThisStart({}), problem) != install::OneCopy::Start::First)
+        return 1;
+    QApplication app(argc, argv);
+    one.listen(problem);
+
+    const Library library(root);
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    auto puzzleBackground = std::async(std::launch::async, [&] {
+        return loadPictureFor(library.fixed(paths::kBackground), screen, true);
+    });
+
+    Menu menu;
+    menu.setGeometry(menu.screen()->geometry());
+    menu.setWindowState(Qt::WindowFullScreen);
+    menu.setWindowOpacity(0);
+    menu.background = loadPictureFor(library.fixed(paths::kBackground), screen, false);
+    std::vector<QImage> pictures;
+    for (const char *name : {":/assets/title.jpg", ":/assets/2x2.jpg", ":/assets/3x3.jpg", ":/assets/4x4.jpg"})
+        pictures.push_back(builtIn(QString::fromLatin1(name)));
+    auto *button = new QPushButton(QStringLiteral("Выход"), &menu);
+    button->setGeometry(menu.width() / 2 - 38, menu.height() / 2 - 12, 75, 25);
+    QImage line;
+    QTimer appear;
+    appear.setSingleShot(true);
+    appear.callOnTimeout([&] {
+        line = loadPicture(library.fixed(paths::kLines1));
+        menu.setWindowOpacity(1);
+        QGuiApplication::sync();
+    });
+    appear.start(10);
+    menu.show();
+
+    QWidget puzzle(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    puzzle.setGeometry(menu.screen()->geometry());
+    const QImage decoded = puzzleBackground.get();
+    return QApplication::exec();
+}
