@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <future>
 
 using namespace mozaika;
@@ -67,8 +68,13 @@ int main(int argc, char **argv)
     menu.setWindowOpacity(0);
     menu.background = loadPictureFor(library.fixed(paths::kBackground), screen, false);
     std::vector<QImage> pictures;
-    for (const char *name : {":/assets/title.jpg", ":/assets/2x2.jpg", ":/assets/3x3.jpg", ":/assets/4x4.jpg"})
+    for (const char *name : {":/assets/title.jpg", ":/assets/2x2.jpg", ":/assets/3x3.jpg", ":/assets/4x4.jpg"}) {
         pictures.push_back(builtIn(QString::fromLatin1(name)));
+        if (pictures.back().isNull()) {
+            std::fprintf(stderr, "floor_window: no built-in picture %s\n", name);
+            return 1;
+        }
+    }
     auto *button = new QPushButton(QStringLiteral("Выход"), &menu);
     button->setGeometry(menu.width() / 2 - 38, menu.height() / 2 - 12, 75, 25);
     QImage line;
