@@ -8,6 +8,10 @@
 //     line bitmap decoded at the 10 ms tick;
 //   - a second full-screen window made and left hidden.
 // Started, as the game is in the bench, in a folder holding Images.
+//   floor_window [--without=PART,...]   leaves parts out, to see what each
+//   costs: channel (the lock and channel), backgrounds (both decodings),
+//   pictures (the built-in pictures and the line bitmap), second (the second
+//   window)
 
 #include "core/library.h"
 #include "core/picture.h"
@@ -24,6 +28,7 @@
 
 #include <cstdio>
 #include <future>
+#include <optional>
 
 using namespace mozaika;
 
@@ -48,27 +53,42 @@ QImage builtIn(const QString &resource)
 
 int main(int argc, char **argv)
 {
+    QStringList without;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).startsWith("--without="))
+            without = QString::fromLatin1(argv[i] + 10).split(QLatin1Char(','));
+    const auto with = [&](const char *part) { return !without.contains(QLatin1String(part)); };
+
     const QString root = QDir::currentPath();
-    install::OneCopy one(QStringLiteral("floor"), root);
+    std::optional<install::OneCopy> one;
     QString problem;
-    if (one.start(install::Request::ofThisStart({}), problem) != install::OneCopy::Start::First)
-        return 1;
+    if (with("channel")) {
+        one.emplace(QStringLiteral("floor"), root);
+        if (one->start(install::Request::ofThisStart({}), problem) != install::OneCopy::Start::First)
+            return 1;
+    }
     QApplication app(argc, argv);
-    one.listen(problem);
+    if (one)
+        one->listen(problem);
 
     const Library library(root);
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    auto puzzleBackground = std::async(std::launch::async, [&] {
-        return loadPictureFor(library.fixed(paths::kBackground), screen, true);
-    });
+    std::future<QImage> puzzleBackground;
+    if (with("backgrounds"))
+        puzzleBackground = std::async(std::launch::async, [&] {
+            return loadPictureFor(library.fixed(paths::kBackground), screen, true);
+        });
 
     Menu menu;
     menu.setGeometry(menu.screen()->geometry());
     menu.setWindowState(Qt::WindowFullScreen);
     menu.setWindowOpacity(0);
-    menu.background = loadPictureFor(library.fixed(paths::kBackground), screen, false);
+    if (with("backgrounds"))
+        menu.background = loadPictureFor(library.fixed(paths::kBackground), screen, false);
     std::vector<QImage> pictures;
     for (const char *name : {":/assets/title.jpg", ":/assets/2x2.jpg", ":/assets/3x3.jpg", ":/assets/4x4.jpg"}) {
+        if (!with("pictures"))
+            break;
         pictures.push_back(builtIn(QString::fromLatin1(name)));
         if (pictures.back().isNull()) {
             std::fprintf(stderr, "floor_window: no built-in picture %s\n", name);
@@ -81,15 +101,19 @@ int main(int argc, char **argv)
     QTimer appear;
     appear.setSingleShot(true);
     appear.callOnTimeout([&] {
-        line = loadPicture(library.fixed(paths::kLines1));
+        if (with("pictures"))
+            line = loadPicture(library.fixed(paths::kLines1));
         menu.setWindowOpacity(1);
         QGuiApplication::sync();
     });
     appear.start(10);
     menu.show();
 
-    QWidget puzzle(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    puzzle.setGeometry(menu.screen()->geometry());
-    const QImage decoded = puzzleBackground.get();
+    std::optional<QWidget> puzzle;
+    if (with("second")) {
+        puzzle.emplace(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        puzzle->setGeometry(menu.screen()->geometry());
+    }
+    const QImage decoded = puzzleBackground.valid() ? puzzleBackground.get() : QImage();
     return QApplication::exec();
 }
