@@ -12,6 +12,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QSettings>
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
@@ -82,6 +83,28 @@ bool useRussianQtWords()
         if (words.load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
             return QCoreApplication::installTranslator(&words);
     return false;
+}
+
+void keepQtsSharedMemoryAsItWas(QObject *dialog)
+{
+    const QString organization = QStringLiteral("QtProject");
+    const QString group = QStringLiteral("FileDialog");
+    QSettings shared(QSettings::UserScope, organization);
+    const bool existed = shared.childGroups().contains(group);
+    shared.beginGroup(group);
+    QVariantMap before;
+    for (const QString &key : shared.allKeys())
+        before.insert(key, shared.value(key));
+    // Sent once the dialog has written its own.
+    QObject::connect(dialog, &QObject::destroyed, [organization, group, existed, before] {
+        QSettings afterwards(QSettings::UserScope, organization);
+        afterwards.remove(group);
+        if (!existed)
+            return;
+        afterwards.beginGroup(group);
+        for (auto it = before.begin(); it != before.end(); ++it)
+            afterwards.setValue(it.key(), it.value());
+    });
 }
 
 void fitToScreen(QWidget *window, QSize preferred)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
 class QWidget;
 
 namespace mozaika {
@@ -40,6 +41,12 @@ void setupIdentity(const QString &desktopEntry);
 // Qt's own words (file dialogs, standard buttons) in Russian, from Qt's
 // translations of the system or beside the program; false when there are none.
 bool useRussianQtWords();
+
+// Qt's file dialog writes what it saw (its last folder, columns and view)
+// where every Qt program of the player keeps it (the registry on Windows),
+// and cannot be told to write elsewhere: what was there before is put back
+// once `dialog` is gone, so the game leaves nothing of its own there.
+void keepQtsSharedMemoryAsItWas(QObject *dialog);
 
 // Gives a window its preferred size, or less where the screen's available
 // area (task bars left out, at the display's scaling) is smaller: never

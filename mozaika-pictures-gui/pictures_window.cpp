@@ -159,6 +159,7 @@ std::unique_ptr<QFileDialog> makePhotoChooser(QWidget *parent, const QString &fo
     auto chooser = std::make_unique<QFileDialog>(
         parent, QStringLiteral("Выберите фотографии"), folder,
         QStringLiteral("Фотографии (*.jpg *.jpeg *.png *.bmp *.JPG *.JPEG *.PNG *.BMP);;Все файлы (*)"));
+    desktop::keepQtsSharedMemoryAsItWas(chooser.get());
     chooser->setFileMode(QFileDialog::ExistingFiles);
     chooser->setAcceptMode(QFileDialog::AcceptOpen);
     // The system's own dialog (Windows) is left as it is; Qt's gets Russian

@@ -32,6 +32,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
@@ -468,6 +471,43 @@ TEST_F(PicturesWindowTest, ThePhotoChooserShowsWholeColumnsInRussianUnits)
                     return false;
         return true;
     })) << "a column is cut";
+}
+
+// Qt's file dialog writes what it saw where every Qt program of the player
+// keeps it (the registry on Windows); the photo chooser leaves that as it
+// found it: another program's memory stays, nothing of the game's is added.
+TEST_F(PicturesWindowTest, ThePhotoChooserLeavesQtsSharedMemoryAsItWas)
+{
+#ifndef Q_OS_WIN
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tree.path("config"));
+    const auto backToTheSystems = qScopeGuard([] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    });
+#endif
+    const auto remembered = [] {
+        QSettings shared(QSettings::UserScope, QStringLiteral("QtProject"));
+        shared.beginGroup(QStringLiteral("FileDialog"));
+        QVariantMap values;
+        for (const QString &key : shared.allKeys())
+            values.insert(key, shared.value(key));
+        return values;
+    };
+    const auto setRemembered = [](const QVariantMap &values) {
+        QSettings shared(QSettings::UserScope, QStringLiteral("QtProject"));
+        shared.remove(QStringLiteral("FileDialog"));
+        for (auto it = values.begin(); it != values.end(); ++it)
+            shared.setValue(QStringLiteral("FileDialog/") + it.key(), it.value());
+    };
+    const QVariantMap anotherPrograms{{QStringLiteral("lastVisited"), QStringLiteral("file:///elsewhere")},
+                                      {QStringLiteral("viewMode"), QStringLiteral("Detail")}};
+    for (const QVariantMap &before : {QVariantMap(), anotherPrograms}) {
+        SCOPED_TRACE(before.isEmpty() ? "nothing there" : "another program's memory");
+        setRemembered(before);
+        window::makePhotoChooser(window.get(), tree.path("photos")).reset();
+        EXPECT_EQ(remembered(), before);
+    }
+    setRemembered({});
 }
 
 // Large drawings dropped together are read for showing as far as the memory
