@@ -268,6 +268,10 @@ if [ "${1:-}" = "--inside" ]; then
   pids+=($foreign_pid)
   two_titled_mozaika() { [ "$(count_named "Мозаика")" -ge 2 ]; }
   until_true two_titled_mozaika || fail "the foreign window did not appear: $(windows_shown)"
+  # The empty keys of Qt's shared memory that the photo chooser leaves, and
+  # another Qt program's key beside them.
+  wine reg add 'HKCU\Software\QtProject\OrganizationDefaults' /f >/dev/null 2>&1 || fail "reg add failed"
+  wine reg add 'HKCU\Software\OtherQtProgram' /v kept /d yes /f >/dev/null 2>&1 || fail "reg add failed"
   # It runs from a copy of itself and returns at once: wait for its work.
   wine "$programs/Uninstall.exe" /S || fail "the uninstaller failed"
   until_true ended || fail "the uninstaller did not close the running game"
@@ -279,6 +283,8 @@ if [ "${1:-}" = "--inside" ]; then
   for ext in .jpg .jpeg .png .bmp; do
     ! registry "$(verb_key $ext)" >/dev/null || fail "the uninstaller left «Добавить в Мозаику» on $ext"
   done
+  ! registry 'HKCU\Software\QtProject' >/dev/null || fail "the uninstaller left Qt's empty keys"
+  registry 'HKCU\Software\OtherQtProgram' | grep -qF '"kept"="yes"' || fail "the uninstaller took another program's key"
   [ -f "$players/Images/Diruriz/2x2/Моё фото.bmp" ] || fail "the uninstaller took the player's folder"
   grep -q "$(printf '\xcc\xee\xb8 \xf4\xee\xf2\xee')" "$players/Images/Diruriz/2x2/Spisok.txt" ||
     fail "the uninstaller took the player's own list entry"
