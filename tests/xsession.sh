@@ -12,6 +12,9 @@ until_true() {
 visible() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge "$1" ]; }
 shown() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -eq "$1" ]; }
 focused_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# Gives a window the keyboard, asking again until it has it (a window that was
+# just closed may take the focus back with it for a moment).
+take_focus() { xdotool windowfocus "$1" 2>/dev/null; focused_on "$1"; }
 # A visible window titled so (any program's), whether one shows, and how many.
 named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 shows() { [ -n "$(named "$1")" ]; }
