@@ -133,6 +133,10 @@ if [ "${1:-}" = "--inside" ]; then
   other=$(printf '\xc2\xf2\xee\xf0\xee\xe5 \xf4\xee\xf2\xee')       # "Второе фото"
   until_true in_every_mode "$kitten" || fail "the verb's photo was not added to every mode"
   until_true in_every_mode "$other" || fail "the second photo was not added to every mode"
+  # The dialog closes once its adding is over, a moment after the lists are
+  # written; until then it holds the keyboard and the window's close.
+  dialog_gone() { ! shows "Новые картинки"; }
+  until_true dialog_gone || fail "the adding dialog did not close after adding"
   until_true take_focus "$(named "Мои картинки")" || fail "the window does not take the keyboard"
   xdotool key alt+F4
   window_gone() { ! pgrep -f mozaika-pictures-gui.exe >/dev/null; }
