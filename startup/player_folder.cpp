@@ -64,7 +64,7 @@ private:
 
     void makeFolder(const QString &relative);
 
-    // A link to the installed file, or a copy of it.
+    // A link to the installed file, a hard link of it, or a copy of it.
     void place(const QString &relative);
 
     // The installed file made visible, unless the player put something of
@@ -100,6 +100,7 @@ private:
     QString scratchFile_; // relative, as the game writes it
     QString scratchFolder_;
     bool linksWork_ = true;
+    bool hardLinksWork_ = true;
     CopyRecord *copies_ = nullptr;
     QStringList warnings_;
 };
@@ -279,7 +280,7 @@ void Preparer::makeFolder(const QString &relative)
 
 void Preparer::place(const QString &relative)
 {
-    if (mirror_ != Mirror::Copies && linksWork_) {
+    if ((mirror_ == Mirror::Auto || mirror_ == Mirror::Links) && linksWork_) {
         const QString fresh = sys::newFileName(mine(relative));
         if (sys::makeLink(theirs(relative), fresh)) {
             // Made beside and renamed over: a broken link is replaced in one step.
@@ -292,7 +293,7 @@ void Preparer::place(const QString &relative)
         }
         if (mirror_ == Mirror::Links)
             fail(QStringLiteral("cannot create"), relative);
-        linksWork_ = false; // copies from now on
+        linksWork_ = false; // hard links or copies from now on
     }
     const WholeFile installed = readWhole(theirs(relative), kMaxPictureFileBytes);
     if (!installed.whole())
@@ -303,11 +304,31 @@ void Preparer::place(const QString &relative)
     // the record at every moment.
     if (sys::kindAt(mine(relative)) == Kind::File)
         removeMine(relative);
+    Publishing copy;
+    copy.written = "prepare:copy-recorded";
+    copy.published = "prepare:copy-published";
     try {
         copies_->recordBefore(relative, sys::stampOf(theirs(relative)), CopyRecord::hashOf(bytes));
-        Publishing copy;
-        copy.written = "prepare:copy-recorded";
-        copy.published = "prepare:copy-published";
+    } catch (const GameError &) {
+        fail(QStringLiteral("cannot create"), relative);
+    }
+    if ((mirror_ == Mirror::Auto || mirror_ == Mirror::HardLinks) && hardLinksWork_) {
+        const QString fresh = sys::newFileName(mine(relative));
+        if (sys::makeHardLink(theirs(relative), fresh)) {
+            stepReached(copy.written);
+            if (!sys::rename(fresh, mine(relative))) {
+                sys::removeFile(fresh);
+                fail(QStringLiteral("cannot create"), relative);
+            }
+            stepReached(copy.published);
+            copies_->placed(relative);
+            return;
+        }
+        if (mirror_ == Mirror::HardLinks)
+            fail(QStringLiteral("cannot create"), relative);
+        hardLinksWork_ = false; // another volume, or a system without them: copies
+    }
+    try {
         replaceFile(mine(relative), bytes, relative, copy);
     } catch (const GameError &) {
         fail(QStringLiteral("cannot create"), relative);

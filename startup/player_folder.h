@@ -30,9 +30,12 @@ QString playerFolder();
 void makePrivateFolders(const QString &folder);
 
 // How the installed pictures are made visible in the player's folder: links
-// where the system makes them, else copies (refreshed when the installed file
-// changes); tests choose.
-enum class Mirror { Auto, Links, Copies };
+// where the system makes them, else hard links (a second name of the
+// installed file, where both are on one volume: Windows makes them without
+// special rights), else copies; tests choose. Hard links and copies are
+// recorded alike and refreshed when the installed file changes; a picture
+// changed through its hard link is the player's from then on.
+enum class Mirror { Auto, Links, HardLinks, Copies };
 
 // Builds the player's folder from the installed library, or brings it up to
 // date, holding the folder's lock: missing folders and pictures are made,

@@ -267,6 +267,18 @@ bool makeLink(const QString &target, const QString &link)
     return ::symlink(native(target).constData(), native(link).constData()) == 0 || failed();
 }
 
+bool makeHardLink(const QString &target, const QString &link)
+{
+    return ::link(native(target).constData(), native(link).constData()) == 0 || failed();
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat one {}, other {};
+    return ::stat(native(a).constData(), &one) == 0 && ::stat(native(b).constData(), &other) == 0 &&
+           one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 QString linkTarget(const QString &path)
 {
     QByteArray buffer(PATH_MAX, '\0');

@@ -115,6 +115,11 @@ bool removeFile(const QString &path);
 // Symbolic links, where the system lets a program make them without special
 // rights; false elsewhere, and then nothing is made.
 bool makeLink(const QString &target, const QString &link);
+// A second name for a file (a hard link), on the file's own volume; false
+// where the volume or the system refuses it, and then nothing is made.
+bool makeHardLink(const QString &target, const QString &link);
+// Whether two paths name one and the same file (hard links of it).
+bool sameFile(const QString &a, const QString &b);
 // Where a link points, or an empty string.
 QString linkTarget(const QString &path);
 // The absolute path of what a path leads to, every link (and junction) on

@@ -348,6 +348,36 @@ bool makeLink(const QString &target, const QString &link)
     return true;
 }
 
+bool makeHardLink(const QString &target, const QString &link)
+{
+    // No special rights, only the same NTFS volume.
+    return CreateHardLinkW(wide(link).c_str(), wide(target).c_str(), nullptr) || failed();
+}
+
+namespace {
+
+// The volume and index that make a file itself, whatever its name.
+bool fileIdentity(const QString &path, BY_HANDLE_FILE_INFORMATION &info)
+{
+    const HANDLE file = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return failed();
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return known || failed();
+}
+
+} // namespace
+
+bool sameFile(const QString &a, const QString &b)
+{
+    BY_HANDLE_FILE_INFORMATION one{}, other{};
+    return fileIdentity(a, one) && fileIdentity(b, other) && one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
 namespace {
 
 // The documented layout of a symbolic link's or junction's reparse data.

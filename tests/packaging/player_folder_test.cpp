@@ -27,7 +27,11 @@ using namespace mozaika::test;
 using install::Mirror;
 
 namespace mozaika::install {
-void PrintTo(Mirror mirror, std::ostream *os) { *os << (mirror == Mirror::Links ? "links" : "copies"); }
+const char *nameOf(Mirror mirror)
+{
+    return mirror == Mirror::Links ? "links" : mirror == Mirror::HardLinks ? "hardlinks" : "copies";
+}
+void PrintTo(Mirror mirror, std::ostream *os) { *os << nameOf(mirror); }
 } // namespace mozaika::install
 
 namespace {
@@ -55,8 +59,8 @@ protected:
         Library(folder()).readList(findMode(QString::fromLatin1(mode))->settings.PictureFolder, entries);
         return entries;
     }
-    // The installed file as the player's folder shows it: a link to it, or a
-    // copy of it.
+    // The installed file as the player's folder shows it: a link to it, a
+    // hard link of it, or a copy of it.
     void expectMirrored(const QString &relative) const
     {
         SCOPED_TRACE(relative.toStdString());
@@ -66,6 +70,7 @@ protected:
         } else {
             EXPECT_EQ(sys::kindAt(mine(relative)), sys::Kind::File);
             EXPECT_EQ(home.read(".local/share/mozaika/" + relative), installed.read(relative));
+            EXPECT_EQ(sys::sameFile(mine(relative), theirs(relative)), GetParam() == Mirror::HardLinks);
         }
     }
     // A picture of the player's own, as mozaika-pictures adds it.
@@ -364,8 +369,7 @@ TEST_P(PlayerFolder, AListThatCannotBeReadWhollyIsLeftAsItIs)
 
 TEST_P(PlayerFolder, TwoStartsAtOnceBothSucceed)
 {
-    const QStringList arguments{library(), folder(),
-                                GetParam() == Mirror::Links ? QStringLiteral("links") : QStringLiteral("copies")};
+    const QStringList arguments{library(), folder(), QString::fromLatin1(install::nameOf(GetParam()))};
     for (int round = 0; round < 6; ++round) {
         QDir(folder()).removeRecursively();
         if (round % 2) {
@@ -421,7 +425,7 @@ TEST_P(PlayerFolder, PicturesNamedLikeTemporaryFilesAreThePlayers)
 // uninstall or an update takes it.
 TEST_P(PlayerFolder, APlayersFileWithACopysSizeAndTimeIsThePlayers)
 {
-    if (GetParam() != Mirror::Copies)
+    if (GetParam() == Mirror::Links)
         GTEST_SKIP() << "links need no record";
     prepare();
     const QString place = mine("Images/Diruriz/2x2/Кот.bmp");
@@ -443,9 +447,45 @@ TEST_P(PlayerFolder, APlayersFileWithACopysSizeAndTimeIsThePlayers)
 }
 #endif
 
+// A picture the player changed in place (an editor saving over it): through a
+// hard link that changes the installed file too. The installer puts each new
+// file in place of the old one rather than writing into it, so the player's
+// version stays theirs through the update and the uninstall, and the game's
+// new picture is linked afresh elsewhere.
+TEST_P(PlayerFolder, APictureChangedInPlaceIsThePlayersThroughUpdateAndUninstall)
+{
+    if (GetParam() == Mirror::Links)
+        GTEST_SKIP() << "a link cannot be written in place of the installed file";
+    prepare();
+    const QString changed = mine("Images/Diruriz/2x2/Кот.bmp");
+    {
+        QFile file(changed);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(file.size() - 1));
+        ASSERT_EQ(file.write("\x55"), 1);
+    }
+    const QByteArray players = home.read(".local/share/mozaika/Images/Diruriz/2x2/Кот.bmp");
+    prepare();
+    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Кот.bmp"), players) << "a start keeps it";
+
+    // The same version installed again, and a new one redrawing "Дом".
+    for (const ModeRow &row : modeTable())
+        addPictures(installed, row.settings, kBundled);
+    installed.write("Images/Diruriz/2x2/Дом.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge, 45)));
+    prepare();
+    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Кот.bmp"), players) << "the update keeps it";
+    expectMirrored(QStringLiteral("Images/Diruriz/2x2/Дом.bmp"));
+    expectMirrored(QStringLiteral("Images/Diruriz/3x3/Кот.bmp"));
+    EXPECT_EQ(prepare(), QStringList());
+
+    install::forgetInstalledLibrary(library(), folder());
+    EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Кот.bmp"), players) << "the uninstall keeps it";
+    EXPECT_FALSE(home.exists(".local/share/mozaika/Images/Diruriz/2x2/Дом.bmp"));
+}
+
 TEST_P(PlayerFolder, AStartKilledWhileCopyingLeavesEveryCopyKnownToUpdates)
 {
-    if (GetParam() != Mirror::Copies)
+    if (GetParam() == Mirror::Links)
         GTEST_SKIP() << "links need no record";
     const auto restoreVersionOne = [&] {
         for (const ModeRow &row : modeTable())
@@ -460,7 +500,7 @@ TEST_P(PlayerFolder, AStartKilledWhileCopyingLeavesEveryCopyKnownToUpdates)
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("MOZAIKA_STOP_AT"), QStringLiteral("%1#%2").arg(QLatin1String(step)).arg(n));
             start.setProcessEnvironment(environment);
-            start.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), {library(), folder(), QStringLiteral("copies")});
+            start.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), {library(), folder(), QString::fromLatin1(install::nameOf(GetParam()))});
             ASSERT_TRUE(start.waitForFinished(60000));
             if (start.exitCode() == 0)
                 break; // fewer copies than n: every copy was tried
@@ -503,9 +543,9 @@ TEST_P(PlayerFolder, WhatCannotBeMadeIsReportedInOneMessage)
                   .arg(home.path("other"), installed.path("gone")));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, PlayerFolder, ::testing::Values(Mirror::Links, Mirror::Copies),
+INSTANTIATE_TEST_SUITE_P(EveryWay, PlayerFolder, ::testing::Values(Mirror::Links, Mirror::HardLinks, Mirror::Copies),
                          [](const ::testing::TestParamInfo<Mirror> &info) {
-                             return info.param == Mirror::Links ? "Links" : "Copies";
+                             return info.param == Mirror::Links ? "Links" : info.param == Mirror::HardLinks ? "HardLinks" : "Copies";
                          });
 
 // A link of the player's own into the installed library is the player's.

@@ -224,6 +224,12 @@ if [ "${1:-}" = "--inside" ]; then
   [ -f "$players/Images/Diruriz/buf.bmp" ] || fail "the scratch file is not in %LOCALAPPDATA%\\mozaika"
   [ -z "$(ls -A "$work/elsewhere")" ] || fail "the game wrote into its working directory"
   [ "$(snapshot "$programs")" = "$installed" ] || fail "the installed files changed"
+  # The game's pictures in the player's folder are second names of the
+  # installed files (hard links), not copies.
+  same_file() { [ "$(stat -c %d:%i "$1")" = "$(stat -c %d:%i "$2")" ]; }
+  for game_file in "Images/Fon/fon_vivozad.jpg" "Images/Diruriz/2x2/Кошка Челси.bmp" "Images/lines1.bmp"; do
+    same_file "$players/$game_file" "$programs/$game_file" || fail "the player's folder holds a copy of $game_file"
+  done
 
   # ---- at 150 % (LogPixels 144) on 1024 x 768 the panel is whole ----
   logpixels() {
@@ -253,8 +259,17 @@ if [ "${1:-}" = "--inside" ]; then
   # ---- installing again over it, then uninstalling while the game plays ----
   files() { snapshot "$1" | cut -d' ' -f1-3; }
   before=$(files "$programs")
+  # The player changed a picture of the game in place, as an editor saving
+  # over it does: through its hard link, the installed file changed too.
+  edited="Images/Diruriz/3x3/Астронавт.bmp"
+  last=$(tail -c1 "$players/$edited" | od -An -tu1 | tr -d ' ')
+  printf "\\$(printf %03o $(((last + 1) % 256)))" |
+    dd of="$players/$edited" bs=1 seek=$(($(stat -c %s "$players/$edited") - 1)) conv=notrunc status=none
+  players_version=$(md5sum <"$players/$edited")
   wine "$setup" /S || fail "installing again failed"
   [ "$(files "$programs")" = "$before" ] || fail "installing again changed the set of files"
+  [ "$(md5sum <"$players/$edited")" = "$players_version" ] || fail "installing again wrote into the player's $edited"
+  ! cmp -s "$players/$edited" "$programs/$edited" || fail "installing again kept the player's change as the game's"
   registry "$uninstall_key" | grep -qF "Programs\\\\Mozaika" || fail "installing again moved the Apps & features entry"
   (cd "$work/elsewhere" && exec wine "$game_exe") &
   pid=$!
@@ -288,6 +303,8 @@ if [ "${1:-}" = "--inside" ]; then
   ! registry 'HKCU\Software\QtProject' >/dev/null || fail "the uninstaller left Qt's empty keys"
   registry 'HKCU\Software\OtherQtProgram' | grep -qF '"kept"="yes"' || fail "the uninstaller took another program's key"
   [ -f "$players/Images/Diruriz/2x2/Моё фото.bmp" ] || fail "the uninstaller took the player's folder"
+  [ "$(md5sum <"$players/$edited" 2>/dev/null)" = "$players_version" ] ||
+    fail "the uninstaller took the picture the player changed"
   grep -q "$(printf '\xcc\xee\xb8 \xf4\xee\xf2\xee')" "$players/Images/Diruriz/2x2/Spisok.txt" ||
     fail "the uninstaller took the player's own list entry"
   # No copy of a picture that came with the game stays behind.
