@@ -20,11 +20,8 @@ GameWindows makeGameWindows(const QString &root)
     windows.menu = std::make_unique<MenuWindow>(root);
     windows.menu->show();
     windows.puzzle = std::make_unique<PuzzleWindow>(root, std::move(background));
-    // What makes its system window, and its panels, once the menu is in view.
-    windows.menu->afterAppearing([menu = windows.menu.get(), puzzle = windows.puzzle.get()] {
-        menu->own(puzzle);
-        puzzle->buildPanels();
-    });
+    // Its system window is made once the menu is in view.
+    windows.menu->afterAppearing([menu = windows.menu.get(), puzzle = windows.puzzle.get()] { menu->own(puzzle); });
     return windows;
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <future>
+#include <utility>
 
 namespace mozaika::ui {
 
@@ -98,15 +99,14 @@ PuzzleWindow::~PuzzleWindow()
 
 void PuzzleWindow::buildPanels()
 {
-    if (panelsBuilt_)
-        return;
-    panelsBuilt_ = true;
     for (const ModeRow &row : modeTable())
         buildPanel(row);
 }
 
 void PuzzleWindow::buildPanel(const ModeRow &row)
 {
+    if (std::exchange(panelBuilt_[rowIndex(row)], true))
+        return;
     const ModeSettings &m = row.settings;
     const PanelNames &names = kPanelNames[rowIndex(row)];
     auto *panel = new Panel(this, m.PanelName, QRect(QPoint(), geometry::kPanel), PanelColour);
@@ -175,7 +175,9 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
 
 void PuzzleWindow::enterMode(const ModeSettings &row)
 {
-    buildPanels();
+    for (const ModeRow &mode : modeTable())
+        if (mode.settings.PanelName == row.PanelName)
+            buildPanel(mode);
     ModeSettings &s = settings();
     s.PictureFolder = row.PictureFolder;
     s.ComboName = row.ComboName;
@@ -186,7 +188,8 @@ void PuzzleWindow::enterMode(const ModeSettings &row)
     s.CellPrefix = row.CellPrefix;
     s.TagBase = row.TagBase;
     for (const ModeRow &other : modeTable())
-        component<Panel>(other.settings.PanelName)->setVisible(other.settings.PanelName == row.PanelName);
+        if (panelBuilt_[rowIndex(other)])
+            component<Panel>(other.settings.PanelName)->setVisible(other.settings.PanelName == row.PanelName);
     s.GridLast = row.GridLast;
     s.TileSize = row.TileSize;
     s.CellCount = row.CellCount;

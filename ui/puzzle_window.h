@@ -33,10 +33,10 @@ public:
     Board &board() { return board_; }
     ModeSettings &settings() { return board_.settings; }
 
-    // Builds the six mode panels, once; nothing of them shows before a mode
-    // is entered, so the game builds them once the menu is in view.
+    // A mode's panel is built when its mode is first entered: nothing of it
+    // shows before, and a panel not yet seen costs no memory. Tests build
+    // them all at once.
     void buildPanels();
-    bool panelsBuilt() const { return panelsBuilt_; }
 
     // What a menu button does: stores its mode's row, shows that mode's panel
     // alone, clears the list's selection and the sample, and brings the
@@ -64,6 +64,7 @@ public:
     BoardCursor &cursor() { return *cursor_; }
 
 private:
+    // Builds the mode's panel unless it is built already.
     void buildPanel(const ModeRow &row);
     // What a screen reader says of a slot: its grid, row and column, and
     // whether it holds a piece (never which one), turned how far.
@@ -79,7 +80,7 @@ private:
     // Whether the mode's board holds a dealt picture (blank after a showing).
     std::array<bool, kModeCount> dealt_{};
     Decoded background_;
-    bool panelsBuilt_ = false;
+    std::array<bool, kModeCount> panelBuilt_{};
     ImageControl *fon_ = nullptr;
     Timer *timer_ = nullptr;
 };

@@ -38,6 +38,7 @@ TEST_F(Failures, ListThatCannotBeReadLeavesPanelAndBoardAsTheyWere)
         {folderOf(mode("Im_2x2")), "Invalid filename"},
     };
     createWindows();
+    puzzle->buildPanels(); // to see that a failing list leaves the panel where it was
     for (const auto &[path, message] : cases) {
         SCOPED_TRACE(path.toStdString());
         remove(path);
@@ -68,6 +69,7 @@ TEST_F(Failures, ListThatFailsPartWayKeepsTheEntriesReadBefore)
     QFile listFile(tree.path(listPathOf(mode("Im_2x2"))));
     ASSERT_TRUE(listFile.resize(list::kMaxBytes + 4096));
     createWindows();
+    puzzle->buildPanels();
     QWidget *panel = puzzlePart<QWidget>(QStringLiteral("Panel2"));
     const QPoint placed = panel->pos();
     click(menuPart<ui::ImageControl>("Im_2x2"));
@@ -264,7 +266,7 @@ TEST_F(Failures, ABackgroundChangedOrGoneAfterTheStartChangesNothing)
     EXPECT_EQ(puzzlePart<ui::ImageControl>(QStringLiteral("Im_fon"))->content().bitmap, decoded);
     pickWithMouse(1);
     EXPECT_EQ(tile(1)->Tag(), 1);
-    click(puzzlePart<ui::ImageControl>(QStringLiteral("Image2")));
+    click(puzzlePart<ui::ImageControl>(QStringLiteral("Image5")));
     tree.write("Images/Fon/fon_vivozad.jpg", jpegBytes(solidPicture(QSize(64, 64), qRgb(0, 0, 0))));
     chooseMode("Im_3x3");
     EXPECT_TRUE(errors.messages.isEmpty());

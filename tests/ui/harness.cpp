@@ -42,7 +42,7 @@ void Windows::createWindows()
     puzzle = std::move(windows.puzzle);
     menu->onTerminate = [this] { ++terminations; };
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
-    ASSERT_TRUE(waitFor([&] { return menu->alphaBlendValue() == 255 && puzzle->panelsBuilt(); }));
+    ASSERT_TRUE(waitFor([&] { return menu->alphaBlendValue() == 255 && menu->puzzle; }));
 }
 
 void Windows::chooseMode(const char *button)

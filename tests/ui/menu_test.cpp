@@ -125,9 +125,14 @@ TEST_P(ModeButtons, StoreTheirRowAndShowTheirPanelOnly)
     EXPECT_EQ(puzzle->alphaBlendValue(), 0) << "transparent until the timer ticks";
     EXPECT_TRUE(puzzlePart<ui::Timer>(QStringLiteral("Timer1"))->isActive());
     EXPECT_EQ(puzzle->settings(), GetParam().settings);
-    for (const ModeRow &row : modeTable())
-        EXPECT_EQ(puzzlePart<QWidget>(row.settings.PanelName)->isVisible(), rowIndex(row) == rowIndex(GetParam()))
-            << row.settings.PanelName.toStdString();
+    // Built when its mode is first entered; the others are hidden.
+    for (const ModeRow &row : modeTable()) {
+        if (rowIndex(row) == rowIndex(GetParam())) {
+            EXPECT_TRUE(puzzlePart<QWidget>(row.settings.PanelName)->isVisible());
+        } else if (auto *other = puzzle->findChild<QWidget *>(row.settings.PanelName)) {
+            EXPECT_FALSE(other->isVisible()) << row.settings.PanelName.toStdString();
+        }
+    }
     EXPECT_EQ(combo()->currentIndex(), -1);
     EXPECT_TRUE(slot(puzzle->settings().SampleName).transparent);
     ASSERT_TRUE(waitFor([&] { return puzzle->alphaBlendValue() == 255; }));

@@ -64,7 +64,7 @@ TEST_F(Puzzle, DrawsTheBackgroundDecodedAtItsCreation)
     chooseMode("Im_3x3");
     EXPECT_EQ(background->content().bitmap.size(), kTestScreen);
     const QImage first = background->content().bitmap;
-    click(puzzlePart<ui::ImageControl>(QStringLiteral("Image2")));
+    click(puzzlePart<ui::ImageControl>(QStringLiteral("Image6")));
     chooseMode("Im_povorot_2x2");
     EXPECT_EQ(background->content().bitmap.cacheKey(), first.cacheKey()) << "decoded once";
     EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join(", ").toStdString();
@@ -452,6 +452,7 @@ TEST_F(Puzzle, AListOf200000EntriesOpensAtOnce)
         list += cp1251(QStringLiteral("Картинка %1\r\n").arg(i));
     tree.write(listPathOf(mode("Im_3x3")), list);
     createWindows();
+    puzzle->buildPanels();
     auto *model = new CountingModel(puzzle.get());
     puzzlePart<ui::ComboBox>(QStringLiteral("ComboBox3"))->setModel(model);
     chooseMode("Im_3x3");
