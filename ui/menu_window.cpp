@@ -47,6 +47,11 @@ MenuWindow::MenuWindow(const QString &root) : Form(QStringLiteral("Fm_Vivozad"))
         button->loadBuiltIn(artwork::modePicture(row.settings.GridLast));
         button->setHandCursor();
         button->onClick = [this, &row](ImageControl *) { onModeButtonClicked(row); };
+        // The mode's panel is built while the button is held, not after the click.
+        button->onMouseDown = [this, &row](ImageControl *, Qt::MouseButton) {
+            if (puzzle)
+                puzzle->buildPanel(row);
+        };
         button->actAsButton(modeWords(row.settings));
         buttons.push_back(button);
     }

@@ -33,9 +33,10 @@ public:
     Board &board() { return board_; }
     ModeSettings &settings() { return board_.settings; }
 
-    // A mode's panel is built when its mode is first entered: nothing of it
-    // shows before, and a panel not yet seen costs no memory. Tests build
-    // them all at once.
+    // A mode's panel is built when its mode is first entered, or a moment
+    // before, while its menu button is pressed: nothing of it shows before,
+    // and a panel not yet seen costs no memory. Tests build them all at once.
+    void buildPanel(const ModeRow &row);
     void buildPanels();
 
     // What a menu button does: stores its mode's row, shows that mode's panel
@@ -64,8 +65,6 @@ public:
     BoardCursor &cursor() { return *cursor_; }
 
 private:
-    // Builds the mode's panel unless it is built already.
-    void buildPanel(const ModeRow &row);
     // What a screen reader says of a slot: its grid, row and column, and
     // whether it holds a piece (never which one), turned how far.
     QString slotWords(const ModeRow &row, const SlotPlace &place, ImageControl *slot) const;

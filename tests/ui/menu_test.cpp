@@ -140,6 +140,30 @@ TEST_P(ModeButtons, StoreTheirRowAndShowTheirPanelOnly)
     EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join(", ").toStdString();
 }
 
+// A panel is built only for a mode the player goes to, while its button is
+// held; the click then shows it.
+TEST_F(Menu, AModesPanelIsBuiltWhileItsButtonIsHeld)
+{
+    createWindows();
+    const auto built = [&] {
+        QStringList names;
+        for (const ModeRow &row : modeTable())
+            if (puzzle->findChild<QWidget *>(row.settings.PanelName))
+                names << row.settings.PanelName;
+        return names;
+    };
+    EXPECT_EQ(built(), QStringList());
+    auto *button = menuPart<ui::ImageControl>("Im_povorot_3x3");
+    press(button);
+    EXPECT_EQ(built(), QStringList{QStringLiteral("Panel_povorot_3")});
+    EXPECT_FALSE(puzzle->isVisible()) << "only the click enters the mode";
+    release(button);
+    EXPECT_TRUE(puzzle->isVisible());
+    EXPECT_TRUE(puzzlePart<QWidget>(QStringLiteral("Panel_povorot_3"))->isVisible());
+    ASSERT_TRUE(waitFor([&] { return puzzle->alphaBlendValue() == 255; }));
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join(", ").toStdString();
+}
+
 TEST_F(Menu, ChoosingTheSameModeAgainStartsClean)
 {
     createWindows();
