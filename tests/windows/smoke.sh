@@ -18,7 +18,8 @@
 #     program's window titled «Мозаика»), leaves nothing of the install and
 #     keeps the player's folder; installing for everyone goes to Program
 #     Files and comes out again; through the pages, «Для всех», «Назад»,
-#     «Только для меня» installs into the player's own programs folder;
+#     «Только для меня» installs into the player's own programs folder, and
+#     installing it again shows a last page whose desktop tick is followed;
 #   - the portable zip, unpacked into a folder with a Cyrillic name, finds its
 #     library from its command and plays with its scratch file beside it.
 #   smoke.sh <setup.exe> <portable.zip> <foreign_window.exe>
@@ -382,6 +383,28 @@ if [ "${1:-}" = "--inside" ]; then
     fail "going back and forth installed for the player somewhere else too"
   registry "$uninstall_key" | grep -qF "Programs\\\\Mozaika" || fail "going back and forth registered elsewhere"
   kill "$installer_pid" 2>/dev/null || true # the last page, without starting the game
+  desktop_shortcut || fail "the pages' ticked «Ярлык на рабочем столе» made no desktop shortcut"
+
+  # ---- installing the same version again through the pages: «Далее» leads
+  # to a last page with the desktop shortcut's tick and «Установить»; the
+  # tick taken off, the shortcut goes ----
+  touch "$work/before-again"
+  wine "$setup" &
+  installer_pid=$!
+  pids+=($installer_pid)
+  until_true shows "Установка игры" || fail "the installer's window did not appear to install again"
+  eval "$(xdotool getwindowgeometry --shell "$(named "Установка игры")")"
+  until_true welcome_page || fail "the installer's first page did not show to install again"
+  xdotool key Return # «Далее»
+  ready_page() { who_page; }
+  until_true ready_page || fail "installing again showed no page before installing"
+  [ ! "$programs/Uninstall.exe" -nt "$work/before-again" ] || fail "installing again installed at the first «Далее»"
+  click_at 28 116    # «Ярлык «Мозаики» на рабочем столе», ticked as the shortcut is there: off
+  click_at 360 292   # «Установить»
+  installed_again() { [ "$programs/Uninstall.exe" -nt "$work/before-again" ] && welcome_page; }
+  until_true installed_again || fail "installing again through the pages did not install"
+  ! desktop_shortcut || fail "the last page's tick taken off left the desktop shortcut"
+  kill "$installer_pid" 2>/dev/null || true
   wine "$programs/Uninstall.exe" /S || fail "the uninstaller failed after going back and forth"
   until_true gone || fail "uninstalling after going back and forth left $(ls -A "$programs" 2>&1 | tr '\n' ' ')"
 
