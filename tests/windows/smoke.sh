@@ -11,11 +11,14 @@
 #     a drag onto a cell, a right-click turn in the rotation modes, back;
 #     the 2x2 mode from the keyboard alone),
 #     deals the added photo, and ends from "Выход"; its scratch file lands in
-#     %LOCALAPPDATA%\mozaika and the installed files stay as they were; at
-#     150 % on 1024 x 768 its panel is whole;
-#   - installing again changes nothing; the silent uninstaller closes the
-#     running game and «Мои картинки» with its dialog open (and not another
-#     program's window titled «Мозаика»), leaves nothing of the install and
+#     %LOCALAPPDATA%\mozaika and the installed files stay as they were, the
+#     game's pictures there being hard links of them; at 150 % on 1024 x 768
+#     its panel is whole;
+#   - installing again changes nothing, and a picture the player changed
+#     through its hard link stays theirs through it and the uninstall; the
+#     silent uninstaller closes the running game and «Мои картинки» with its
+#     dialog open (and not another program's window titled «Мозаика»),
+#     leaves nothing of the install and
 #     keeps the player's folder; installing for everyone goes to Program
 #     Files and comes out again; through the pages, «Для всех», «Назад»,
 #     «Только для меня» installs into the player's own programs folder, and
