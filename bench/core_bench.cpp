@@ -6,13 +6,21 @@
 //           memory copy of the tile.
 //   PhotoPreview - a 24-megapixel photo read for «Новые картинки» (decoded
 //           smaller by libjpeg), beside its full decoding as the floor.
+//   PlayersFolder - an installed game's start bringing the player's folder up
+//           to date from the bundled library (nothing to do, and the first
+//           start), with links, hard links and copies, beside a walk of the
+//           installed library that looks at every file as the floor.
 // After the runs a table gives each operation as a ratio to its floors.
 
 #include "core/allocator.h"
 #include "core/board.h"
 #include "core/photos.h"
+#include "startup/player_folder.h"
+#include "system/system.h"
 #include "tests/support/fixture.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -196,6 +204,58 @@ void PhotoPreviewFloor_FullDecode(benchmark::State &state)
 BENCHMARK(PhotoPreview)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(PhotoPreviewFloor_FullDecode)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The ways the player's folder shows the installed pictures, by argument.
+const install::Mirror kWays[] = {install::Mirror::Links, install::Mirror::HardLinks, install::Mirror::Copies};
+const char *const kWayNames[] = {"links", "hard links", "copies"};
+
+QString bundledLibrary() { return QStringLiteral(MOZAIKA_BUNDLED_IMAGES); }
+
+// A start of the installed game with the player's folder already up to date.
+void PlayersFolder_AtAStart(benchmark::State &state)
+{
+    test::TempTree home;
+    const QString folder = home.path("mozaika");
+    const install::Mirror way = kWays[state.range(0)];
+    install::preparePlayerFolder(bundledLibrary(), folder, way);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(install::preparePlayerFolder(bundledLibrary(), folder, way));
+}
+
+// The first start: the folder made from nothing.
+void PlayersFolder_FirstStart(benchmark::State &state)
+{
+    test::TempTree home;
+    const QString folder = home.path("mozaika");
+    const install::Mirror way = kWays[state.range(0)];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(install::preparePlayerFolder(bundledLibrary(), folder, way));
+        state.PauseTiming();
+        QDir(folder).removeRecursively();
+        state.ResumeTiming();
+    }
+}
+
+// Every folder of the installed library listed and every file looked at.
+void PlayersFolderFloor_Walk(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QDirIterator it(bundledLibrary(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        qint64 bytes = 0;
+        while (it.hasNext())
+            bytes += sys::stampOf(it.next()).size;
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void ways(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("way")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(PlayersFolder_AtAStart)->Apply(ways);
+BENCHMARK(PlayersFolder_FirstStart)->Apply(ways);
+BENCHMARK(PlayersFolderFloor_Walk)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // Keeps the median time of every benchmark while the console shows the runs.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -240,6 +300,16 @@ void printRatios(const std::map<std::string, double> &m)
         std::printf("A 24-megapixel photo shown in «Новые картинки»: %.0f ms, its full decoding %.0f ms "
                     "(target: 200 ms).\n",
                     preview->second, full->second);
+    const auto walk = m.find("PlayersFolderFloor_Walk/");
+    for (int i = 0; i < 3 && walk != m.end(); ++i) {
+        const std::string arg = "way:" + std::to_string(i);
+        const auto again = m.find("PlayersFolder_AtAStart/" + arg), first = m.find("PlayersFolder_FirstStart/" + arg);
+        if (again == m.end() || first == m.end())
+            continue;
+        std::printf("The player's folder with %s: %.2f ms at a start (%.1fx the walk of the library, %.2f ms), "
+                    "%.1f ms at the first start.\n",
+                    kWayNames[i], again->second, again->second / walk->second, walk->second, first->second);
+    }
 }
 
 } // namespace

@@ -49,9 +49,16 @@ private:
     bool pointsIntoLibrary(const QString &target) const { return target.startsWith(library_ + QLatin1Char('/')); }
 
     bool isOurLink(const QString &relative) const;
-    bool isOurCopy(const QString &relative) { return copies_->ours(relative) != nullptr; }
+    using Telling = CopyRecord::Telling;
+    bool isOurCopy(const QString &relative, Telling telling = Telling::ByContent)
+    {
+        return copies_->ours(relative, telling) != nullptr;
+    }
     // A picture this preparing put there, rather than the player.
-    bool isOurs(const QString &relative) { return isOurLink(relative) || isOurCopy(relative); }
+    bool isOurs(const QString &relative, Telling telling = Telling::ByContent)
+    {
+        return isOurLink(relative) || isOurCopy(relative, telling);
+    }
 
     void makeFolderItself();
     // Earlier builds kept one running copy through files in the folder; the
@@ -82,7 +89,7 @@ private:
 
     // A whole picture of the player's (picture and sample, neither made by
     // this preparing) of this entry in the folder `folder`.
-    bool isPlayersPicture(const QString &folder, const QString &entry);
+    bool isPlayersPicture(const QString &folder, const QString &entry, Telling telling = Telling::ByContent);
     // A picture the player added under a name a new version of the game now
     // ships too keeps its files and its list line, under a name of its own
     // ("Сова" becomes "Сова (моя)"): the game's picture then shows under its
@@ -419,8 +426,9 @@ void Preparer::dropStale(const QString &relative)
         if (sys::kindAt(mine(path)) == Kind::Link) {
             const QString target = sys::linkTarget(mine(path));
             stale = pointsIntoLibrary(target) && sys::kindThroughLinks(target) == Kind::Nothing;
-        } else if (isOurCopy(path)) {
-            stale = sys::kindThroughLinks(theirs(path)) == Kind::Nothing;
+        } else if (sys::kindThroughLinks(theirs(path)) == Kind::Nothing) {
+            // Told by its content, read only for a picture no longer installed.
+            stale = isOurCopy(path);
         }
         if (!stale)
             continue;
@@ -429,14 +437,14 @@ void Preparer::dropStale(const QString &relative)
     }
 }
 
-bool Preparer::isPlayersPicture(const QString &folder, const QString &entry)
+bool Preparer::isPlayersPicture(const QString &folder, const QString &entry, Telling telling)
 {
     if (!pictures::isPlayersName(entry))
         return false;
     const QString picture = folder + entry + paths::kBitmapExt;
     const QString sample = folder + entry + paths::kSampleSuffix + paths::kBitmapExt;
-    return sys::kindAt(mine(picture)) == Kind::File && sys::kindAt(mine(sample)) == Kind::File && !isOurs(picture) &&
-           !isOurs(sample);
+    return sys::kindAt(mine(picture)) == Kind::File && sys::kindAt(mine(sample)) == Kind::File &&
+           !isOurs(picture, telling) && !isOurs(sample, telling);
 }
 
 void Preparer::keepThePlayersApart(const QString &relative)
@@ -454,7 +462,10 @@ void Preparer::keepThePlayersApart(const QString &relative)
     const QString folder = relative + QLatin1Char('/');
     QByteArray list = current.bytes;
     for (const QString &entry : list::entriesOf(current.bytes, true)) {
-        if (!collides(shipped, entry) || !isPlayersPicture(folder, entry))
+        // Every shipped entry collides with itself: its pictures, still as
+        // made, are told by their stamps without reading them at each start.
+        if (!collides(shipped, entry) || !isPlayersPicture(folder, entry, Telling::ByStamp) ||
+            !isPlayersPicture(folder, entry))
             continue;
         QString renamed;
         for (int n = 1; n < 100 && renamed.isEmpty(); ++n) {
