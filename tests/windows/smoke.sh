@@ -14,8 +14,9 @@
 #     %LOCALAPPDATA%\mozaika and the installed files stay as they were, the
 #     game's pictures there being hard links of them; at 150 % on 1024 x 768
 #     its panel is whole;
-#   - installing again changes nothing, and a picture the player changed
-#     through its hard link stays theirs through it and the uninstall; the
+#   - installing again changes nothing, the next start links the new files
+#     (no second copies), and a picture the player changed through its hard
+#     link stays theirs through it and the uninstall; the
 #     silent uninstaller closes the running game and «Мои картинки» with its
 #     dialog open (and not another program's window titled «Мозаика»),
 #     leaves nothing of the install and
@@ -279,6 +280,12 @@ if [ "${1:-}" = "--inside" ]; then
   pid=$!
   pids+=($pid)
   until_true visible 1 || fail "the menu did not appear before uninstalling"
+  # The start after the update linked the new files again: no picture of the
+  # game is left as a second copy in the player's folder.
+  for game_file in "Images/Fon/fon_vivozad.jpg" "Images/Diruriz/2x2/Кошка Челси.bmp" "Images/lines1.bmp"; do
+    same_file "$players/$game_file" "$programs/$game_file" ||
+      fail "after installing again the player's folder holds a copy of $game_file"
+  done
   # «Мои картинки» with its dialog open, and another program's window under
   # the game's title that will not close.
   wine "$programs/mozaika-pictures-gui.exe" "$(windows_path "$work/Фото/Второе фото.bmp")" &
