@@ -73,6 +73,11 @@ private:
 
     // A link to the installed file, a hard link of it, or a copy of it.
     void place(const QString &relative);
+    // A link of either kind made beside and renamed over, so that what stood
+    // there is replaced in one step; false, with nothing made, where the
+    // system makes no such link. `steps` names the moments for the tests.
+    bool linkBeside(const QString &relative, bool (*link)(const QString &target, const QString &at),
+                    const Publishing &steps = {});
 
     // The installed file made visible, unless the player put something of
     // their own at its place.
@@ -285,16 +290,27 @@ void Preparer::makeFolder(const QString &relative)
         fail(QStringLiteral("cannot create"), relative);
 }
 
+bool Preparer::linkBeside(const QString &relative, bool (*link)(const QString &target, const QString &at),
+                          const Publishing &steps)
+{
+    const QString fresh = sys::newFileName(mine(relative));
+    if (!link(theirs(relative), fresh))
+        return false;
+    if (steps.written)
+        stepReached(steps.written);
+    if (!sys::rename(fresh, mine(relative))) {
+        sys::removeFile(fresh);
+        fail(QStringLiteral("cannot create"), relative);
+    }
+    if (steps.published)
+        stepReached(steps.published);
+    return true;
+}
+
 void Preparer::place(const QString &relative)
 {
     if ((mirror_ == Mirror::Auto || mirror_ == Mirror::Links) && linksWork_) {
-        const QString fresh = sys::newFileName(mine(relative));
-        if (sys::makeLink(theirs(relative), fresh)) {
-            // Made beside and renamed over: a broken link is replaced in one step.
-            if (!sys::rename(fresh, mine(relative))) {
-                sys::removeFile(fresh);
-                fail(QStringLiteral("cannot create"), relative);
-            }
+        if (linkBeside(relative, sys::makeLink)) {
             copies_->drop(relative);
             return;
         }
@@ -320,14 +336,7 @@ void Preparer::place(const QString &relative)
         fail(QStringLiteral("cannot create"), relative);
     }
     if ((mirror_ == Mirror::Auto || mirror_ == Mirror::HardLinks) && hardLinksWork_) {
-        const QString fresh = sys::newFileName(mine(relative));
-        if (sys::makeHardLink(theirs(relative), fresh)) {
-            stepReached(copy.written);
-            if (!sys::rename(fresh, mine(relative))) {
-                sys::removeFile(fresh);
-                fail(QStringLiteral("cannot create"), relative);
-            }
-            stepReached(copy.published);
+        if (linkBeside(relative, sys::makeHardLink, copy)) {
             copies_->placed(relative);
             return;
         }

@@ -175,9 +175,6 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
 
 void PuzzleWindow::enterMode(const ModeSettings &row)
 {
-    for (const ModeRow &mode : modeTable())
-        if (mode.settings.PanelName == row.PanelName)
-            buildPanel(mode);
     ModeSettings &s = settings();
     s.PictureFolder = row.PictureFolder;
     s.ComboName = row.ComboName;
@@ -187,6 +184,7 @@ void PuzzleWindow::enterMode(const ModeSettings &row)
     s.TilePrefix = row.TilePrefix;
     s.CellPrefix = row.CellPrefix;
     s.TagBase = row.TagBase;
+    buildPanel(currentRow());
     for (const ModeRow &other : modeTable())
         if (panelBuilt_[rowIndex(other)])
             component<Panel>(other.settings.PanelName)->setVisible(other.settings.PanelName == row.PanelName);
