@@ -72,6 +72,7 @@ public:
         return process_.exitCode();
     }
     void killHard() { process_.kill(); process_.waitForFinished(10000); }
+    qint64 id() const { return process_.processId(); }
 
 private:
     QProcess process_;
@@ -116,13 +117,14 @@ protected:
         return QStringList{QStringLiteral("window"), tree.path("library")} + more;
     }
 #ifndef Q_OS_WIN
-    // The channel a copy of another account (the player's, started as root
-    // starts it) listens on, found as root finds it; empty when none is.
-    static QString channelOfThePlayersCopy()
+    // The channel the player's copy (of another account than root's) listens
+    // on, found as root finds it; empty when none is. Other tests may run
+    // copies of the player's at the same time: only this one counts.
+    static QString channelOfThePlayersCopy(const Holder &copy)
     {
         for (const sys::RunningProgram &program :
              sys::programsRunningFrom(QFileInfo(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER)).path()))
-            if (program.owner != sys::userIdentity())
+            if (program.id == copy.id() && program.owner != sys::userIdentity())
                 return sys::listeningChannelOf(program.id);
         return QString();
     }
@@ -347,7 +349,7 @@ TEST_F(OneCopyTest, AnotherAccountThatReachesTheChannelIsRefused)
     QFile::setPermissions(tree.root(), QFile::Permissions(0x7755));
     Holder player(asPlayer(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), holder()), environment);
     ASSERT_EQ(player.lines(2), (QStringList{"first", "listening"}));
-    const QString channel = channelOfThePlayersCopy();
+    const QString channel = channelOfThePlayersCopy(player);
     ASSERT_FALSE(channel.isEmpty()) << "the player's copy and its channel are found";
     Holder stranger({QStringLiteral("--send"), channel, QStringLiteral("/tmp/x.jpg")}, environment);
     EXPECT_EQ(stranger.ended(), 1);
@@ -370,7 +372,7 @@ TEST_F(OneCopyTest, AnotherAccountAtTheChannelsNameNeverKeepsTheGameFromStarting
     QFile::setPermissions(tree.root(), QFile::Permissions(0x7755));
     Holder player(asPlayer(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), holder()), environment);
     ASSERT_EQ(player.lines(2), (QStringList{"first", "listening"}));
-    const QString channel = channelOfThePlayersCopy();
+    const QString channel = channelOfThePlayersCopy(player);
     ASSERT_FALSE(channel.isEmpty()) << "the player's copy and its channel are found";
     // The squatter takes the name; the player's copy still holds the lock.
     QLocalServer::removeServer(channel);
