@@ -129,9 +129,9 @@ void bringForward(QWidget *window, const QByteArray &startupId, const QByteArray
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     // Wayland lets a program neither raise its window nor activate it without
-    // the token of the start that asks (Qt's Wayland plugin hands it to the
-    // compositor when the window asks to be activated, from Qt 6.5 on; 6.4's
-    // plugin does not read it and asks the compositor for a token of its own).
+    // the token of the start that asks: Qt's Wayland plugin hands the one in
+    // XDG_ACTIVATION_TOKEN to the compositor when the window asks to be
+    // activated, and uses it up.
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
         if (activationToken.isEmpty())
             return;

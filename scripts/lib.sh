@@ -49,6 +49,14 @@ mozaika_require_tools() {
   done
 }
 
+# A test's work folder ($work), removed at exit once every program whose
+# number is in `pids` is ended.
+mozaika_work_folder() {
+  work=$(mktemp -d)
+  pids=()
+  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+}
+
 # A run-time folder of a test's own (Qt and Wayland want one), inside `work`.
 mozaika_runtime_folder() {
   export XDG_RUNTIME_DIR="$1/runtime"

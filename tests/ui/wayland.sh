@@ -10,13 +10,7 @@ root=$(readlink -f "$3")
 source "$(dirname "$0")/../../scripts/lib.sh"
 mozaika_require_tools wayland "scripts/deps test" weston inotifywait
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+mozaika_work_folder
 fail() { echo "wayland: $*" >&2; exit 1; }
 cp -r "$root/Images" "$work/"
 mozaika_runtime_folder "$work"
