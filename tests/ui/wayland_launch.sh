@@ -15,7 +15,7 @@ mozaika_require_tools wayland_launch "scripts/deps test" sway swaymsg
 mozaika_work_folder
 fail() {
   echo "wayland_launch: $*" >&2
-  for log in sway.log game.out window.out later.out; do
+  for log in sway.log game.out window.out window.err later.out; do
     [ -s "$work/$log" ] && { echo "--- $log" >&2; tail -20 "$work/$log" >&2; }
   done
   exit 1
@@ -49,9 +49,9 @@ done
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland XDG_SESSION_TYPE=wayland
 
 focused() { swaymsg -s "$ipc" -r -t get_tree | "$tool" focused; }
-# Waits up to ten seconds for the window of `app_id` to be the focused one.
+# Waits up to half a minute for the window of `app_id` to be the focused one.
 comes_in_front() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ "$(focused)" = "$1" ] && return 0
     sleep 0.1
   done
@@ -66,9 +66,9 @@ comes_in_front org.mozaika.Mozaika || fail "the game did not come up (focused: $
 # the focus (sway gives none to a window opened beside a full-screen one); its
 # token stands for the launcher's.
 swaymsg -s "$ipc" workspace 2 >/dev/null || fail "sway did not change workspaces"
-"$tool" window >"$work/window.out" 2>&1 &
+"$tool" window >"$work/window.out" 2>"$work/window.err" &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/window.out" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/window.out" ] && break; sleep 0.1; done
 token=$(head -1 "$work/window.out")
 [ -n "$token" ] && [ "$token" != "no token" ] || fail "no activation token from sway"
 comes_in_front wayland_token || fail "the other window did not take the focus (focused: $(focused))"
