@@ -11,6 +11,7 @@
 #include "system/system.h"
 #include "tests/support/fixture.h"
 #include "tests/support/hostile.h"
+#include "tests/support/mirror_names.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -27,11 +28,7 @@ using namespace mozaika::test;
 using install::Mirror;
 
 namespace mozaika::install {
-const char *nameOf(Mirror mirror)
-{
-    return mirror == Mirror::Links ? "links" : mirror == Mirror::HardLinks ? "hardlinks" : "copies";
-}
-void PrintTo(Mirror mirror, std::ostream *os) { *os << nameOf(mirror); }
+void PrintTo(Mirror mirror, std::ostream *os) { *os << test::nameOf(mirror); }
 } // namespace mozaika::install
 
 namespace {
@@ -369,7 +366,7 @@ TEST_P(PlayerFolder, AListThatCannotBeReadWhollyIsLeftAsItIs)
 
 TEST_P(PlayerFolder, TwoStartsAtOnceBothSucceed)
 {
-    const QStringList arguments{library(), folder(), QString::fromLatin1(install::nameOf(GetParam()))};
+    const QStringList arguments{library(), folder(), QString::fromLatin1(nameOf(GetParam()))};
     for (int round = 0; round < 6; ++round) {
         QDir(folder()).removeRecursively();
         if (round % 2) {
@@ -500,7 +497,7 @@ TEST_P(PlayerFolder, AStartKilledWhileCopyingLeavesEveryCopyKnownToUpdates)
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("MOZAIKA_STOP_AT"), QStringLiteral("%1#%2").arg(QLatin1String(step)).arg(n));
             start.setProcessEnvironment(environment);
-            start.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), {library(), folder(), QString::fromLatin1(install::nameOf(GetParam()))});
+            start.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), {library(), folder(), QString::fromLatin1(nameOf(GetParam()))});
             ASSERT_TRUE(start.waitForFinished(60000));
             if (start.exitCode() == 0)
                 break; // fewer copies than n: every copy was tried

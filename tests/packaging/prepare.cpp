@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "startup/player_folder.h"
+#include "tests/support/mirror_names.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -16,12 +17,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: prepare_player_folder LIBRARY FOLDER [links|hardlinks|copies]\n");
         return 2;
     }
-    using mozaika::install::Mirror;
-    const QString way = args.value(3);
-    const Mirror mirror = way == QLatin1String("links")       ? Mirror::Links
-                          : way == QLatin1String("hardlinks") ? Mirror::HardLinks
-                          : way == QLatin1String("copies")    ? Mirror::Copies
-                                                              : Mirror::Auto;
+    const mozaika::install::Mirror mirror = mozaika::test::mirrorNamed(args.value(3));
     try {
         for (const QString &warning : mozaika::install::preparePlayerFolder(args.at(1), args.at(2), mirror))
             std::fprintf(stderr, "%s\n", qPrintable(warning));
