@@ -230,11 +230,15 @@ if [ "${1:-}" = "--inside" ]; then
   [ -z "$(ls -A "$work/elsewhere")" ] || fail "the game wrote into its working directory"
   [ "$(snapshot "$programs")" = "$installed" ] || fail "the installed files changed"
   # The game's pictures in the player's folder are second names of the
-  # installed files (hard links), not copies.
-  same_file() { [ "$(stat -c %d:%i "$1")" = "$(stat -c %d:%i "$2")" ]; }
-  for game_file in "Images/Fon/fon_vivozad.jpg" "Images/Diruriz/2x2/Кошка Челси.bmp" "Images/lines1.bmp"; do
-    same_file "$players/$game_file" "$programs/$game_file" || fail "the player's folder holds a copy of $game_file"
-  done
+  # installed files (hard links), not copies; `when` says after what.
+  game_pictures_linked() {
+    local when=$1 game_file
+    for game_file in "Images/Fon/fon_vivozad.jpg" "Images/Diruriz/2x2/Кошка Челси.bmp" "Images/lines1.bmp"; do
+      [ "$(stat -c %d:%i "$players/$game_file")" = "$(stat -c %d:%i "$programs/$game_file")" ] ||
+        fail "${when}the player's folder holds a copy of $game_file"
+    done
+  }
+  game_pictures_linked ""
 
   # ---- at 150 % (LogPixels 144) on 1024 x 768 the panel is whole ----
   logpixels() {
@@ -282,10 +286,7 @@ if [ "${1:-}" = "--inside" ]; then
   until_true visible 1 || fail "the menu did not appear before uninstalling"
   # The start after the update linked the new files again: no picture of the
   # game is left as a second copy in the player's folder.
-  for game_file in "Images/Fon/fon_vivozad.jpg" "Images/Diruriz/2x2/Кошка Челси.bmp" "Images/lines1.bmp"; do
-    same_file "$players/$game_file" "$programs/$game_file" ||
-      fail "after installing again the player's folder holds a copy of $game_file"
-  done
+  game_pictures_linked "after installing again "
   # «Мои картинки» with its dialog open, and another program's window under
   # the game's title that will not close.
   wine "$programs/mozaika-pictures-gui.exe" "$(windows_path "$work/Фото/Второе фото.bmp")" &
