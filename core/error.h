@@ -28,8 +28,8 @@ public:
         CannotLock,        // the library's lock cannot be made (detail: the library's folder)
         PlayerFolder,      // the player's folder cannot be made ready (detail: the folder)
         NoLibrary,         // no picture library where the game looked (detail: where)
-        NotPlayers,        // files the player's pictures cannot have: a name like "../x", a folder
-                           // leading out of the library
+        NotPlayers,        // files the player's pictures cannot have: a name like "../x"
+        LinkedFolder,      // a folder on the way to a mode's pictures is a link, which no change follows
     };
 
     explicit GameError(const QString &message, Kind kind = Kind::Other, const QString &detail = QString())

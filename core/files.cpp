@@ -27,10 +27,11 @@ ReadOutcome readRest(sys::FileReader &file, QByteArray &bytes, qint64 ceiling)
     }
 }
 
-WholeFile readWhole(const QString &path, qint64 ceiling, PastCeiling past)
+namespace {
+
+WholeFile readWhole(sys::FileReader &file, qint64 ceiling, PastCeiling past)
 {
     WholeFile whole;
-    sys::FileReader file(path);
     if (!file.isOpen()) {
         whole.failure = file.failure();
         return whole;
@@ -44,6 +45,20 @@ WholeFile readWhole(const QString &path, qint64 ceiling, PastCeiling past)
     return whole;
 }
 
+} // namespace
+
+WholeFile readWhole(const QString &path, qint64 ceiling, PastCeiling past)
+{
+    sys::FileReader file(path);
+    return readWhole(file, ceiling, past);
+}
+
+WholeFile readWhole(const sys::Folder &folder, const QString &name, qint64 ceiling)
+{
+    sys::FileReader file(folder, name);
+    return readWhole(file, ceiling, PastCeiling::ReadNothing);
+}
+
 QByteArray readLibraryFile(const FilePath &path)
 {
     const WholeFile file = readWhole(path.native, kMaxPictureFileBytes);
@@ -53,13 +68,14 @@ QByteArray readLibraryFile(const FilePath &path)
     return file.whole() ? file.bytes : QByteArray();
 }
 
-void replaceFile(const QString &path, const QByteArray &bytes, const QString &shown, const Publishing &how)
+namespace {
+
+void publish(sys::NewFile &file, const QByteArray &bytes, const QString &shown, const Publishing &how)
 {
     const auto fail = [&](const QString &words) {
         throw GameError(how.withReason ? QStringLiteral("%1 (%2)").arg(words, sys::lastError()) : words,
                         GameError::Kind::WriteFailed);
     };
-    sys::NewFile file(path);
     if (!file.isOpen())
         fail(words::cannotCreateFile(shown));
     if (!file.write(bytes))
@@ -70,6 +86,21 @@ void replaceFile(const QString &path, const QByteArray &bytes, const QString &sh
         fail(words::cannotCreateFile(shown));
     if (how.published)
         stepReached(how.published);
+}
+
+} // namespace
+
+void replaceFile(const QString &path, const QByteArray &bytes, const QString &shown, const Publishing &how)
+{
+    sys::NewFile file(path);
+    publish(file, bytes, shown, how);
+}
+
+void replaceFile(const sys::Folder &folder, const QString &name, const QByteArray &bytes, const QString &shown,
+                 const Publishing &how)
+{
+    sys::NewFile file(folder, name);
+    publish(file, bytes, shown, how);
 }
 
 void writeLibraryFile(const FilePath &path, const QByteArray &bytes)

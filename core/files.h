@@ -47,6 +47,8 @@ struct WholeFile {
 // first entries are worth having).
 enum class PastCeiling { ReadNothing, KeepWhatFits };
 WholeFile readWhole(const QString &path, qint64 ceiling, PastCeiling past = PastCeiling::ReadNothing);
+// The same for the file `name` in a folder held open (a link there is no file).
+WholeFile readWhole(const sys::Folder &folder, const QString &name, qint64 ceiling);
 
 // The whole content of a library file; throws "Cannot open file <built path>".
 // A file over kMaxPictureFileBytes, or one that cannot be read to its end,
@@ -65,6 +67,9 @@ struct Publishing {
 // when writing fails part-way (a GameError of kind WriteFailed); the old file
 // is then left as it was.
 void replaceFile(const QString &path, const QByteArray &bytes, const QString &shown, const Publishing &how = {});
+// The same for the file `name` in a folder held open.
+void replaceFile(const sys::Folder &folder, const QString &name, const QByteArray &bytes, const QString &shown,
+                 const Publishing &how = {});
 // The same for the scratch file of the swaps, named in messages as the game
 // builds its path. It is read back at once and worth no trip to the disk.
 void writeLibraryFile(const FilePath &path, const QByteArray &bytes);

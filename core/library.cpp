@@ -14,24 +14,6 @@ Library::Library(QString root) : root_(std::move(root)) {}
 
 bool Library::exists() const { return sys::kindThroughLinks(images()) == sys::Kind::Folder; }
 
-bool Library::holds(const QString &path) const
-{
-    QString existing = path;
-    while (sys::kindThroughLinks(existing) == sys::Kind::Nothing) {
-        const QString above = QFileInfo(existing).path();
-        if (above == existing)
-            return false;
-        existing = above;
-    }
-    const QString real = sys::realPath(existing);
-    QString top = sys::realPath(root_.isEmpty() ? QStringLiteral(".") : root_);
-    if (real.isEmpty() || top.isEmpty())
-        return false;
-    if (!top.endsWith(QLatin1Char('/')))
-        top += QLatin1Char('/');
-    return real + QLatin1Char('/') == top || real.startsWith(top);
-}
-
 QString Library::nativeOf(const QString &folderPart, const QString &rest) const
 {
     QString path = folderPart;
@@ -51,12 +33,13 @@ FilePath Library::list(const QString &folder) const
 
 FilePath Library::picture(const QString &folder, const QString &entry) const
 {
-    return {folder + entry + paths::kBitmapExt, nativeOf(folder, entry + paths::kBitmapExt)};
+    const QString name = paths::pictureFileName(entry);
+    return {folder + name, nativeOf(folder, name)};
 }
 
 FilePath Library::sample(const QString &folder, const QString &entry) const
 {
-    const QString name = entry + paths::kSampleSuffix + paths::kBitmapExt;
+    const QString name = paths::sampleFileName(entry);
     return {folder + name, nativeOf(folder, name)};
 }
 

@@ -38,6 +38,9 @@ inline const QString kRunFolderName = kHiddenPrefix + QStringLiteral("run");
 inline const QString kGamesOwnListName = QStringLiteral("Spisok_igry.txt");
 inline const QString kSampleSuffix = QStringLiteral("_образец");
 inline const QString kBitmapExt = QStringLiteral(".bmp");
+// The names of a list entry's picture and sample in its mode's folder.
+inline QString pictureFileName(const QString &entry) { return entry + kBitmapExt; }
+inline QString sampleFileName(const QString &entry) { return entry + kSampleSuffix + kBitmapExt; }
 } // namespace paths
 
 // The Images tree, resolved against a root folder (the working directory when
@@ -60,11 +63,6 @@ public:
     QString folder(const QString &pictureFolder) const { return nativeOf(pictureFolder, QString()).chopped(1); }
     // Whether there is a library here: an Images folder (or a link to one).
     bool exists() const;
-    // Whether `path`, links resolved, lies inside the library's folder (for a
-    // path not made yet: the nearest folder above it that exists). A link in
-    // the library that leads out of it leads to files that are not its own.
-    bool holds(const QString &path) const;
-
     // Appends the folder's list entries to `entries` as they are read. Throws
     // GameError ("File not found", "Invalid filename", ...); entries read before a
     // failure stay appended. Only a regular file is read ("File not found" for a

@@ -90,13 +90,18 @@ void forgetChange(const QString &root)
 
 void removeLeftovers(const QString &folder, int minimumAgeSeconds)
 {
-    for (const QString &name : sys::folderEntries(folder)) {
-        const QString path = folder + QLatin1Char('/') + name;
-        if (!sys::isLeftover(name) || sys::kindAt(path) != sys::Kind::File)
+    removeLeftovers(sys::Folder(folder), minimumAgeSeconds);
+}
+
+void removeLeftovers(const sys::Folder &folder, int minimumAgeSeconds)
+{
+    for (const QString &name : folder.entries()) {
+        if (!sys::isLeftover(name) || folder.kindOf(name) != sys::Kind::File)
             continue;
+        const QString path = folder.path() + QLatin1Char('/') + name;
         if (minimumAgeSeconds > 0 && sys::secondsSinceChange(path) < minimumAgeSeconds)
             continue;
-        if (!sys::removeFile(path))
+        if (!folder.removeFile(name))
             throw GameError(words::cannotRemove(path), GameError::Kind::WriteFailed);
     }
 }

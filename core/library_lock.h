@@ -55,6 +55,8 @@ void forgetChange(const QString &root);
 // sys::isLeftover), those younger than `minimumAgeSeconds` excepted: a
 // writer that does not take the lock may be at work there.
 void removeLeftovers(const QString &folder, int minimumAgeSeconds = 0);
+// The same in a folder held open.
+void removeLeftovers(const sys::Folder &folder, int minimumAgeSeconds = 0);
 
 
 } // namespace mozaika

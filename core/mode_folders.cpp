@@ -38,13 +38,58 @@ QByteArray ModeFolder::listBytes() const
     return readWholeOrRefuse(list, list::kMaxBytes, kListFile);
 }
 
-QString ModeFolder::whyNotChangeable(const QString &entry) const
+std::unique_ptr<sys::Folder> ModeFolder::openForChange(Making make) const
+{
+    auto opened = std::make_unique<sys::Folder>(library.root().isEmpty() ? QStringLiteral(".") : library.root());
+    if (!opened->isOpen())
+        refuse(QStringLiteral("cannot open the library %1: %2").arg(opened->path(), sys::lastError()),
+               GameError::Kind::WriteFailed);
+    // "Images\Diruriz\2x2\": each folder on the way, one by one.
+    for (const QString &part : mode.PictureFolder.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        if (make == Making::Yes && opened->kindOf(part) == sys::Kind::Nothing && !opened->makeFolder(part))
+            refuse(QStringLiteral("cannot create the folder %1/%2: %3").arg(opened->path(), part, sys::lastError()),
+                   GameError::Kind::WriteFailed);
+        auto inside = std::make_unique<sys::Folder>(*opened, part);
+        if (!inside->isOpen()) {
+            switch (inside->found()) {
+            case sys::Kind::Nothing:
+                return nullptr;
+            case sys::Kind::Link:
+                refuse(QStringLiteral("the folder %1 is a link; pictures are added and removed only in the "
+                                      "library's own folders, never where a link leads")
+                           .arg(inside->path()),
+                       GameError::Kind::LinkedFolder);
+            case sys::Kind::Folder:
+                refuse(QStringLiteral("cannot open the folder %1: %2").arg(inside->path(), sys::lastError()),
+                       GameError::Kind::WriteFailed);
+            case sys::Kind::File:
+            case sys::Kind::Other:
+                break;
+            }
+            refuse(QStringLiteral("%1 is not a folder").arg(inside->path()), GameError::Kind::WriteFailed);
+        }
+        opened = std::move(inside);
+    }
+    return opened;
+}
+
+QByteArray ModeFolder::listBytes(const sys::Folder &opened) const
+{
+    if (opened.kindOf(paths::kListName) == sys::Kind::Nothing)
+        return QByteArray();
+    return readWholeOrRefuse(opened, paths::kListName, list::kMaxBytes, kListFile);
+}
+
+QString ModeFolder::whyNotChangeable(const QString &entry)
 {
     if (!isPlayersName(entry))
         return QStringLiteral("no picture of the player's has that name (%1)").arg(nameProblem(entry));
-    if (!library.holds(folder))
-        return QStringLiteral("the folder %1 leads outside the library %2").arg(folder, library.root());
     return QString();
+}
+
+QStringList ModeFolder::fileNames(const QString &entry)
+{
+    return {paths::pictureFileName(entry), paths::sampleFileName(entry)};
 }
 
 const ModeSettings *modeOfFolder(const QString &folderName)

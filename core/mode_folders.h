@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace mozaika::pictures {
 
@@ -40,14 +41,25 @@ struct ModeFolder {
     // The list's bytes; an empty list when there is none yet. A list that
     // cannot be read whole is never rewritten: the change is refused.
     QByteArray listBytes() const;
-    // Why a writer may not change the files of `entry` here, in words; empty
-    // when it may. It may only where the entry is a name the player's
-    // pictures can have (one file name, so its files lie in this folder) and
-    // this folder, links resolved, lies inside the library: no list line or
-    // record ever leads a writer to a file outside.
-    QString whyNotChangeable(const QString &entry) const;
-    // The picture and the sample of `entry`; ask whyNotChangeable first.
-    QStringList files(const QString &entry) const { return {picture(entry), sample(entry)}; }
+
+    // The folder held open for a change of its pictures (see sys::Folder):
+    // the library's Images, Diruriz and the mode's folder, each opened as a
+    // real folder, so that no link on the way (one another account swapped
+    // in, say) can lead a change to files outside the library. Made where
+    // missing when `make` is set; null when missing otherwise. Throws
+    // GameError where one of them is a link or cannot be opened or made.
+    enum class Making { No, Yes };
+    std::unique_ptr<sys::Folder> openForChange(Making make) const;
+    // The list's bytes as the opened folder has it (see listBytes).
+    QByteArray listBytes(const sys::Folder &opened) const;
+    // Why a writer may not change the files of `entry`, in words; empty when
+    // it may: only where the entry is a name the player's pictures can have
+    // (one file name, so its files lie in this folder) is anything changed,
+    // whatever a list line or a record says.
+    static QString whyNotChangeable(const QString &entry);
+    // The names of the picture and the sample of `entry` in the folder; ask
+    // whyNotChangeable first.
+    static QStringList fileNames(const QString &entry);
 
     Library library;
     ModeSettings mode;

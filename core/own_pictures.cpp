@@ -9,9 +9,8 @@
 #include "core/picture_names.h"
 #include "core/player_file.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace mozaika::pictures {
@@ -19,29 +18,74 @@ namespace mozaika::pictures {
 namespace {
 
 using Kind = GameError::Kind;
+using Making = ModeFolder::Making;
+
+// Every file of a change is named in its mode's folder as that was opened
+// (see ModeFolder::openForChange), never looked up by its path again.
+QString pathIn(const sys::Folder &folder, const QString &name) { return folder.path() + QLatin1Char('/') + name; }
+
+bool somethingIn(const sys::Folder &folder, const QString &name)
+{
+    return folder.kindOf(name) != sys::Kind::Nothing;
+}
 
 // Publishes a file, with the steps a test may stop at.
-void publish(const QString &path, const QByteArray &bytes, const char *written, const char *published)
+void publish(const sys::Folder &folder, const QString &name, const QByteArray &bytes, const char *written,
+             const char *published)
 {
     Publishing how;
     how.withReason = true;
     how.written = written;
     how.published = published;
-    replaceFile(path, bytes, path, how);
+    replaceFile(folder, name, bytes, pathIn(folder, name), how);
 }
 
-void removeIfFile(const QString &path)
+void removeIfFile(const sys::Folder &folder, const QString &name)
 {
-    if (sys::kindAt(path) == sys::Kind::File && !sys::removeFile(path))
-        refuse(words::cannotRemove(path), Kind::WriteFailed);
+    if (folder.kindOf(name) == sys::Kind::File && !folder.removeFile(name))
+        refuse(words::cannotRemove(pathIn(folder, name)), Kind::WriteFailed);
 }
 
 // Puts a file that was stepping aside back in its place, unless something
 // took the place meanwhile.
-void putBack(const QString &path)
+void putBack(const sys::Folder &folder, const QString &name)
 {
-    if (somethingAt(removingName(path)) && !somethingAt(path) && !sys::rename(removingName(path), path))
-        refuse(QStringLiteral("Cannot put %1 back: %2").arg(path, sys::lastError()), Kind::WriteFailed);
+    const QString aside = removingName(name);
+    if (somethingIn(folder, aside) && !somethingIn(folder, name) && !folder.rename(aside, name))
+        refuse(QStringLiteral("Cannot put %1 back: %2").arg(pathIn(folder, name), sys::lastError()), Kind::WriteFailed);
+}
+
+// The mode's folder opened for a change, or a refusal in the words of the
+// change that needed it.
+std::unique_ptr<sys::Folder> openOrRefuse(const ModeFolder &folder, Making make,
+                                          const std::function<QString(const QString &)> &refusal)
+{
+    try {
+        return folder.openForChange(make);
+    } catch (const GameError &e) {
+        refuse(refusal(e.message()), e.kind());
+    }
+}
+
+// Finishes or undoes an announced change in its mode's folder: the list is
+// the one step that publishes a change, so as it is now, the change happened
+// or it did not.
+void finishChange(const Intent &intent, const ModeFolder &folder, const sys::Folder &opened)
+{
+    const QString name = list::decode(intent.entry);
+    const bool listed = list::Lines(folder.listBytes(opened)).has(intent.entry);
+    if (intent.action == QLatin1String("add")) {
+        if (!listed) // the name was free before: these files are the change's own
+            for (const QString &file : ModeFolder::fileNames(name))
+                removeIfFile(opened, file);
+    } else {
+        for (const QString &file : ModeFolder::fileNames(name)) {
+            if (listed)
+                putBack(opened, file);
+            else
+                removeIfFile(opened, removingName(file));
+        }
+    }
 }
 
 void finishPendingChange(const QString &root)
@@ -54,27 +98,20 @@ void finishPendingChange(const QString &root)
         refuse(QStringLiteral("Cannot finish a change left in %1: it names an unknown change; remove %1/%2 by hand")
                    .arg(root, paths::kChangeRecordName));
     const ModeFolder folder(root, *mode);
-    const QString name = list::decode(intent->entry);
     // A record of ours names files a writer may change. One naming anything
-    // else ("../x", a folder leading out of the library) was never ours: it
-    // goes, and nothing it names is touched.
-    if (!folder.whyNotChangeable(name).isEmpty())
+    // else ("../x", a mode folder that is a link) was never ours: it goes,
+    // and nothing it names is touched.
+    if (!ModeFolder::whyNotChangeable(list::decode(intent->entry)).isEmpty())
         return forgetChange(root);
-    // The list is the one step that publishes a change: as it is now, the
-    // change happened or it did not.
-    const bool listed = list::Lines(folder.listBytes()).has(intent->entry);
-    if (intent->action == QLatin1String("add")) {
-        if (!listed) // the name was free before: these files are the change's own
-            for (const QString &file : folder.files(name))
-                removeIfFile(file);
-    } else {
-        for (const QString &file : folder.files(name)) {
-            if (listed)
-                putBack(file);
-            else
-                removeIfFile(removingName(file));
-        }
+    std::unique_ptr<sys::Folder> opened;
+    try {
+        opened = folder.openForChange(Making::No);
+    } catch (const GameError &e) {
+        if (e.kind() != Kind::LinkedFolder)
+            throw;
     }
+    if (opened) // no folder, no files of the change
+        finishChange(*intent, folder, *opened);
     forgetChange(root);
 }
 
@@ -83,12 +120,11 @@ void sweep(const QString &root)
     // Temporary files of killed runs, and files that were stepping aside:
     // back when their list still names them, else gone.
     const QString suffix = paths::kSampleSuffix + paths::kBitmapExt;
-    const auto sweepFolder = [&](const ModeFolder &folder) {
+    const auto sweepFolder = [&](const ModeFolder &folder, const sys::Folder &opened) {
         std::optional<list::Lines> lines;
-        for (const QString &name : sys::folderEntries(folder.folder)) {
-            const QString file = folder.folder + QLatin1Char('/') + name;
+        for (const QString &name : opened.entries()) {
             if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".removing")) ||
-                sys::kindAt(file) != sys::Kind::File)
+                opened.kindOf(name) != sys::Kind::File)
                 continue;
             // The picture of "X" or the sample of "X", or the picture of
             // "X_образец": any of them listed keeps it.
@@ -97,15 +133,15 @@ void sweep(const QString &root)
             if (original.endsWith(suffix))
                 entries << original.chopped(suffix.size());
             if (!lines)
-                lines.emplace(folder.listBytes());
+                lines.emplace(folder.listBytes(opened));
             const bool listed = std::any_of(entries.begin(), entries.end(), [&](const QString &entry) {
                 const std::optional<QByteArray> bytes = list::encode(entry);
                 return bytes && lines->has(*bytes);
             });
             if (listed)
-                putBack(folder.folder + QLatin1Char('/') + original);
+                putBack(opened, original);
             else
-                removeIfFile(file);
+                removeIfFile(opened, name);
         }
     };
     removeLeftovers(root);
@@ -113,10 +149,17 @@ void sweep(const QString &root)
         return;
     for (const ModeRow &row : modeTable()) {
         const ModeFolder folder(root, row.settings);
-        // A mode folder that leads out of the library holds files of others.
-        if (sys::kindThroughLinks(folder.folder) == sys::Kind::Folder && folder.library.holds(folder.folder)) {
-            removeLeftovers(folder.folder);
-            sweepFolder(folder);
+        // A mode folder that is a link may lead out of the library, to files
+        // of others; one that cannot be opened holds nothing to sweep.
+        std::unique_ptr<sys::Folder> opened;
+        try {
+            opened = folder.openForChange(Making::No);
+        } catch (const GameError &) {
+            continue;
+        }
+        if (opened) {
+            removeLeftovers(*opened);
+            sweepFolder(folder, *opened);
         }
     }
 }
@@ -149,34 +192,37 @@ void Writer::add(const ModeSettings &mode, const QString &name, const NewPicture
         refuse(words::cannotAdd(name, problem), Kind::NameUnusable);
     const QByteArray entry = *list::encode(name);
     const ModeFolder folder(root_, mode);
-    if (const QString why = folder.whyNotChangeable(name); !why.isEmpty())
+    if (const QString why = ModeFolder::whyNotChangeable(name); !why.isEmpty())
         refuse(words::cannotAdd(name, why), Kind::NotPlayers);
-    const QByteArray list = folder.listBytes();
+    const auto refusal = [&](const QString &why) { return words::cannotAdd(name, why); };
+    // The folder and what it holds as one opening of it has them; a mode
+    // folder a library lacks holds nothing yet.
+    std::unique_ptr<sys::Folder> opened = openOrRefuse(folder, Making::No, refusal);
+    const QByteArray list = opened ? folder.listBytes(*opened) : QByteArray();
     for (const QString &other : list::entriesOf(list, true))
         if (namesCollide(other, name))
             refuse(words::cannotAdd(name, QStringLiteral("the %1 list already has \"%2\"").arg(folder.name, other)),
                    Kind::NameTaken);
-    for (const QString &file : folder.files(name))
-        if (somethingAt(file))
-            refuse(words::cannotAdd(name, QStringLiteral("%1 is already there").arg(file)), Kind::NameTaken);
+    for (const QString &file : ModeFolder::fileNames(name))
+        if (opened && somethingIn(*opened, file))
+            refuse(words::cannotAdd(name, QStringLiteral("%1 is already there").arg(pathIn(*opened, file))),
+                   Kind::NameTaken);
 
     const QByteArray newList = list::withEntry(list, entry);
-
-    // The mode's folder, and Diruriz above it, where a library lacks them.
-    for (const QString &path : {QFileInfo(folder.folder).path(), folder.folder})
-        if (sys::kindThroughLinks(path) != sys::Kind::Folder && !sys::makeFolder(path))
-            refuse(words::cannotAdd(name, QStringLiteral("cannot create the folder %1: %2").arg(path, sys::lastError())),
-                   Kind::WriteFailed);
+    if (!opened)
+        opened = openOrRefuse(folder, Making::Yes, refusal);
+    const Intent intent{QStringLiteral("add"), folder.name, entry};
     try {
-        announceChange(root_, {QStringLiteral("add"), folder.name, entry});
+        announceChange(root_, intent);
         stepReached("add:announced");
-        publish(folder.picture(name), picture.picture, "add:picture-written", "add:picture");
-        publish(folder.sample(name), picture.sample, "add:sample-written", "add:sample");
-        publish(folder.list, newList, "add:list-written", "add:list");
+        publish(*opened, paths::pictureFileName(name), picture.picture, "add:picture-written", "add:picture");
+        publish(*opened, paths::sampleFileName(name), picture.sample, "add:sample-written", "add:sample");
+        publish(*opened, paths::kListName, newList, "add:list-written", "add:list");
     } catch (const GameError &e) {
         // Undone as a later run would undo it.
         try {
-            finishPendingChange(root_);
+            finishChange(intent, folder, *opened);
+            forgetChange(root_);
         } catch (const GameError &) {
         }
         refuse(words::cannotAdd(name, e.message() + QStringLiteral("; nothing was changed")), e.kind());
@@ -188,12 +234,15 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
 {
     const std::optional<QByteArray> entry = list::encode(name);
     const ModeFolder folder(root_, mode);
-    const QByteArray list = folder.listBytes();
+    const std::unique_ptr<sys::Folder> opened = openOrRefuse(folder, Making::No, [&](const QString &why) {
+        return QStringLiteral("Cannot remove \"%1\": %2; nothing was changed").arg(name, why);
+    });
+    const QByteArray list = opened ? folder.listBytes(*opened) : QByteArray();
     if (!entry || !list::Lines(list).has(*entry))
         refuse(QStringLiteral("Cannot remove \"%1\": the %2 list does not have it").arg(name, folder.name));
     if (gamesOwnEntries(root_, installed, mode).contains(name))
         refuse(QStringLiteral("Cannot remove \"%1\": it comes with the game").arg(name), Kind::Installed);
-    if (const QString why = folder.whyNotChangeable(name); !why.isEmpty())
+    if (const QString why = ModeFolder::whyNotChangeable(name); !why.isEmpty())
         refuse(QStringLiteral("Cannot remove \"%1\": %2; nothing was changed").arg(name, why), Kind::NotPlayers);
 
     // Another entry naming the same files where case is not told apart keeps
@@ -201,28 +250,31 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
     bool filesShared = false;
     for (const QString &other : list::entriesOf(list, true))
         filesShared = filesShared || (other != name && namesCollide(other, name));
-    const QStringList files = filesShared ? QStringList() : folder.files(name);
+    const QStringList files = filesShared ? QStringList() : ModeFolder::fileNames(name);
 
     // The files step aside first and go only once the list no longer names
     // them: a list that cannot be written leaves everything as it was.
+    const Intent intent{QStringLiteral("remove"), folder.name, *entry};
     try {
-        announceChange(root_, {QStringLiteral("remove"), folder.name, *entry});
+        announceChange(root_, intent);
         stepReached("remove:announced");
         for (const QString &file : files) {
-            if (somethingAt(file) && !sys::rename(file, removingName(file)))
-                refuse(QStringLiteral("cannot remove %1: %2").arg(file, sys::lastError()), Kind::WriteFailed);
-            stepReached(file == folder.picture(name) ? "remove:picture-aside" : "remove:sample-aside");
+            if (somethingIn(*opened, file) && !opened->rename(file, removingName(file)))
+                refuse(QStringLiteral("cannot remove %1: %2").arg(pathIn(*opened, file), sys::lastError()),
+                       Kind::WriteFailed);
+            stepReached(file == paths::pictureFileName(name) ? "remove:picture-aside" : "remove:sample-aside");
         }
-        publish(folder.list, list::withoutEntry(list, *entry), "remove:list-written", "remove:list");
+        publish(*opened, paths::kListName, list::withoutEntry(list, *entry), "remove:list-written", "remove:list");
     } catch (const GameError &e) {
         try {
-            finishPendingChange(root_);
+            finishChange(intent, folder, *opened);
+            forgetChange(root_);
         } catch (const GameError &) {
         }
         refuse(QStringLiteral("Cannot remove \"%1\": %2; nothing was changed").arg(name, e.message()), e.kind());
     }
     for (const QString &file : files)
-        removeIfFile(removingName(file));
+        removeIfFile(*opened, removingName(file));
     stepReached("remove:files");
     forgetChange(root_);
 }

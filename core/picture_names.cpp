@@ -30,11 +30,7 @@ bool isDeviceName(const QString &name)
 
 } // namespace
 
-QString removingName(const QString &path)
-{
-    const QFileInfo file(path);
-    return file.path() + QStringLiteral("/.") + file.fileName() + QStringLiteral(".removing");
-}
+QString removingName(const QString &fileName) { return QLatin1Char('.') + fileName + QStringLiteral(".removing"); }
 
 QString tidyName(const QString &typed) { return typed.trimmed().normalized(QString::NormalizationForm_C); }
 

@@ -50,6 +50,6 @@ QString nameFaultInRussian(NameFault fault);
 
 // A picture's file steps aside under this name while it is being removed
 // ("Дача.bmp" waits as ".Дача.bmp.removing"); the names leave room for it.
-QString removingName(const QString &path);
+QString removingName(const QString &fileName);
 
 } // namespace mozaika::pictures

@@ -37,12 +37,25 @@ void refuseShortRead(ReadOutcome outcome, const QString &path, const Reading &re
            reading.kind);
 }
 
-QByteArray readWholeOrRefuse(const QString &path, qint64 ceiling, const Reading &reading)
+namespace {
+
+QByteArray wholeOrRefused(const WholeFile &file, const QString &path, const Reading &reading)
 {
-    const WholeFile file = readWhole(path, ceiling);
     refuseUnopened(file.failure, path, reading);
     refuseShortRead(file.outcome, path, reading);
     return file.bytes;
+}
+
+} // namespace
+
+QByteArray readWholeOrRefuse(const QString &path, qint64 ceiling, const Reading &reading)
+{
+    return wholeOrRefused(readWhole(path, ceiling), path, reading);
+}
+
+QByteArray readWholeOrRefuse(const sys::Folder &folder, const QString &name, qint64 ceiling, const Reading &reading)
+{
+    return wholeOrRefused(readWhole(folder, name, ceiling), folder.path() + QLatin1Char('/') + name, reading);
 }
 
 } // namespace mozaika::pictures

@@ -32,5 +32,7 @@ void refuseUnopened(sys::OpenFailure failure, const QString &path, const Reading
 void refuseShortRead(ReadOutcome outcome, const QString &path, const Reading &reading);
 // A file of the player's, whole, or a refusal that says why.
 QByteArray readWholeOrRefuse(const QString &path, qint64 ceiling, const Reading &reading);
+// The same for the file `name` in a folder held open.
+QByteArray readWholeOrRefuse(const sys::Folder &folder, const QString &name, qint64 ceiling, const Reading &reading);
 
 } // namespace mozaika::pictures

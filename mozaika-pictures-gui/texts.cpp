@@ -65,6 +65,10 @@ QString refusalText(const GameError &error, const QString &subject)
         return QStringLiteral("«%1» — не ваша картинка: у своих картинок такого имени или такой папки не бывает, "
                               "поэтому её файлы не трогаем. Ничего не изменено.")
             .arg(subject);
+    case Kind::LinkedFolder:
+        return QStringLiteral("Папка этого режима в картинках игры — ссылка на другую папку. Картинки добавляются "
+                              "и удаляются только в собственных папках игры, а не там, куда ведёт ссылка. Ничего не "
+                              "изменено.");
     case Kind::CannotLock:
     case Kind::PlayerFolder:
     case Kind::NoLibrary:

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/sysmacros.h>
@@ -71,48 +72,85 @@ bool syncFolderOf(const QString &path)
 
 // ---- reading ---------------------------------------------------------------
 
+namespace {
+
+// A regular file opened for reading at `name` in the folder `dir` (AT_FDCWD:
+// a path of its own), following a link there or not; -1 with `failure` set
+// otherwise.
+int openRegular(int dir, const QByteArray &name, bool followLinks, OpenFailure &failure, qint64 &size,
+                const QString &shown)
+{
+    const int noFollow = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
+    // Look before opening: opening a pipe waits for a writer, and opening a
+    // device may do something.
+    struct stat info {};
+    if (::fstatat(dir, name.constData(), &info, noFollow) != 0) {
+        const int error = errno;
+        failure = error == EACCES ? OpenFailure::Denied : dir == AT_FDCWD ? missing(shown) : OpenFailure::NoFile;
+        failed(error);
+        return -1;
+    }
+    // Every failure leaves its own reason for lastError(), never an older one.
+    if (S_ISDIR(info.st_mode)) {
+        failure = OpenFailure::Folder;
+        failed(EISDIR);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        failure = OpenFailure::NoFile;
+        failed(ENOENT);
+        return -1;
+    }
+    // Without blocking, and checked again: it may have been swapped meanwhile.
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        const int error = errno;
+        failure = error != ENOENT ? OpenFailure::Denied : dir == AT_FDCWD ? missing(shown) : OpenFailure::NoFile;
+        if (error == ELOOP)
+            failure = OpenFailure::NoFile;
+        failed(error);
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        failure = OpenFailure::NoFile;
+        failed(ENOENT);
+        return -1;
+    }
+    size = info.st_size;
+    return fd;
+}
+
+// A name directly in a folder: one part of a path.
+bool isOneName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+} // namespace
+
 FileReader::FileReader(const QString &path)
 {
     if (path.contains(QChar(0))) {
         failure_ = OpenFailure::NoFile;
         return;
     }
-    const QByteArray name = native(path);
-    // Look before opening: opening a pipe waits for a writer, and opening a
-    // device may do something.
-    struct stat info {};
-    if (::stat(name.constData(), &info) != 0) {
-        const int error = errno;
-        failure_ = error == EACCES ? OpenFailure::Denied : missing(path);
-        failed(error);
-        return;
-    }
-    // Every failure leaves its own reason for lastError(), never an older one.
-    if (S_ISDIR(info.st_mode)) {
-        failure_ = OpenFailure::Folder;
-        failed(EISDIR);
-        return;
-    }
-    if (!S_ISREG(info.st_mode)) {
+    const int fd = openRegular(AT_FDCWD, native(path), true, failure_, size_, path);
+    if (fd >= 0)
+        handle_ = fd;
+}
+
+FileReader::FileReader(const Folder &folder, const QString &name)
+{
+    if (!folder.isOpen() || !isOneName(name)) {
         failure_ = OpenFailure::NoFile;
         failed(ENOENT);
         return;
     }
-    // Without blocking, and checked again: it may have been swapped meanwhile.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        failure_ = errno == ENOENT ? missing(path) : OpenFailure::Denied;
-        failed();
-        return;
-    }
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        failure_ = OpenFailure::NoFile;
-        failed(ENOENT);
-        return;
-    }
-    handle_ = fd;
-    size_ = info.st_size;
+    const int fd = openRegular(int(folder.handle_), native(name), false, failure_, size_, name);
+    if (fd >= 0)
+        handle_ = fd;
 }
 
 FileReader::~FileReader()
@@ -137,25 +175,46 @@ qint64 FileReader::read(char *buffer, qint64 max)
 
 // ---- writing ---------------------------------------------------------------
 
+namespace {
+
+// A new file of a name of its own beside `place` in the folder `dir`; its
+// name in `path`. O_EXCL never follows a link: nothing but this new file is
+// written.
+int createBeside(int dir, const QString &place, QString &path)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        path = newFileName(place);
+        const int fd = ::openat(dir, native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    failed();
+    path.clear();
+    return -1;
+}
+
+} // namespace
+
 NewFile::NewFile(const QString &place) : place_(place)
 {
     if (place.contains(QChar(0))) {
         failed(EINVAL);
         return;
     }
-    // O_EXCL never follows a link: nothing but this new file is written.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        path_ = newFileName(place);
-        const int fd = ::open(native(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            handle_ = fd;
-            return;
-        }
-        if (errno != EEXIST)
-            break;
+    if (const int fd = createBeside(AT_FDCWD, place, path_); fd >= 0)
+        handle_ = fd;
+}
+
+NewFile::NewFile(const Folder &folder, const QString &name) : place_(name), folder_(&folder)
+{
+    if (!folder.isOpen() || !isOneName(name)) {
+        failed(EINVAL);
+        return;
     }
-    failed();
-    path_.clear();
+    if (const int fd = createBeside(int(folder.handle_), name, path_); fd >= 0)
+        handle_ = fd;
 }
 
 NewFile::~NewFile()
@@ -163,7 +222,7 @@ NewFile::~NewFile()
     if (isOpen())
         ::close(int(handle_));
     if (!path_.isEmpty())
-        ::unlink(native(path_).constData());
+        ::unlinkat(folder_ ? int(folder_->handle_) : AT_FDCWD, native(path_).constData(), 0);
 }
 
 bool NewFile::write(const QByteArray &bytes)
@@ -193,13 +252,18 @@ bool NewFile::publish(bool toDisk)
         return failed();
     if (!synced)
         return false;
-    if (::rename(native(path_).constData(), native(place_).constData()) != 0)
+    const int dir = folder_ ? int(folder_->handle_) : AT_FDCWD; // or paths of their own
+    if (::renameat(dir, native(path_).constData(), dir, native(place_).constData()) != 0)
         return failed();
     path_.clear();
     // The new name on the disk too; a folder that cannot be synced (some
     // file systems) still has the file.
-    if (toDisk)
-        syncFolderOf(place_);
+    if (toDisk) {
+        if (folder_)
+            ::fsync(dir);
+        else
+            syncFolderOf(place_);
+    }
     return true;
 }
 
@@ -207,7 +271,7 @@ bool NewFile::publish(bool toDisk)
 
 namespace {
 
-Kind kindOf(const struct stat &info)
+Kind kindOfStat(const struct stat &info)
 {
     if (S_ISDIR(info.st_mode))
         return Kind::Folder;
@@ -220,16 +284,110 @@ Kind kindOf(const struct stat &info)
 
 } // namespace
 
+// ---- a folder held open ------------------------------------------------------
+
+Folder::Folder(const QString &path) : path_(path)
+{
+    const int fd = path.contains(QChar(0)) ? -1
+                                           : ::open(native(path.isEmpty() ? QStringLiteral(".") : path).constData(),
+                                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        found_ = kindThroughLinks(path);
+        failed();
+        return;
+    }
+    handle_ = fd;
+}
+
+Folder::Folder(const Folder &parent, const QString &name) : path_(parent.path_ + QLatin1Char('/') + name)
+{
+    found_ = Kind::Nothing;
+    if (!parent.isOpen() || !isOneName(name)) {
+        failed(ENOENT);
+        return;
+    }
+    // O_NOFOLLOW: a link at the place is refused, never followed.
+    const int fd = ::openat(int(parent.handle_), native(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        found_ = parent.kindOf(name);
+        failed(error);
+        return;
+    }
+    handle_ = fd;
+    found_ = Kind::Folder;
+}
+
+Folder::~Folder()
+{
+    if (isOpen())
+        ::close(int(handle_));
+}
+
+Kind Folder::kindOf(const QString &name) const
+{
+    struct stat info {};
+    if (!isOpen() || !isOneName(name) ||
+        ::fstatat(int(handle_), native(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return Kind::Nothing;
+    return kindOfStat(info);
+}
+
+bool Folder::makeFolder(const QString &name) const
+{
+    if (!isOpen() || !isOneName(name))
+        return failed(EINVAL);
+    if (::mkdirat(int(handle_), native(name).constData(), 0777) == 0)
+        return true;
+    const int error = errno;
+    return (error == EEXIST && kindOf(name) == Kind::Folder) || failed(error);
+}
+
+bool Folder::rename(const QString &from, const QString &to) const
+{
+    if (!isOpen() || !isOneName(from) || !isOneName(to))
+        return failed(EINVAL);
+    return ::renameat(int(handle_), native(from).constData(), int(handle_), native(to).constData()) == 0 || failed();
+}
+
+bool Folder::removeFile(const QString &name) const
+{
+    if (!isOpen() || !isOneName(name))
+        return failed(EINVAL);
+    return ::unlinkat(int(handle_), native(name).constData(), 0) == 0 || failed();
+}
+
+QStringList Folder::entries() const
+{
+    QStringList names;
+    // A description of its own: reading moves its position.
+    const int fd = isOpen() ? ::openat(int(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (fd < 0)
+        return names;
+    DIR *listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return names;
+    }
+    while (const struct dirent *entry = ::readdir(listing)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            names << name;
+    }
+    ::closedir(listing);
+    return names;
+}
+
 Kind kindAt(const QString &path)
 {
     struct stat info {};
-    return ::lstat(native(path).constData(), &info) == 0 ? kindOf(info) : Kind::Nothing;
+    return ::lstat(native(path).constData(), &info) == 0 ? kindOfStat(info) : Kind::Nothing;
 }
 
 Kind kindThroughLinks(const QString &path)
 {
     struct stat info {};
-    return ::stat(native(path).constData(), &info) == 0 ? kindOf(info) : Kind::Nothing;
+    return ::stat(native(path).constData(), &info) == 0 ? kindOfStat(info) : Kind::Nothing;
 }
 
 bool makeFolder(const QString &path)

@@ -20,6 +20,59 @@ namespace mozaika::sys {
 // words ("Permission denied"); for the messages the player reads.
 QString lastError();
 
+// What stands at a path, without following a link there (a Windows junction
+// counts as a link).
+enum class Kind { Nothing, Folder, Link, File, Other };
+
+// ---- a folder held open ------------------------------------------------------
+
+// A folder opened once, for changes inside it. Every operation names a file
+// directly in this folder as it was opened, never a path looked up again:
+// where another account may write (a shared library), a folder swapped for
+// a link after it was checked is not followed, so no change lands outside.
+class Folder {
+public:
+    // The folder at `path`, links on the way followed: the one a player named.
+    explicit Folder(const QString &path);
+    // The folder `name` directly inside `parent`, opened only where it is a
+    // real folder: a link at its place is not followed (found() says Link).
+    Folder(const Folder &parent, const QString &name);
+    ~Folder();
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+
+    bool isOpen() const { return handle_ != kClosed; }
+    // What stood at its place when it could not be opened.
+    Kind found() const { return found_; }
+    // Where it is, for messages.
+    const QString &path() const { return path_; }
+
+    // What stands at `name` in it, without following a link.
+    Kind kindOf(const QString &name) const;
+    // Makes the folder `name` in it; true when there is one afterwards.
+    bool makeFolder(const QString &name) const;
+    // Renames a file or link in it, replacing a file or link at `to`.
+    bool rename(const QString &from, const QString &to) const;
+    // Removes a file or a link in it (never what a link points to).
+    bool removeFile(const QString &name) const;
+    // The names in it (hidden ones too), in no set order.
+    QStringList entries() const;
+
+private:
+    friend class FileReader;
+    friend class NewFile;
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle_ = kClosed;
+    Kind found_ = Kind::Folder;
+    QString path_;
+#ifdef Q_OS_WIN
+    // The folders on the way here, held open so that none can be renamed or
+    // replaced while this one is used; and the path that reaches them.
+    QList<std::intptr_t> way_;
+    QString reached_;
+#endif
+};
+
 // ---- reading ---------------------------------------------------------------
 
 // Why a file could not be opened for reading.
@@ -36,6 +89,8 @@ enum class OpenFailure {
 class FileReader {
 public:
     explicit FileReader(const QString &path);
+    // The file `name` in `folder`; a link there is refused as no file.
+    FileReader(const Folder &folder, const QString &name);
     ~FileReader();
     FileReader(const FileReader &) = delete;
     FileReader &operator=(const FileReader &) = delete;
@@ -64,6 +119,8 @@ private:
 class NewFile {
 public:
     explicit NewFile(const QString &place);
+    // The same for the file `name` in `folder`, which must outlive it.
+    NewFile(const Folder &folder, const QString &name);
     ~NewFile();
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;
@@ -80,6 +137,7 @@ private:
     QString place_;
     QString path_;
     std::intptr_t handle_ = kClosed;
+    const Folder *folder_ = nullptr; // where place_ and path_ are, when not paths of their own
 };
 
 // A name beside `place` that nobody else uses and that isLeftover knows,
@@ -93,9 +151,7 @@ constexpr int kNewFileNameExtra = 1 + 1 + 13 + 4;
 
 // ---- files and folders -----------------------------------------------------
 
-// What stands at a path, without following a link there (a Windows junction
-// counts as a link).
-enum class Kind { Nothing, Folder, Link, File, Other };
+// What stands at a path (see Kind).
 Kind kindAt(const QString &path);
 // The same through links: what a program opening the path would find.
 Kind kindThroughLinks(const QString &path);

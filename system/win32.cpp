@@ -101,6 +101,54 @@ OpenFailure openFailureOf(DWORD error)
     }
 }
 
+// The path an open file is at, every link and junction on the way resolved.
+QString finalPathOf(HANDLE file)
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetFinalPathNameByHandleW(file, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
+    }
+    if (length == 0 || length >= buffer.size())
+        return failed(), QString();
+    return fromWide(buffer.data(), qsizetype(length));
+}
+
+// A name directly in a folder: one part of a path, and no stream of a file
+// ("name:stream").
+bool isOneName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':')) &&
+           !name.contains(QChar(0));
+}
+
+// What an open file is, told by the handle itself: a link (a symbolic link
+// or a junction; other reparse points, like cloud placeholders, are what
+// they hold), a folder or a file.
+Kind kindOfHandle(HANDLE file)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
+        return Kind::Other;
+    if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT))
+        return Kind::Link;
+    return tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY ? Kind::Folder : Kind::File;
+}
+
+// A folder opened so that it stays where it is while held: without
+// FILE_SHARE_DELETE in the sharing, nobody can rename, move or delete it
+// meanwhile. A link or junction there is opened itself, never followed,
+// unless `followLinks`.
+HANDLE holdFolder(const QString &path, bool followLinks)
+{
+    return CreateFileW(wide(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                       nullptr);
+}
+
 } // namespace
 
 QString describeError(long error)
@@ -155,6 +203,35 @@ FileReader::FileReader(const QString &path)
     size_ = size.QuadPart;
 }
 
+FileReader::FileReader(const Folder &folder, const QString &name)
+{
+    if (!folder.isOpen() || !isOneName(name)) {
+        failure_ = OpenFailure::NoFile;
+        failed(ERROR_FILE_NOT_FOUND);
+        return;
+    }
+    const QString path = folder.reached_ + QLatin1Char('/') + name;
+    // The link itself is opened, never what it leads to, and refused.
+    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        failure_ = openFailureOf(GetLastError());
+        failed();
+        return;
+    }
+    const Kind kind = kindOfHandle(file);
+    LARGE_INTEGER size{};
+    if (kind != Kind::File || GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
+        CloseHandle(file);
+        failure_ = kind == Kind::Folder ? OpenFailure::Folder : OpenFailure::NoFile;
+        failed(kind == Kind::Folder ? ERROR_DIRECTORY : ERROR_FILE_NOT_FOUND);
+        return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    size_ = size.QuadPart;
+}
+
 FileReader::~FileReader()
 {
     if (isOpen())
@@ -176,26 +253,48 @@ qint64 FileReader::read(char *buffer, qint64 max)
 
 // ---- writing ---------------------------------------------------------------
 
+namespace {
+
+// A new file of a name of its own beside `place`; its name in `path`.
+HANDLE createBeside(const QString &place, QString &path)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        path = newFileName(QDir::fromNativeSeparators(place));
+        // CREATE_NEW never opens what is there, a link included.
+        const HANDLE file =
+            CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    failed();
+    path.clear();
+    return INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
 NewFile::NewFile(const QString &place) : place_(place)
 {
     if (place.contains(QChar(0))) {
         failed(ERROR_INVALID_NAME);
         return;
     }
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        path_ = newFileName(QDir::fromNativeSeparators(place));
-        // CREATE_NEW never opens what is there, a link included.
-        const HANDLE file = CreateFileW(wide(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            handle_ = reinterpret_cast<std::intptr_t>(file);
-            return;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
+    if (const HANDLE file = createBeside(place, path_); file != INVALID_HANDLE_VALUE)
+        handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+// The folders on the way are held (see Folder): the path keeps leading there.
+NewFile::NewFile(const Folder &folder, const QString &name) : folder_(&folder)
+{
+    if (!folder.isOpen() || !isOneName(name)) {
+        failed(ERROR_INVALID_NAME);
+        return;
     }
-    failed();
-    path_.clear();
+    place_ = folder.reached_ + QLatin1Char('/') + name;
+    if (const HANDLE file = createBeside(place_, path_); file != INVALID_HANDLE_VALUE)
+        handle_ = reinterpret_cast<std::intptr_t>(file);
 }
 
 NewFile::~NewFile()
@@ -237,6 +336,104 @@ bool NewFile::publish(bool toDisk)
     path_.clear();
     return true;
 }
+
+// ---- a folder held open ------------------------------------------------------
+
+Folder::Folder(const QString &path) : path_(path)
+{
+    const QString named = path.isEmpty() ? QStringLiteral(".") : path;
+    const HANDLE folder = path.contains(QChar(0)) ? INVALID_HANDLE_VALUE : holdFolder(named, true);
+    if (folder == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        found_ = kindThroughLinks(named);
+        failed(error);
+        return;
+    }
+    reached_ = kindOfHandle(folder) == Kind::Folder ? finalPathOf(folder) : QString();
+    if (reached_.isEmpty()) {
+        CloseHandle(folder);
+        found_ = Kind::File;
+        failed(ERROR_DIRECTORY);
+        return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(folder);
+}
+
+Folder::Folder(const Folder &parent, const QString &name) : path_(parent.path_ + QLatin1Char('/') + name)
+{
+    found_ = Kind::Nothing;
+    if (!parent.isOpen() || !isOneName(name)) {
+        failed(ERROR_INVALID_NAME);
+        return;
+    }
+    const QString place = parent.reached_ + QLatin1Char('/') + name;
+    const HANDLE folder = holdFolder(place, false);
+    if (folder == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        found_ = parent.kindOf(name);
+        failed(error);
+        return;
+    }
+    found_ = kindOfHandle(folder);
+    if (found_ != Kind::Folder) {
+        CloseHandle(folder);
+        failed(found_ == Kind::Link ? ERROR_CANT_RESOLVE_FILENAME : ERROR_DIRECTORY);
+        return;
+    }
+    // Every folder on the way stays held as long as this one, so that the
+    // path that reaches it keeps leading here.
+    QList<std::intptr_t> way = parent.way_;
+    way << parent.handle_;
+    for (const std::intptr_t held : std::as_const(way)) {
+        HANDLE copy = nullptr;
+        if (DuplicateHandle(GetCurrentProcess(), handleOf(held), GetCurrentProcess(), &copy, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS))
+            way_ << reinterpret_cast<std::intptr_t>(copy);
+    }
+    if (way_.size() != way.size()) {
+        CloseHandle(folder);
+        failed();
+        return;
+    }
+    reached_ = place;
+    handle_ = reinterpret_cast<std::intptr_t>(folder);
+}
+
+Folder::~Folder()
+{
+    if (isOpen())
+        CloseHandle(handleOf(handle_));
+    for (const std::intptr_t held : std::as_const(way_))
+        CloseHandle(handleOf(held));
+}
+
+Kind Folder::kindOf(const QString &name) const
+{
+    return isOpen() && isOneName(name) ? kindAt(reached_ + QLatin1Char('/') + name) : Kind::Nothing;
+}
+
+bool Folder::makeFolder(const QString &name) const
+{
+    if (!isOpen() || !isOneName(name))
+        return failed(ERROR_INVALID_NAME);
+    return sys::makeFolder(reached_ + QLatin1Char('/') + name);
+}
+
+bool Folder::rename(const QString &from, const QString &to) const
+{
+    if (!isOpen() || !isOneName(from) || !isOneName(to))
+        return failed(ERROR_INVALID_NAME);
+    return renameOver(wide(reached_ + QLatin1Char('/') + from), wide(reached_ + QLatin1Char('/') + to));
+}
+
+bool Folder::removeFile(const QString &name) const
+{
+    if (!isOpen() || !isOneName(name))
+        return failed(ERROR_INVALID_NAME);
+    return sys::removeFile(reached_ + QLatin1Char('/') + name);
+}
+
+QStringList Folder::entries() const { return isOpen() ? folderEntries(reached_) : QStringList(); }
 
 // ---- files and folders -----------------------------------------------------
 
@@ -428,17 +625,12 @@ QString realPath(const QString &path)
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return failed(), QString();
-    std::vector<wchar_t> buffer(MAX_PATH);
-    DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
-    if (length >= buffer.size()) {
-        buffer.resize(length + 1);
-        length = GetFinalPathNameByHandleW(file, buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
-    }
+    const QString real = finalPathOf(file);
     const DWORD error = GetLastError();
     CloseHandle(file);
-    if (length == 0 || length >= buffer.size())
-        return failed(error), QString();
-    return fromWide(buffer.data(), qsizetype(length));
+    if (real.isEmpty())
+        failed(error);
+    return real;
 }
 
 Stamp stampOf(const QString &path)

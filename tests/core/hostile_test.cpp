@@ -238,3 +238,56 @@ TEST_F(SpecialFiles, AListWithoutEndKeepsWhatWasReadAndFailsOnce)
 }
 
 } // namespace
+
+// A folder held open for a change keeps every change in it: a link put at
+// its name afterwards (by another account, in a shared library) leads none
+// of them elsewhere. Windows does not let a held folder be renamed at all.
+TEST(HeldFolder, KeepsEveryChangeInTheFolderItOpened)
+{
+    TempTree tree;
+    tree.write(QStringLiteral("library/pictures/Кот.bmp"), "cat");
+    tree.write(QStringLiteral("photos/Кот.bmp"), "the player's own");
+    const sys::Folder library(tree.path(QStringLiteral("library")));
+    const sys::Folder pictures(library, QStringLiteral("pictures"));
+    ASSERT_TRUE(pictures.isOpen());
+    const bool moved = sys::rename(tree.path(QStringLiteral("library/pictures")), tree.path(QStringLiteral("library/moved")));
+#ifdef Q_OS_WIN
+    EXPECT_FALSE(moved) << "a held folder stays where it is";
+#endif
+    if (moved && makesLinks()) {
+        ASSERT_TRUE(linkAt(tree.path(QStringLiteral("library/pictures")), tree.path(QStringLiteral("photos"))));
+    }
+
+    replaceFile(pictures, QStringLiteral("Собака.bmp"), "dog", QStringLiteral("Собака.bmp"));
+    EXPECT_TRUE(pictures.rename(QStringLiteral("Кот.bmp"), QStringLiteral(".Кот.bmp.removing")));
+    EXPECT_EQ(pictures.kindOf(QStringLiteral(".Кот.bmp.removing")), sys::Kind::File);
+    EXPECT_TRUE(pictures.removeFile(QStringLiteral(".Кот.bmp.removing")));
+    EXPECT_EQ(pictures.entries(), QStringList{QStringLiteral("Собака.bmp")});
+    EXPECT_EQ(readWhole(pictures, QStringLiteral("Собака.bmp"), 100).bytes, QByteArray("dog"));
+    EXPECT_EQ(QDir(tree.path(QStringLiteral("photos"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Кот.bmp")});
+    EXPECT_EQ(tree.read(QStringLiteral("photos/Кот.bmp")), QByteArray("the player's own"));
+}
+
+// Inside a held folder a link is never followed: not to a folder, not to a
+// file read, and a file published at its name replaces the link itself.
+TEST(HeldFolder, FollowsNoLinkInside)
+{
+    if (!makesLinks())
+        GTEST_SKIP() << "this system makes no links";
+    TempTree tree;
+    tree.write(QStringLiteral("photos/Кот.bmp"), "the player's own");
+    tree.mkdir(QStringLiteral("library"));
+    ASSERT_TRUE(linkAt(tree.path(QStringLiteral("library/folder")), tree.path(QStringLiteral("photos"))));
+    ASSERT_TRUE(linkAt(tree.path(QStringLiteral("library/Кот.bmp")), tree.path(QStringLiteral("photos/Кот.bmp"))));
+    const sys::Folder library(tree.path(QStringLiteral("library")));
+    const sys::Folder linked(library, QStringLiteral("folder"));
+    EXPECT_FALSE(linked.isOpen());
+    EXPECT_EQ(linked.found(), sys::Kind::Link);
+    const WholeFile read = readWhole(library, QStringLiteral("Кот.bmp"), 100);
+    EXPECT_EQ(read.failure, sys::OpenFailure::NoFile);
+    EXPECT_TRUE(read.bytes.isEmpty());
+    replaceFile(library, QStringLiteral("Кот.bmp"), "new", QStringLiteral("Кот.bmp"));
+    EXPECT_EQ(sys::kindAt(tree.path(QStringLiteral("library/Кот.bmp"))), sys::Kind::File);
+    EXPECT_EQ(tree.read(QStringLiteral("photos/Кот.bmp")), QByteArray("the player's own"));
+}

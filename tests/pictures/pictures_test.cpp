@@ -712,7 +712,8 @@ TEST_F(PicturesCommand, NoListLineOrChangeRecordReachesAFileOutsideTheModesFolde
         EXPECT_EQ(outcome.status, c.status) << outcome.err.toStdString();
         if (c.status != 0) {
             EXPECT_TRUE(outcome.err.contains(QStringLiteral("no picture of the player's has that name")) ||
-                        outcome.err.contains(QStringLiteral("leads outside the library")))
+                        outcome.err.contains(QStringLiteral("is a link; pictures are added and removed only in the "
+                                                            "library's own folders")))
                 << outcome.err.toStdString();
         }
         EXPECT_EQ(home.read(QStringLiteral("Фото/отпуск.bmp")), photoBytes);
@@ -732,15 +733,92 @@ TEST_F(PicturesCommand, NoListLineOrChangeRecordReachesAFileOutsideTheModesFolde
         ASSERT_EQ(treeSnapshot(home.root()), homeBefore);
         ASSERT_EQ(treeSnapshot(tree.root()), libraryBefore);
     }
-    // A mode folder leading out of the library takes no new picture either.
+    // A mode folder that is a link takes no new picture either.
     if (modeFolderLinkedTo(home.path("Фото"))) {
         const Outcome added = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Новая"),
                                         photo("stripes.png")}));
         EXPECT_EQ(added.status, 1);
-        EXPECT_TRUE(added.err.contains(QStringLiteral("leads outside the library"))) << added.err.toStdString();
+        EXPECT_TRUE(added.err.contains(QStringLiteral("is a link"))) << added.err.toStdString();
         EXPECT_EQ(treeSnapshot(home.root()), homeBefore);
     }
 }
+
+#ifdef MOZAIKA_SWAP_NAMES
+// A library that another account may write (a portable copy in a shared
+// folder): that account swaps the mode's folder with a link to the player's
+// photos, again and again, while the player's commands change pictures
+// there. Not one of them ever writes, renames or deletes a photo: each
+// change is made in the very folder it checked.
+TEST_F(PicturesCommand, AModeFolderSwappedForALinkMeanwhileNeverSendsAWriteOutside)
+{
+    if (!privileged())
+        GTEST_SKIP() << "needs a second account: run as root";
+    TempTree home;
+    const QByteArray photoBytes = bmpBytes(coordPicture(40, 30, 7));
+    home.write(QStringLiteral("Фото/Кот.bmp"), photoBytes);
+    home.write(QStringLiteral("Фото/Кот_образец.bmp"), photoBytes);
+    const auto photosBefore = treeSnapshot(home.root());
+    const QString modeFolder = tree.path(folderOf(mode("Im_2x2"))).chopped(1);
+    const QString link = tree.path("Images/Diruriz/.photos");
+    ASSERT_TRUE(linkAt(link, home.path(QStringLiteral("Фото"))));
+    for (const QString &folder : {tree.root(), tree.path("Images"), tree.path("Images/Diruriz"), modeFolder})
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::Permissions(0x7777)));
+
+    // The library as the case wants it, with the real folder at its name.
+    const auto setUp = [&](bool catIsThere) {
+        if (sys::kindAt(modeFolder) == sys::Kind::Link) {
+            ASSERT_TRUE(sys::rename(modeFolder, tree.path("Images/Diruriz/.moment")) &&
+                        sys::rename(link, modeFolder) && sys::rename(tree.path("Images/Diruriz/.moment"), link));
+        }
+        QFile::remove(tree.path(QStringLiteral(".mozaika-change")));
+        for (const QString &name : sys::folderEntries(modeFolder))
+            QFile::remove(modeFolder + QLatin1Char('/') + name);
+        tree.write(listPathOf(mode("Im_2x2")), cp1251(catIsThere ? QStringLiteral("Дом\r\nКот\r\n") : QStringLiteral("Дом\r\n")));
+        if (catIsThere) {
+            tree.write(QStringLiteral("Images/Diruriz/2x2/Кот.bmp"), photoBytes);
+            tree.write(QStringLiteral("Images/Diruriz/2x2/Кот_образец.bmp"), photoBytes);
+        }
+    };
+    const QStringList listing{QStringLiteral("list"), QStringLiteral("2x2")};
+    struct Case {
+        const char *what;
+        bool catIsThere;
+        QStringList command;
+        bool planted; // a change record of an addition of "Кот", which the command finishes first
+    };
+    const Case cases[] = {
+        {"removing the player's picture", true, {QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Кот")}, false},
+        {"adding a picture of the photos' name", false,
+         {QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Кот"), photo("stripes.png")}, false},
+        {"a planted record, recovered by a listing", true, listing, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 40; ++round) {
+            setUp(c.catIsThere);
+            if (c.planted)
+                announceChange(tree.root(), {QStringLiteral("add"), QStringLiteral("2x2"), cp1251(QStringLiteral("Кот"))});
+            QProcess swapper;
+            const QStringList swapping = asPlayer(QStringLiteral(MOZAIKA_SWAP_NAMES), {modeFolder, link, QStringLiteral("60")});
+            swapper.start(swapping.first(), swapping.mid(1));
+            ASSERT_TRUE(swapper.waitForReadyRead(20000)) << swapper.readAllStandardError().toStdString();
+            ASSERT_EQ(swapper.readLine().trimmed(), QByteArray("swapping"));
+            const Outcome outcome = run(args(c.command));
+            swapper.kill();
+            swapper.waitForFinished();
+            if (treeSnapshot(home.root()) != photosBefore) {
+                ADD_FAILURE() << "round " << round << " reached the photos, which now are: "
+                              << treeSnapshot(home.root()).keys().join(QStringLiteral(", ")).toStdString() << "; "
+                              << outcome.err.toStdString();
+                break;
+            }
+        }
+        QDir(home.path(QStringLiteral("Фото"))).removeRecursively();
+        home.write(QStringLiteral("Фото/Кот.bmp"), photoBytes);
+        home.write(QStringLiteral("Фото/Кот_образец.bmp"), photoBytes);
+    }
+}
+#endif
 
 TEST_F(PicturesCommand, ThePictureIsCutFromTheSquareAsked)
 {
