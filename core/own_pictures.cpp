@@ -46,6 +46,20 @@ void removeIfFile(const sys::Folder &folder, const QString &name)
         refuse(words::cannotRemove(pathIn(folder, name)), Kind::WriteFailed);
 }
 
+// A file that was stepping aside: a picture of the player's may be a link to
+// a file elsewhere, and then the link goes (never what it leads to).
+bool isAside(const sys::Folder &folder, const QString &name)
+{
+    const sys::Kind kind = folder.kindOf(name);
+    return kind == sys::Kind::File || kind == sys::Kind::Link;
+}
+
+void removeAside(const sys::Folder &folder, const QString &name)
+{
+    if (isAside(folder, name) && !folder.removeFile(name))
+        refuse(words::cannotRemove(pathIn(folder, name)), Kind::WriteFailed);
+}
+
 // Puts a file that was stepping aside back in its place, unless something
 // took the place meanwhile.
 void putBack(const sys::Folder &folder, const QString &name)
@@ -83,7 +97,7 @@ void finishChange(const Intent &intent, const ModeFolder &folder, const sys::Fol
             if (listed)
                 putBack(opened, file);
             else
-                removeIfFile(opened, removingName(file));
+                removeAside(opened, removingName(file));
         }
     }
 }
@@ -123,8 +137,7 @@ void sweep(const QString &root)
     const auto sweepFolder = [&](const ModeFolder &folder, const sys::Folder &opened) {
         std::optional<list::Lines> lines;
         for (const QString &name : opened.entries()) {
-            if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".removing")) ||
-                opened.kindOf(name) != sys::Kind::File)
+            if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".removing")) || !isAside(opened, name))
                 continue;
             // The picture of "X" or the sample of "X", or the picture of
             // "X_образец": any of them listed keeps it.
@@ -141,7 +154,7 @@ void sweep(const QString &root)
             if (listed)
                 putBack(opened, original);
             else
-                removeIfFile(opened, name);
+                removeAside(opened, name);
         }
     };
     removeLeftovers(root);
@@ -274,7 +287,7 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
         refuse(QStringLiteral("Cannot remove \"%1\": %2; nothing was changed").arg(name, e.message()), e.kind());
     }
     for (const QString &file : files)
-        removeIfFile(*opened, removingName(file));
+        removeAside(*opened, removingName(file));
     stepReached("remove:files");
     forgetChange(root_);
 }

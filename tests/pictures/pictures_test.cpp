@@ -524,6 +524,25 @@ TEST_F(PicturesCommand, FilesOfAKilledRemovalAreSwept)
     EXPECT_TRUE(tree.exists("Images/Diruriz/2x2/.notes"));
 }
 
+// A picture of the player's may be a link to a file elsewhere; removing it
+// takes the links, never what they lead to, and leaves none stepping aside.
+// Links that an earlier build left stepping aside are swept too.
+TEST_F(PicturesCommand, RemovingAPictureWhoseFilesAreLinksLeavesNoLinkBehind)
+{
+    if (!makesLinks())
+        GTEST_SKIP() << "this system makes no links";
+    const QByteArray photoBytes = tree.read("photo/stripes.bmp");
+    for (const char *name : {"Images/Diruriz/2x2/Кот.bmp", "Images/Diruriz/2x2/Кот_образец.bmp",
+                             "Images/Diruriz/3x3/.Dog.bmp.removing"})
+        ASSERT_TRUE(linkAt(tree.path(QString::fromUtf8(name)), photo("stripes.bmp")));
+    const Outcome removed = run(args({QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Кот")}));
+    EXPECT_EQ(removed.status, 0) << removed.err.toStdString();
+    EXPECT_EQ(sys::folderEntries(tree.path("Images/Diruriz/2x2")), QStringList{QStringLiteral("Spisok.txt")});
+    EXPECT_EQ(sys::folderEntries(tree.path("Images/Diruriz/3x3")), QStringList{QStringLiteral("Spisok.txt")})
+        << "not listed: it goes";
+    EXPECT_EQ(tree.read("photo/stripes.bmp"), photoBytes);
+}
+
 TEST_F(PicturesCommand, PicturesNamedLikeTemporaryFilesStayThroughEveryCommand)
 {
     const QStringList names{QStringLiteral(".Дача.bmp"), QStringLiteral(".Spisok.txt"), QStringLiteral(".x.bmp.1"),
