@@ -2,6 +2,8 @@
 
 #include "core/board.h"
 
+#include "core/turned_tiles.h"
+
 #include "core/error.h"
 #include "core/picture.h"
 #include "core/rotate.h"
@@ -189,8 +191,31 @@ void Board::Deal(const QString &entry)
     ImageSlot &sampleImage = sample();
     sampleImage.transparent = false;
     sampleImage.notify();
+    // Without a sample to tell, the picture is taken to be stored as the
+    // game stores its pictures.
+    dealtSample_ = QImage();
+    dealtTurned_ = settings.rotates();
     sampleImage.bitmap = files.load ? files.load(samplePath) : loadPicture(samplePath, files.read);
     sampleImage.notify();
+    dealtSample_ = sampleImage.bitmap;
+    dealtTurned_.reset();
+}
+
+std::optional<Board::Piece> Board::pieceAt(const ImageSlot &slot) const
+{
+    // A piece's Tag is its number plus 50 for each quarter turn; 0, or a
+    // multiple of 50, is an empty slot.
+    if (slot.Tag % 50 == 0)
+        return std::nullopt;
+    const int number = slot.Tag % 50;
+    if (!settings.rotates())
+        return Piece{number, 0};
+    if (!dealtTurned_)
+        dealtTurned_ = isStoredTurned(PictureBitmap, dealtSample_, settings);
+    // Dealt with one turn counted already, lying as its picture stores it.
+    const int turnsMade = (slot.Tag / 50 + 3) % 4;
+    const int asDealt = *dealtTurned_ ? (4 - turnsToUpright(settings, number)) % 4 : 0;
+    return Piece{number, (asDealt + turnsMade) % 4};
 }
 
 void Board::Swap(ImageSlot &target, ImageSlot &source)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -101,6 +102,17 @@ public:
     // nothing of it shows.
     void BlankSample();
 
+    // What a slot of the active mode holds, told from its Tag and the last
+    // deal: the piece's number and how far it lies turned clockwise from
+    // upright, in quarter turns (a rotation mosaic's picture is stored with
+    // its pieces turned, see core/turned_tiles.h); nothing for a slot that
+    // holds no piece. A blank tile, before any deal, has a number too.
+    struct Piece {
+        int number = 0;
+        int quarters = 0;
+    };
+    std::optional<Piece> pieceAt(const ImageSlot &slot) const;
+
 private:
     ImageSlot &named(const QString &name);
     ImageSlot &numbered(const QString &prefix, int k);
@@ -115,6 +127,10 @@ private:
     // The plain squares slots share, by edge, pen and brush.
     std::map<std::tuple<int, QRgb, QRgb>, QImage> plainSquares_;
     QImage turnBuffer_; // the last turned-out bitmap, reused by the next turn
+    // The last deal's sample, and whether its picture was stored turned:
+    // told from the two when first asked.
+    QImage dealtSample_;
+    mutable std::optional<bool> dealtTurned_;
     std::vector<std::unique_ptr<ImageSlot>> slots_;
     QHash<QString, ImageSlot *> byName_; // keys in lower case
     // Each mode's cells and tiles in order, by prefix: every step of a game

@@ -228,7 +228,7 @@ void Writer::add(const ModeSettings &mode, const QString &name, const NewPicture
     try {
         announceChange(root_, intent);
         stepReached("add:announced");
-        publish(*opened, paths::pictureFileName(name), picture.picture, "add:picture-written", "add:picture");
+        publish(*opened, paths::pictureFileName(name), picture.pictureFor(mode), "add:picture-written", "add:picture");
         publish(*opened, paths::sampleFileName(name), picture.sample, "add:sample-written", "add:sample");
         publish(*opened, paths::kListName, newList, "add:list-written", "add:list");
     } catch (const GameError &e) {

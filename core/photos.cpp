@@ -6,6 +6,7 @@
 #include "core/modes.h"
 #include "core/picture.h"
 #include "core/player_file.h"
+#include "core/turned_tiles.h"
 
 #include <QtEndian>
 
@@ -202,8 +203,13 @@ NewPicture makePictureHere(const QString &path, const std::optional<QRect> &squa
     // size keeps it sharp. The centred one needs no more than twice the picture.
     const Photo photo = readPhoto(path, square ? kPictureEdge : 2 * kPictureEdge, square);
     const QImage picture = cutSquare(photo, square.value_or(centredSquare(photo.size)), kPictureEdge);
-    return {encodeBmp(picture),
-            encodeBmp(picture.scaled(kSampleEdge, kSampleEdge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))};
+    NewPicture made{encodeBmp(picture),
+                    encodeBmp(picture.scaled(kSampleEdge, kSampleEdge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                    {}};
+    for (const ModeRow &row : modeTable())
+        if (row.settings.rotates())
+            made.turned.insert(row.settings.GridLast, encodeBmp(storedForDealing(picture, row.settings)));
+    return made;
 }
 
 // How long a thread of the pool may take to start before the system is

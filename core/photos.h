@@ -3,7 +3,10 @@
 // A photograph or drawing of the player's (JPEG, PNG or BMP) read, and a
 // square of it made into a mode's picture and sample.
 
+#include "core/modes.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -41,10 +44,18 @@ QRect centredSquare(QSize photo);
 // edge x edge. Throws GameError when the square is not inside the photo.
 QImage cutSquare(const Photo &photo, const QRect &square, int edge);
 
-// A photo made into a mode's picture and its sample, as bitmap bytes.
+// A photo made into the modes' pictures and their sample, as bitmap bytes.
 struct NewPicture {
-    QByteArray picture; // kPictureEdge x kPictureEdge
-    QByteArray sample;  // kSampleEdge x kSampleEdge
+    QByteArray picture; // kPictureEdge x kPictureEdge, upright: the plain mosaics'
+    QByteArray sample;  // kSampleEdge x kSampleEdge, upright: every mode's
+    // The rotation mosaics' pictures, their tiles turned (see
+    // storedForDealing), by their grids' GridLast.
+    QHash<int, QByteArray> turned;
+    // The picture `mode` stores.
+    const QByteArray &pictureFor(const ModeSettings &mode) const
+    {
+        return mode.rotates() ? *turned.constFind(mode.GridLast) : picture;
+    }
 };
 // Reads the photo and cuts `square` of it (the centred one when none is
 // given) into a picture and sample. Slow for a large photo; needs no lock.

@@ -7,6 +7,7 @@
 #include "core/mode_folders.h"
 #include "core/own_pictures.h"
 #include "core/picture_names.h"
+#include "mozaika-pictures-gui/deal_preview.h"
 #include "mozaika-pictures-gui/square_editor.h"
 #include "mozaika-pictures-gui/texts.h"
 
@@ -216,6 +217,8 @@ void AddDialog::makeControls()
     editor_->setAccessibleName(QStringLiteral("Квадрат картинки на фото"));
     editor_->setAccessibleDescription(QStringLiteral("То, что внутри квадрата, станет картинкой. Стрелки двигают "
                                                      "его, с Shift — быстрее; плюс и минус меняют размер."));
+    dealPreview_ = new DealPreview(this);
+    dealPreview_->setObjectName(QStringLiteral("dealPreview"));
     readProblem_ = new QLabel(this);
     readProblem_->setObjectName(QStringLiteral("readProblem"));
     readProblem_->setWordWrap(true);
@@ -255,6 +258,7 @@ void AddDialog::arrangeControls()
     auto *photoColumn = new QVBoxLayout;
     photoColumn->setContentsMargins(0, 0, 0, 0);
     photoColumn->addWidget(editor_, 1);
+    photoColumn->addWidget(dealPreview_);
     photoColumn->addWidget(readProblem_);
     fields_ = new QWidget;
     auto *fields = new QVBoxLayout(fields_);
@@ -329,6 +333,7 @@ void AddDialog::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     const int spacing = body_->spacing();
     const QSize room = scroller_->size();
+    dealPreview_->fitRoom(room.height());
     // The batch takes a quarter of a small window, and never more than its
     // names need.
     list_->setMaximumWidth(std::clamp(room.width() / 4, 100, 220));
@@ -339,8 +344,10 @@ void AddDialog::resizeEvent(QResizeEvent *event)
         placeFields(false);
     const int fieldsHeight = fields_->hasHeightForWidth() ? fields_->heightForWidth(bodyWidth)
                                                           : fields_->sizeHint().height();
+    // The rotation mosaics' deal is shown under the photo.
+    const int previewHeight = dealPreview_->isVisibleTo(this) ? dealPreview_->sizeHint().height() + spacing : 0;
     constexpr int kPhotoLeastHeight = 240;
-    if (room.width() > room.height() && room.height() - fieldsHeight - spacing < kPhotoLeastHeight) {
+    if (room.width() > room.height() && room.height() - fieldsHeight - previewHeight - spacing < kPhotoLeastHeight) {
         placeFields(true);
         const int least = fields_->minimumSizeHint().width();
         fields_->setFixedWidth(std::clamp(bodyWidth / 2, least, std::max(least, 360)));
@@ -353,6 +360,8 @@ void AddDialog::connectControls()
         connect(box, &QCheckBox::toggled, this, [this] {
             keepChoices();
             updateProblem();
+            if (current_ >= 0)
+                dealPreview_->setModes(photos_[size_t(current_)].modes);
         });
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { showPhoto(row); });
     connect(name_, &QLineEdit::textEdited, this, [this] {
@@ -362,6 +371,7 @@ void AddDialog::connectControls()
     connect(editor_, &SquareEditor::squareChanged, this, [this](const QRect &square) {
         if (current_ >= 0)
             photos_[size_t(current_)].square = square;
+        dealPreview_->setSquare(square);
     });
     connect(addButton_, &QPushButton::clicked, this, [this] { startAdding(); });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
@@ -529,13 +539,20 @@ void AddDialog::showPhoto(int index)
     current_ = index;
     if (index < 0 || index >= photoCount()) {
         editor_->clear();
+        dealPreview_->clear();
         return;
     }
     Photo &photo = photos_[size_t(index)];
-    if (photo.preview.isNull())
+    if (photo.preview.isNull()) {
         editor_->clear();
-    else
-        editor_->setPhoto(photo.preview, photo.size, photo.square.value_or(pictures::centredSquare(photo.size)));
+        dealPreview_->clear();
+    } else {
+        const QRect square = photo.square.value_or(pictures::centredSquare(photo.size));
+        editor_->setPhoto(photo.preview, photo.size, square);
+        dealPreview_->setPhoto(photo.preview, photo.size);
+        dealPreview_->setSquare(square);
+    }
+    dealPreview_->setModes(photo.modes);
     // Red only for a problem: a photo being opened, or a small one, is news.
     const QString note = !photo.read                   ? QStringLiteral("Фото открывается…")
                          : !photo.readProblem.isEmpty() ? photo.readProblem

@@ -35,6 +35,7 @@ class QMimeData;
 
 namespace mozaika::window {
 
+class DealPreview;
 class SquareEditor;
 
 // The files dropped (photos, we hope), as local paths.
@@ -140,6 +141,7 @@ private:
 
     QListWidget *list_;
     SquareEditor *editor_;
+    DealPreview *dealPreview_;
     QLabel *readProblem_;
     QBoxLayout *body_;
     QWidget *fields_;

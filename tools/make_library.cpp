@@ -3,7 +3,8 @@
 // with its pictures (348 x 348) and samples (120 x 120). The plain mosaics get
 // photographs; the rotation mosaics get drawings with an obvious up and down,
 // set in a scene of sky and grass so that every tile, even one of background,
-// shows which way it is turned.
+// shows which way it is turned, and their pictures are stored with each tile
+// turned away from upright (see core/turned_tiles.h), the samples upright.
 //   make_library <pictures folder> <Images folder>
 
 #include "core/board.h"
@@ -14,6 +15,7 @@
 #include "core/mode_folders.h"
 #include "core/picture.h"
 #include "core/picture_list.h"
+#include "core/turned_tiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,7 +252,7 @@ int main(int argc, char **argv)
                 const QString name = QString::fromUtf8(picture.name);
                 const QString path = sources + QLatin1String(picture.file);
                 const QImage square = squareOf(picture, path);
-                write(square, library.picture(mode.PictureFolder, name).native, "bmp");
+                write(storedForDealing(square, mode), library.picture(mode.PictureFolder, name).native, "bmp");
                 write(square.scaled(kSampleEdge, kSampleEdge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
                       library.sample(mode.PictureFolder, name).native, "bmp");
                 list = list::withEntry(list, *list::encode(name));

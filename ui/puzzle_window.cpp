@@ -290,17 +290,15 @@ QString PuzzleWindow::slotWords(const ModeRow &row, const SlotPlace &place, Imag
                               .arg(place.grid == Grid::Target ? QStringLiteral("Поле сборки") : QStringLiteral("Фрагменты"))
                               .arg(place.row + 1)
                               .arg(place.col + 1);
-    // A piece's Tag is its number plus 50 for each quarter turn; 0, or a
-    // multiple of 50, is an empty slot. Which piece it is stays unsaid.
-    const int tag = slot->Tag();
-    if (!dealt_[rowIndex(row)] || tag % 50 == 0)
+    // Which piece it is stays unsaid.
+    const std::optional<Board::Piece> piece = board_.pieceAt(slot->content());
+    if (!dealt_[rowIndex(row)] || !piece)
         return where + QStringLiteral(": пусто");
     if (!row.settings.rotates())
         return where + QStringLiteral(": фрагмент");
-    // Dealt upright with one turn counted already.
-    const int quarters = ((tag / 50) % 4 + 3) % 4;
-    return where + (quarters == 0 ? QStringLiteral(": фрагмент, не повёрнут")
-                                  : QStringLiteral(": фрагмент, повёрнут на %1° по часовой стрелке").arg(quarters * 90));
+    return where + (piece->quarters == 0
+                        ? QStringLiteral(": фрагмент, не повёрнут")
+                        : QStringLiteral(": фрагмент, повёрнут на %1° по часовой стрелке").arg(piece->quarters * 90));
 }
 
 void PuzzleWindow::onListKeyPress(ComboBox *, QChar &key) { key = QChar(); }

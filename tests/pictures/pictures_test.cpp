@@ -6,6 +6,7 @@
 #include "core/mode_folders.h"
 #include "core/own_pictures.h"
 #include "core/picture_names.h"
+#include "core/turned_tiles.h"
 #include "tests/support/fixture.h"
 #include "tests/support/name_cases.h"
 #include "tests/support/hostile.h"
@@ -170,7 +171,9 @@ TEST_F(PicturesCommand, AddingMakesThePictureAndSampleAndExtendsTheList)
         ASSERT_EQ(added.status, 0) << added.err.toStdString();
         const QString folder = QStringLiteral("Images/Diruriz/") + QLatin1String(c.list) + QLatin1Char('/');
         EXPECT_EQ(tree.read(folder + "Spisok.txt"), c.listAfter);
-        const QImage picture = decodeBmp(tree.read(folder + c.entry + ".bmp"));
+        // A rotation mosaic's, with each tile turned upright again.
+        const QImage picture = uprightFromStored(decodeBmp(tree.read(folder + c.entry + ".bmp")),
+                                                 *pictures::modeOfFolder(c.mode));
         const QImage sample = decodeBmp(tree.read(folder + c.entry + "_образец.bmp"));
         EXPECT_EQ(picture.size(), QSize(kPictureEdge, kPictureEdge));
         EXPECT_EQ(sample.size(), QSize(120, 120));
@@ -192,6 +195,30 @@ TEST_F(PicturesCommand, AddingMakesThePictureAndSampleAndExtendsTheList)
     EXPECT_EQ(tree.read(listPathOf(mode("Im_2x2"))), cp1251(QStringLiteral("Кот\r\nДом\r\n")));
     EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/Моя кошка.bmp"));
     EXPECT_FALSE(tree.exists("Images/Diruriz/2x2/Моя кошка_образец.bmp"));
+}
+
+// A photo added to a rotation mosaic is stored with each tile turned as the
+// game's own pictures are, so that the player has to turn it back; its
+// sample, and the plain mosaics' picture, upright.
+TEST_F(PicturesCommand, APhotoAddedToEachRotationMosaicIsStoredTurnedWithItsSampleUpright)
+{
+    for (const ModeRow &row : modeTable()) {
+        const QString folder = pictures::folderNames().at(qsizetype(rowIndex(row)));
+        const Outcome added = run(args({QStringLiteral("add"), folder, QStringLiteral("Полосы"), photo("stripes.png")}));
+        ASSERT_EQ(added.status, 0) << added.err.toStdString();
+    }
+    const QString plain = folderOf(mode("Im_2x2"));
+    const QImage upright = decodeBmp(tree.read(plain + QStringLiteral("Полосы.bmp")));
+    const QByteArray sample = tree.read(plain + QStringLiteral("Полосы_образец.bmp"));
+    EXPECT_TRUE(near(upright.pixel(174, 174), qRgb(0, 255, 0)) && near(upright.pixel(2, 174), qRgb(255, 0, 0)));
+    for (const ModeRow &row : modeTable()) {
+        const ModeSettings &m = row.settings;
+        SCOPED_TRACE(row.button.toStdString());
+        EXPECT_EQ(tree.read(folderOf(m) + QStringLiteral("Полосы_образец.bmp")), sample);
+        const QImage stored = decodeBmp(tree.read(folderOf(m) + QStringLiteral("Полосы.bmp")));
+        EXPECT_EQ(stored, storedForDealing(upright, m));
+        EXPECT_EQ(stored == upright, !m.rotates());
+    }
 }
 
 TEST_F(PicturesCommand, RefusalsChangeNothing)

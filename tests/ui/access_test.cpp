@@ -2,6 +2,7 @@
 // the keyboard alone and by touch alone, and what a screen reader hears of
 // the menu and the panels, driven by real key, touch and mouse events.
 
+#include "core/turned_tiles.h"
 #include "tests/ui/harness.h"
 
 #include <QAccessible>
@@ -207,6 +208,78 @@ TEST_P(EveryMode, IsPlayedToTheEndByTouchAlone)
             for (int turns = 0; turns < 4 && !upright(slotAt(target)); ++turns)
                 holdStill(slotAt(target));
             ASSERT_TRUE(upright(slotAt(target)));
+        }
+    expectFinished(1);
+}
+
+// A rotation mosaic's picture as the game stores it, each tile turned away
+// from upright: dealt so, each piece needs its own count of turns, and that
+// many presses of R, or of the right button, finish the picture.
+class TurnedPictures : public Access, public ::testing::WithParamInterface<ModeRow> {
+protected:
+    void SetUp() override
+    {
+        Access::SetUp();
+        const ModeSettings &m = GetParam().settings;
+        tree.write(folderOf(m) + kPictureNames[0] + QStringLiteral(".bmp"),
+                   bmpBytes(storedForDealing(coordPicture(kPictureEdge, kPictureEdge, 1), m)));
+    }
+    // Each piece dealt turned, and where it is.
+    void expectDealtTurned()
+    {
+        const ModeSettings &m = puzzle->settings();
+        for (int k = 1; k <= m.CellCount; ++k)
+            EXPECT_NE(slotAt(whereIs(k))->content().bitmap, piece(m, k, 1)) << "piece " << k << " is dealt upright";
+    }
+};
+std::vector<ModeRow> rotationRows()
+{
+    std::vector<ModeRow> rows;
+    for (const ModeRow &row : modeTable())
+        if (row.settings.rotates())
+            rows.push_back(row);
+    return rows;
+}
+INSTANTIATE_TEST_SUITE_P(RotationModes, TurnedPictures, ::testing::ValuesIn(rotationRows()),
+                         [](const auto &info) { return info.param.button.toStdString(); });
+
+TEST_P(TurnedPictures, ArePlayedToTheEndWithRPressedAsOftenAsEachPieceNeeds)
+{
+    createWindows();
+    chooseModeWithKeys(GetParam());
+    dealFirstWithKeys();
+    expectDealtTurned();
+    const ModeSettings &m = puzzle->settings();
+    const int edge = m.GridLast + 1;
+    keyOn(puzzle.get(), Qt::Key_Right);
+    Place at;
+    for (int r = 0; r < edge; ++r)
+        for (int c = 0; c < edge; ++c) {
+            const int k = r * edge + c + 1;
+            cursorTo(at, whereIs(k));
+            keyOn(puzzle.get(), Qt::Key_Return);
+            cursorTo(at, {Grid::Target, r, c});
+            keyOn(puzzle.get(), Qt::Key_Return);
+            for (int turn = 0; turn < turnsToUpright(m, k); ++turn)
+                keyOn(puzzle.get(), Qt::Key_R);
+        }
+    expectFinished(1);
+}
+
+TEST_P(TurnedPictures, ArePlayedToTheEndWithTheRightButtonPressedAsOftenAsEachPieceNeeds)
+{
+    createWindows();
+    chooseMode(GetParam().button.toLatin1().constData());
+    pickWithMouse(0);
+    expectDealtTurned();
+    const ModeSettings &m = puzzle->settings();
+    const int edge = m.GridLast + 1;
+    for (int r = 0; r < edge; ++r)
+        for (int c = 0; c < edge; ++c) {
+            const int k = r * edge + c + 1;
+            drag(slotAt(whereIs(k)), slotAt({Grid::Target, r, c}));
+            for (int turn = 0; turn < turnsToUpright(m, k); ++turn)
+                click(slotAt({Grid::Target, r, c}), Qt::RightButton);
         }
     expectFinished(1);
 }

@@ -7,7 +7,10 @@
 #include "core/own_pictures.h"
 #include "core/picture_list.h"
 #include "core/picture_names.h"
+#include "core/photos.h"
+#include "core/turned_tiles.h"
 #include "mozaika-pictures-gui/add_dialog.h"
+#include "mozaika-pictures-gui/deal_preview.h"
 #include "mozaika-pictures-gui/pictures_window.h"
 #include "mozaika-pictures-gui/square_editor.h"
 #include "tests/support/hostile.h"
@@ -281,6 +284,50 @@ TEST_F(PicturesWindowTest, AddsAPhotoNamedTickedAndCutAsThePlayerChose)
     for (const char *rotation : {"Im_povorot_2x2", "Im_povorot_3x3", "Im_povorot_4x4"})
         EXPECT_EQ(listOf(rotation), kPictureNames) << rotation;
     EXPECT_TRUE(rowTexts().contains(QStringLiteral("Моя кошка"))) << "the window's list is read again";
+}
+
+// Under the photo, small, how each rotation mosaic ticked will deal it:
+// every tile turned as the game stores it. Added, each rotation mosaic's
+// picture has its tiles turned, and every sample is the square upright.
+TEST_F(PicturesWindowTest, APhotoGoesToTheRotationMosaicsWithItsTilesTurnedAsTheDialogShows)
+{
+    AddDialog *dialog = openWith({photo("quarters.png")});
+    ASSERT_TRUE(dialog);
+    auto *preview = part<window::DealPreview>(dialog, "dealPreview");
+    ASSERT_TRUE(waitFor([&] { return preview->isVisible() && preview->dealt().size() == 3; }));
+    const QRect under(part<window::SquareEditor>(dialog, "square")->geometry());
+    EXPECT_GE(preview->geometry().top(), under.bottom()) << "under the photo";
+    // What it shows is the square as each mosaic stores it, only smaller.
+    const QImage square = pictures::cutSquare(pictures::readPhoto(photo("quarters.png")), QRect(100, 0, 600, 600), kPictureEdge);
+    for (const window::DealPreview::Dealt &one : preview->dealt()) {
+        const QImage stored = storedForDealing(square, one.row->settings)
+                                  .scaled(one.picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int y = 2; y < stored.height(); y += 5)
+            for (int x = 2; x < stored.width(); x += 5)
+                ASSERT_TRUE(near(one.picture.pixel(x, y), stored.pixel(x, y))) << x << "," << y;
+    }
+    tick(part<QCheckBox>(dialog, "mode4"));
+    ASSERT_TRUE(waitFor([&] { return preview->dealt().size() == 2; }));
+    for (const char *rotation : {"mode3", "mode5"})
+        tick(part<QCheckBox>(dialog, rotation));
+    EXPECT_FALSE(preview->isVisible()) << "no rotation mosaic ticked, nothing to show";
+    for (const char *rotation : {"mode3", "mode4", "mode5"})
+        tick(part<QCheckBox>(dialog, rotation));
+    EXPECT_TRUE(preview->isVisible());
+
+    addWithEnter(dialog);
+    const QByteArray sample = tree.read(folderOf(mode("Im_2x2")) + QStringLiteral("quarters_образец.bmp"));
+    const QImage upright = decodeBmp(tree.read(folderOf(mode("Im_2x2")) + QStringLiteral("quarters.bmp")));
+    for (const ModeRow &row : modeTable()) {
+        const ModeSettings &m = row.settings;
+        SCOPED_TRACE(row.button.toStdString());
+        EXPECT_EQ(tree.read(folderOf(m) + QStringLiteral("quarters_образец.bmp")), sample) << "the sample is upright";
+        const QImage stored = decodeBmp(tree.read(folderOf(m) + QStringLiteral("quarters.bmp")));
+        EXPECT_EQ(stored, storedForDealing(upright, m));
+        if (m.rotates()) {
+            EXPECT_NE(stored, upright);
+        }
+    }
 }
 
 TEST_F(PicturesWindowTest, SeveralPhotosAreAddedTogetherWithEnter)
