@@ -63,6 +63,10 @@ void BoardCursor::setBoard(QWidget *panel, int edge, SlotAt slotAt)
     delete pickedFrame_;
     frame_ = new SlotFrame(panel, SlotFrame::Kind::Cursor);
     pickedFrame_ = new SlotFrame(panel, SlotFrame::Kind::Picked);
+    // The frame shows only while the board has the keyboard: one focus mark
+    // in view, never the board's beside the list's.
+    if (panel)
+        panel->installEventFilter(this);
 }
 
 ImageControl *BoardCursor::slot() const { return shown_ && slotAt_ ? slotAt_(grid_, row_, col_) : nullptr; }
@@ -134,7 +138,7 @@ void BoardCursor::place()
     if (!under)
         return;
     frame_->setGeometry(under->geometry());
-    frame_->show();
+    frame_->setVisible(panel_->hasFocus());
     frame_->raise();
     announce(under);
 }
@@ -148,6 +152,8 @@ void BoardCursor::announce(ImageControl *slot)
 bool BoardCursor::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (watched == panel_ && (type == QEvent::FocusIn || type == QEvent::FocusOut) && frame_)
+        frame_->setVisible(shown_ && type == QEvent::FocusIn && slot());
     if ((type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == window_)
         hide();

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <QStylePainter>
 
 namespace mozaika::ui {
 
@@ -68,6 +69,29 @@ void ComboBox::changeEvent(QEvent *event)
     // Windows gives list views a font of their own: the open list keeps the box's.
     if (event->type() == QEvent::FontChange)
         view()->setFont(font());
+}
+
+void ComboBox::focusInEvent(QFocusEvent *event)
+{
+    // Back from its own open list, it keeps what it showed.
+    if (event->reason() != Qt::PopupFocusReason)
+        keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QComboBox::focusInEvent(event);
+}
+
+void ComboBox::paintEvent(QPaintEvent *event)
+{
+    QComboBox::paintEvent(event);
+    if (!hasFocus() || !keyboardFocus_)
+        return;
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    painter.fillRect(field, option.palette.highlight());
+    option.palette.setBrush(QPalette::ButtonText, option.palette.highlightedText());
+    option.palette.setBrush(QPalette::Text, option.palette.highlightedText());
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void ComboBox::addEntry(const QString &text)

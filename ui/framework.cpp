@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <memory>
+
 namespace mozaika::ui {
 
 // ---- errors -----------------------------------------------------------------
@@ -168,8 +170,55 @@ QList<Form *> &shownForms()
 
 } // namespace
 
+namespace {
+
+// While one form is in front, the one behind it (the menu under the puzzle
+// window) never holds the keyboard: a window manager that hands it there (as
+// openbox does when another program's window closes) has the keyboard given
+// back to the form in view, and the keys the form behind got meanwhile go to
+// the form in view too, so that no key chooses anything unseen.
+class KeysToTheFront : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
+            type != QEvent::WindowActivate)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        Form *behind = widget ? qobject_cast<Form *>(widget->window()) : nullptr;
+        Form *inFront = Form::front();
+        if (!behind || !inFront || behind == inFront || !inFront->isVisible())
+            return false;
+        if (type == QEvent::WindowActivate) {
+            if (widget == behind)
+                QTimer::singleShot(0, inFront, [inFront] {
+                    if (Form::front() == inFront)
+                        inFront->bringToFront();
+                });
+            return false;
+        }
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            const std::unique_ptr<QEvent> key(event->clone());
+            QCoreApplication::sendEvent(inFront->focusWidget() ? inFront->focusWidget() : inFront, key.get());
+        }
+        return true;
+    }
+};
+
+} // namespace
+
 Form::Form(const QString &name) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
+    static KeysToTheFront *keys = [] {
+        auto *filter = new KeysToTheFront(qApp);
+        qApp->installEventFilter(filter);
+        return filter;
+    }();
+    Q_UNUSED(keys);
     setObjectName(name);
     setAutoFillBackground(true);
     QPalette pal = palette();

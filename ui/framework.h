@@ -312,8 +312,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Holding the keyboard from Tab, it shows so as a Windows drop-down list
+    // does: its text highlighted. A click gives it the keyboard and shows
+    // nothing new, as before.
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
+    bool keyboardFocus_ = false;
     bool filterCharacter(QKeyEvent *event);
     // The entry a navigation key reaches in the open list, or -1.
     int entryReachedBy(int key) const;

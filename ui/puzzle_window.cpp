@@ -109,7 +109,8 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
         return;
     const ModeSettings &m = row.settings;
     const PanelNames &names = kPanelNames[rowIndex(row)];
-    auto *panel = new Panel(this, m.PanelName, QRect(QPoint(), geometry::kPanel), PanelColour);
+    // Built in the middle, where a first showing whose list fails leaves it.
+    auto *panel = new Panel(this, m.PanelName, QRect(geometry::panelOrigin(screenSize()), geometry::kPanel), PanelColour);
     panel->setFocusPolicy(Qt::StrongFocus);
     panel->setAccessibleName(modeWords(m));
     panel->setAccessibleDescription(QStringLiteral("Стрелки — по клеткам, Enter или пробел — взять и положить "

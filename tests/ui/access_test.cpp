@@ -5,6 +5,7 @@
 #include "core/turned_tiles.h"
 #include "tests/ui/harness.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QPointingDevice>
@@ -282,6 +283,77 @@ TEST_P(TurnedPictures, ArePlayedToTheEndWithTheRightButtonPressedAsOftenAsEachPi
                 click(slotAt({Grid::Target, r, c}), Qt::RightButton);
         }
     expectFinished(1);
+}
+
+// Another program's window closes and the window manager hands the keyboard
+// to the menu behind the puzzle window (openbox does): the puzzle window
+// takes it back, and the keys pressed meanwhile reach the game in view, so
+// that Down, Down, Enter choose no other mode unseen.
+TEST_F(Access, TheMenuBehindTheGameNeverHoldsTheKeyboard)
+{
+    createWindows();
+    chooseModeWithKeys(modeRow("Im_3x3"));
+    dealFirstWithKeys();
+    const auto before = boardState();
+    menu->activateWindow();
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
+        QTest::keyClick(menu->windowHandle(), k);
+    EXPECT_TRUE(waitFor([&] { return QApplication::activeWindow() == puzzle.get(); })) << "the keyboard is given back";
+    EXPECT_EQ(puzzle->settings().PanelName, modeRow("Im_3x3").settings.PanelName) << "another mode was chosen unseen";
+    EXPECT_EQ(boardState(), before) << "the game in view is as it was";
+    EXPECT_TRUE(puzzle->cursor().shown()) << "the keys went to the game in view";
+    EXPECT_TRUE(panel()->hasFocus());
+}
+
+// Mid-game, Tab takes the keyboard to the picture list: the list shows it
+// holds it (its text highlighted, as a Windows drop-down list does) and the
+// board's yellow frame goes, so that one focus mark alone is in view and a
+// child sees that an arrow now deals. Shift+Tab brings both back.
+TEST_F(Access, TabMovesTheOneFocusMarkFromTheBoardToTheList)
+{
+    createWindows();
+    chooseModeWithKeys(modeRow("Im_2x2"));
+    dealFirstWithKeys();
+    keyOn(puzzle.get(), Qt::Key_Right);
+    const auto yellowOver = [&](QWidget *control) {
+        const QImage shown = grab(puzzle.get()).copy(QRect(control->mapTo(puzzle.get(), QPoint()), control->size()));
+        int yellow = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                yellow += shown.pixel(x, y) == qRgb(255, 214, 0);
+        return yellow;
+    };
+    const auto highlighted = [&] {
+        const QImage shown = grab(puzzle.get()).copy(QRect(combo()->mapTo(puzzle.get(), QPoint()), combo()->size()));
+        const QRgb mark = combo()->palette().color(QPalette::Highlight).rgb();
+        int marked = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                marked += shown.pixel(x, y) == mark;
+        return marked;
+    };
+    ui::ImageControl *under = puzzle->cursor().slot();
+    ASSERT_TRUE(under);
+    EXPECT_GT(yellowOver(under), 100) << "the board's frame";
+    EXPECT_EQ(highlighted(), 0);
+    keyOn(puzzle.get(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), combo());
+    EXPECT_EQ(yellowOver(under), 0) << "the board's frame stays while the list has the keyboard";
+    EXPECT_GT(highlighted(), 200) << "the list does not show that it has the keyboard";
+    keyOn(puzzle.get(), Qt::Key_Backtab);
+    ASSERT_TRUE(panel()->hasFocus());
+    EXPECT_GT(yellowOver(under), 100) << "the frame comes back where it was";
+    EXPECT_EQ(highlighted(), 0);
+    // The list's keys still deal.
+    keyOn(puzzle.get(), Qt::Key_Tab);
+    keyOn(puzzle.get(), Qt::Key_Down);
+    EXPECT_EQ(combo()->currentIndex(), 1);
+    // A click on the list shows nothing new: mouse play looks as it did.
+    click(combo());
+    ASSERT_TRUE(waitFor([&] { return combo()->view()->isVisible(); }));
+    key(combo()->view(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !combo()->view()->isVisible(); }));
+    EXPECT_EQ(highlighted(), 0);
 }
 
 TEST_F(Access, TheMenuIsReachedWithTabAndUpAndDownAndShowsItsFocus)

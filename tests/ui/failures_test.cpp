@@ -61,6 +61,19 @@ TEST_F(Failures, ListThatCannotBeReadLeavesPanelAndBoardAsTheyWere)
     }
 }
 
+// A mode whose list fails on its first showing: its panel, just built, is
+// in the middle of the screen all the same.
+TEST_F(Failures, APanelWhoseListFailsOnItsFirstShowingIsInTheMiddle)
+{
+    remove(listPathOf(mode("Im_3x3")));
+    createWindows();
+    click(menuPart<ui::ImageControl>("Im_3x3"));
+    ASSERT_TRUE(waitFor([&] { return puzzle->alphaBlendValue() == 255; }));
+    settle();
+    EXPECT_EQ(errors.messages, QStringList{QStringLiteral("File not found")});
+    EXPECT_EQ(puzzlePart<QWidget>(QStringLiteral("Panel3"))->pos(), ui::geometry::panelOrigin(puzzle->screenSize()));
+}
+
 TEST_F(Failures, ListThatFailsPartWayKeepsTheEntriesReadBefore)
 {
     // A list past the ceiling fails where a read error would: after its first
