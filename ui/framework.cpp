@@ -389,6 +389,38 @@ CloseButton::CloseButton(QWidget *parent, const QString &name, QRect geometry, c
     connect(this, &QPushButton::clicked, this, [this] { window()->close(); });
 }
 
+void CloseButton::keyPressEvent(QKeyEvent *event)
+{
+    keyboardInUse_ = true;
+    update();
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void CloseButton::focusInEvent(QFocusEvent *event)
+{
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        keyboardInUse_ = true;
+    QPushButton::focusInEvent(event);
+}
+
+void CloseButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    if (!hasFocus() || !keyboardInUse_)
+        return;
+    // In white and black, as the picture buttons' frame, so that it shows.
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::black, 4));
+    painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+    painter.setPen(QPen(Qt::white, 2, Qt::DashLine));
+    painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+}
+
 Timer::Timer(QObject *parent, const QString &name, int intervalMs, bool enabled) : QTimer(parent)
 {
     setObjectName(name);

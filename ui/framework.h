@@ -328,11 +328,23 @@ private:
 };
 
 // The standard close button: a door glyph and a caption; it closes its window.
+// Space, Enter or the keypad's Enter press it, as Windows' buttons are
+// pressed; once the keyboard is in use it shows that it holds it plainly, in
+// the frame the game's picture buttons show (a mouse player sees it as
+// before).
 class CloseButton : public QPushButton {
     Q_OBJECT
 
 public:
     CloseButton(QWidget *parent, const QString &name, QRect geometry, const QString &caption);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool keyboardInUse_ = false;
 };
 
 // A timer that calls its handler on every tick while enabled.

@@ -114,7 +114,8 @@ void ImageControl::setSelected(bool selected)
 void ImageControl::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
-    if (button_ && onClick && event->modifiers() == Qt::NoModifier &&
+    // The keypad's Enter too.
+    if (button_ && onClick && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
         (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         runHandler([&] { onClick(this); });
         return;

@@ -48,6 +48,26 @@ static_assert(std::size(kLinePictures) == std::size(geometry::kPanelLines));
 
 QString named(const char *latin1) { return QString::fromLatin1(latin1); }
 
+// The key marked R turns, whatever the layout: its letter in the Latin and
+// the Cyrillic layouts ("r", "к": most of our players type Russian), and the
+// key itself in any other, told by the system (Windows' virtual key R, the R
+// position's key code on X11 and Wayland).
+bool isTurnLetter(const QKeyEvent &event)
+{
+    if (event.key() == Qt::Key_R)
+        return true;
+    const QString text = event.text();
+    if (text == QStringLiteral("к") || text == QStringLiteral("К"))
+        return true;
+#ifdef Q_OS_WIN
+    constexpr quint32 kVirtualKeyR = 0x52;
+    return event.nativeVirtualKey() == kVirtualKeyR;
+#else
+    constexpr quint32 kKeyCodeOfR = 27; // evdev's KEY_R, as X11 and Wayland number it
+    return event.nativeScanCode() == kKeyCodeOfR;
+#endif
+}
+
 } // namespace
 
 PuzzleWindow::PuzzleWindow(const QString &root) : PuzzleWindow(root, nullptr) {}
@@ -361,7 +381,8 @@ bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
             onBackClicked(nullptr);
         return true;
     }
-    const bool turnKey = (key == Qt::Key_R && mods == Qt::NoModifier) || (key == Qt::Key_Menu && mods == Qt::NoModifier) ||
+    const bool turnKey = (isTurnLetter(*event) && mods == Qt::NoModifier) ||
+                         (key == Qt::Key_Menu && mods == Qt::NoModifier) ||
                          (key == Qt::Key_F10 && mods == Qt::ShiftModifier);
     if (turnKey) {
         // What a right-button press on it does: a turn in the rotation modes,

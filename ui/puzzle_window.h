@@ -57,7 +57,8 @@ public:
     void onBackClicked(ImageControl *sender);
     // Keys on the mode's panel: the arrows move a cursor over the slots,
     // Enter or Space pick a tile up and put it down (a swap, as a drop),
-    // R, the menu key and Shift+F10 turn the slot under the cursor (as a
+    // R (the key marked so, in any layout: «к» in the Russian one), the menu
+    // key and Shift+F10 turn the slot under the cursor (as a
     // right-button press), Escape puts a tile down or leaves the window.
     bool onPanelKeyPress(Panel *sender, QKeyEvent *event);
 

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QPointingDevice>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace mozaika;
 using namespace mozaika::test;
@@ -354,6 +355,135 @@ TEST_F(Access, TabMovesTheOneFocusMarkFromTheBoardToTheList)
     key(combo()->view(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return !combo()->view()->isVisible(); }));
     EXPECT_EQ(highlighted(), 0);
+}
+
+// The key marked R turns a tile in every layout, as the system reports it:
+// its letter in the Latin and the Russian layouts («к»), and the key itself
+// in any other (Windows' virtual key R; the R position's key code on X11 and
+// Wayland). Another letter turns nothing.
+TEST_F(Access, TheKeyMarkedRTurnsInEveryLayout)
+{
+    createWindows();
+    chooseModeWithKeys(modeRow("Im_povorot_2x2"));
+    dealFirstWithKeys();
+    keyOn(puzzle.get(), Qt::Key_Right);
+    ui::ImageControl *under = puzzle->cursor().slot();
+    ASSERT_TRUE(under);
+    struct Case {
+        const char *layout;
+        int key;
+        QString text;
+        quint32 scanCode, virtualKey;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"English, X11", Qt::Key_R, QStringLiteral("r"), 27, 0x72, true},
+        {"Russian, X11", 0x41a, QStringLiteral("к"), 27, 0x6cb, true},
+        {"Russian with Caps Lock, X11", 0x41a, QStringLiteral("К"), 27, 0x6ab, true},
+        {"English, Windows", Qt::Key_R, QStringLiteral("r"), 0x13, 0x52, true},
+        {"Russian, Windows", 0x41a, QStringLiteral("к"), 0x13, 0x52, true},
+        {"Greek, the key marked R", 0x3a1, QStringLiteral("ρ"), 27, 0x52, true},
+        {"Russian phonetic, «к» elsewhere", 0x41a, QStringLiteral("к"), 45, 0x4b, true},
+        {"English, K", Qt::Key_K, QStringLiteral("k"), 45, 0x4b, false},
+        {"Russian, «л» (English K)", 0x41b, QStringLiteral("л"), 45, 0x4b, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.layout);
+        const int before = under->Tag();
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleExtendedKeyEvent(puzzle->windowHandle(), type, c.key, Qt::NoModifier,
+                                                           c.scanCode, c.virtualKey, 0, c.text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(under->Tag(), c.turns ? (before + 50) % 200 : before);
+    }
+}
+
+// Enter, and the keypad's Enter, press the focused button as Space does, as
+// on Windows: «Выход» in the menu, «Выход в меню» in the puzzle window.
+// Once the keyboard is in use, «Выход» shows plainly that it holds it; at
+// the start, before any key, it looks as it always did.
+TEST_F(Access, EnterPressesTheFocusedButtonAndTheExitButtonShowsItsFocus)
+{
+    for (const Qt::KeyboardModifiers keypad : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+        SCOPED_TRACE(keypad ? "the keypad's Enter" : "Enter");
+        createWindows();
+        auto *exit = menuPart<QWidget>("BitBtn1");
+        ASSERT_EQ(focused(), exit);
+        const auto blackAtTheEdge = [&] {
+            const QImage shown = exit->grab().toImage();
+            int black = 0;
+            for (int x = 0; x < shown.width(); ++x)
+                black += shown.pixelColor(x, 3).rgb() == qRgb(0, 0, 0);
+            return black;
+        };
+        EXPECT_LT(blackAtTheEdge(), exit->width() / 4) << "a mouse player's start looks as it did";
+        keyOn(menu.get(), Qt::Key_Tab);
+        keyOn(menu.get(), Qt::Key_Backtab);
+        ASSERT_EQ(focused(), exit);
+        EXPECT_GT(blackAtTheEdge(), exit->width() / 3) << "«Выход» does not show that it holds the keyboard";
+
+        chooseModeWithKeys(modeRow("Im_4x4"));
+        auto *back = puzzlePart<QWidget>(QStringLiteral("Image7"));
+        while (focused() != back)
+            keyOn(puzzle.get(), Qt::Key_Tab);
+        keyOn(puzzle.get(), Qt::Key_Enter, keypad);
+        EXPECT_FALSE(puzzle->isVisible()) << "«Выход в меню» was not pressed";
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == menu.get(); }));
+        menu->activateWindow();
+        for (int i = 0; i < 3 && focused() != exit; ++i)
+            keyOn(menu.get(), Qt::Key_Backtab);
+        ASSERT_EQ(focused(), exit);
+        keyOn(menu.get(), keypad ? Qt::Key_Enter : Qt::Key_Return, keypad);
+        EXPECT_EQ(terminations, 1) << "«Выход» was not pressed";
+        puzzle.reset();
+        menu.reset();
+        terminations = 0;
+    }
+}
+
+// The keyboard's pick and put-down does exactly what a drop of that slot on
+// that slot does with the mouse, whatever the two hold: an empty cell onto a
+// piece, a piece onto an empty cell, a turned empty cell (which carries a
+// turn), a slot onto itself.
+TEST_F(Access, PickingUpAndPuttingDownIsADropOfThatSlotOnThatSlot)
+{
+    struct Case {
+        const char *what;
+        Place from, to;
+        bool turnTheCellFirst;
+    };
+    const Case cases[] = {
+        {"an empty cell onto a piece", {Grid::Target, 0, 0}, {Grid::Source, 0, 0}, false},
+        {"a piece onto an empty cell", {Grid::Source, 1, 1}, {Grid::Target, 1, 0}, false},
+        {"a turned empty cell onto a piece", {Grid::Target, 0, 1}, {Grid::Source, 1, 0}, true},
+        {"a piece onto itself", {Grid::Source, 0, 1}, {Grid::Source, 0, 1}, false},
+        {"an empty cell onto itself", {Grid::Target, 1, 1}, {Grid::Target, 1, 1}, false},
+    };
+    createWindows();
+    chooseModeWithKeys(modeRow("Im_povorot_2x2"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // By the mouse.
+        pickWithMouse(0);
+        if (c.turnTheCellFirst)
+            click(slotAt(c.from), Qt::RightButton);
+        drag(slotAt(c.from), slotAt(c.to));
+        const auto byMouse = boardState();
+        // By the keyboard, on the same board dealt again.
+        pickWithMouse(1);
+        pickWithMouse(0);
+        panel()->setFocus();
+        keyOn(puzzle.get(), Qt::Key_Right);
+        Place at;
+        cursorTo(at, c.from);
+        if (c.turnTheCellFirst)
+            keyOn(puzzle.get(), Qt::Key_R);
+        keyOn(puzzle.get(), Qt::Key_Return);
+        cursorTo(at, c.to);
+        keyOn(puzzle.get(), Qt::Key_Return);
+        EXPECT_EQ(puzzle->cursor().picked(), nullptr);
+        EXPECT_TRUE(boardState() == byMouse);
+    }
 }
 
 TEST_F(Access, TheMenuIsReachedWithTabAndUpAndDownAndShowsItsFocus)

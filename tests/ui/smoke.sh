@@ -165,13 +165,29 @@ if [ "${1:-}" = "--inside" ]; then
   until_true focused_on "$puzzle" || fail "keys: the rotation panel does not have the keyboard"
   xdotool key Tab Down
   until_true pixel_is_not $slot_ImP12_4 "$blank_cell" || fail "keys: no picture was dealt in the rotation mode"
-  # Away from the middle, which a quarter turn leaves where it is.
+  # The cursor's tile, less the frame drawn over its edges: a quarter turn
+  # changes what it shows.
   read -r tile_x tile_y <<<"$slot_ImP12_4"
-  corner_of_tile="$((tile_x - 50)) $((tile_y - 50))"
-  before=$("$tools/screen_probe" pixel $corner_of_tile)
+  inside_tile="$((tile_x - 60)) $((tile_y - 60)) 120 120"
+  before=$("$tools/screen_probe" region $inside_tile)
   xdotool key Right r
-  turned() { [ "$("$tools/screen_probe" pixel $corner_of_tile)" != "$before" ]; }
+  turned() { [ "$("$tools/screen_probe" region $inside_tile)" != "$before" ]; }
   until_true turned || fail "keys: R did not turn the tile"
+  # The Russian layout, most players': the key marked R gives «к», and turns.
+  setxkbmap ru
+  before=$("$tools/screen_probe" region $inside_tile)
+  xdotool key Cyrillic_ka
+  until_true turned || fail "keys: the key marked R (Cyrillic ka, in the Russian layout) did not turn the tile"
+  setxkbmap us
+  # Another program's window opens over the game and closes: the game in
+  # view keeps the keyboard, though a window manager may hand it to the menu
+  # behind (openbox does).
+  xmessage -name other_window "Другое окно" &
+  other=$!
+  pids+=($other)
+  until_true shows other_window || fail "keys: the other window did not appear"
+  kill "$other"
+  until_true focused_on "$puzzle" || fail "keys: the game in view did not get the keyboard back after another window closed"
   xdotool key Escape
   until_true focused_on "$menu" || fail "keys: Escape did not go back from the rotation mode"
   xdotool key shift+Tab shift+Tab shift+Tab shift+Tab space
