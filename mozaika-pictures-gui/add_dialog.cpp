@@ -293,6 +293,9 @@ void AddDialog::arrangeControls()
     scroller_->setWidget(content);
     scroller_->setWidgetResizable(true);
     scroller_->setFrameShape(QFrame::NoFrame);
+    // Its fields take the keyboard, the area itself never: Tab from «Отмена»
+    // goes round to the photos, not to a stop without a name or a look.
+    scroller_->setFocusPolicy(Qt::NoFocus);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(progress_, 1);
     buttons->addStretch();

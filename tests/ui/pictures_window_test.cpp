@@ -652,6 +652,30 @@ TEST_F(PicturesWindowTest, AScreenReaderHearsItsListsAndFieldsByName)
     EXPECT_EQ(name(part<window::SquareEditor>(dialog, "square")), QStringLiteral("Квадрат картинки на фото"));
 }
 
+// Tab goes round the dialog's controls, each in view and heard by its name:
+// no stop the player can neither see nor hear (the form's scroll area).
+TEST_F(PicturesWindowTest, TabGoesRoundTheDialogThroughNamedControlsInView)
+{
+    AddDialog *dialog = openWith({photo("second.jpg"), photo("third.bmp")});
+    ASSERT_TRUE(dialog);
+    auto *cancel = part<QPushButton>(dialog, "cancelButton");
+    cancel->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 40; ++i) {
+        key(dialog, Qt::Key_Tab);
+        QWidget *at = QApplication::focusWidget();
+        ASSERT_TRUE(at);
+        if (at == cancel)
+            break;
+        const QString name = QAccessible::queryAccessibleInterface(at)->text(QAccessible::Name);
+        visited << (name.isEmpty() ? at->metaObject()->className() : name);
+        EXPECT_FALSE(name.isEmpty()) << at->metaObject()->className() << " has no name";
+        EXPECT_TRUE(at->isVisible()) << name.toStdString() << " is not in view";
+    }
+    EXPECT_EQ(QApplication::focusWidget(), cancel) << visited.join(QStringLiteral(", ")).toStdString();
+    EXPECT_GE(visited.size(), 10) << visited.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_F(PicturesWindowTest, TheBatchTakesDroppedPhotosShowsThemSmallAndLetsOneGo)
 {
     AddDialog *dialog = openWith({photo("second.jpg")});
