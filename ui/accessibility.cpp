@@ -3,6 +3,8 @@
 
 #include "ui/framework.h"
 
+#include "ui/announcer.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 
@@ -38,8 +40,11 @@ public:
     {
         QAccessible::State state = QAccessibleWidget::state();
         if (control()->describe) {
+            // The slot under the keyboard's cursor is the focused one.
+            state.focusable = true;
+            state.focused = announcer::focusedSlot() == control();
             state.selectable = true;
-            state.selected = control()->selected();
+            state.selected = control()->selected() || state.focused;
         }
         return state;
     }
@@ -53,33 +58,6 @@ QAccessibleInterface *accessibleControl(const QString &className, QObject *objec
 }
 
 } // namespace
-
-namespace {
-ScreenReaderWatch &watching()
-{
-    static ScreenReaderWatch watch;
-    return watch;
-}
-} // namespace
-
-void watchScreenReaderNews(ScreenReaderWatch watch) { watching() = std::move(watch); }
-
-void tellScreenReaders(QWidget *control, QAccessible::Event what)
-{
-    if (watching())
-        watching()(control, what);
-    if (what == QAccessible::NameChanged)
-        return; // Qt tells it itself when the name is set
-    if (what == QAccessible::StateChanged) {
-        QAccessible::State changed;
-        changed.selected = true;
-        QAccessibleStateChangeEvent event(control, changed);
-        QAccessible::updateAccessibility(&event);
-        return;
-    }
-    QAccessibleEvent event(control, what);
-    QAccessible::updateAccessibility(&event);
-}
 
 void setupAccessibility()
 {

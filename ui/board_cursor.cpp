@@ -2,6 +2,7 @@
 
 #include "ui/board_cursor.h"
 
+#include "ui/announcer.h"
 #include "ui/framework.h"
 
 #include <QAccessible>
@@ -87,6 +88,8 @@ void BoardCursor::hide()
 {
     putDown();
     shown_ = false;
+    if (frame_ && announcer::focusedSlot() && announcer::focusedSlot()->parentWidget() == panel_)
+        announcer::focusSlot(nullptr);
     qApp->removeEventFilter(this);
     if (frame_)
         frame_->hide();
@@ -147,13 +150,19 @@ void BoardCursor::announce(ImageControl *slot)
 {
     // A screen reader says the slot the cursor is on.
     tellScreenReaders(slot, QAccessible::Focus);
+    announcer::focusSlot(slot);
 }
 
 bool BoardCursor::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == panel_ && (type == QEvent::FocusIn || type == QEvent::FocusOut) && frame_)
-        frame_->setVisible(shown_ && type == QEvent::FocusIn && slot());
+    if (watched == panel_ && (type == QEvent::FocusIn || type == QEvent::FocusOut) && frame_) {
+        // Back on the board the panel is heard first; the next arrow gives
+        // the slot the focus again.
+        frame_->setVisible(type == QEvent::FocusIn && slot());
+        if (type == QEvent::FocusOut)
+            announcer::focusSlot(nullptr);
+    }
     if ((type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == window_)
         hide();

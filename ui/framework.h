@@ -13,6 +13,7 @@
 #include "core/board.h"
 #include "core/error.h"
 #include "system/system.h"
+#include "ui/announcer.h"
 #include "ui/appearance.h"
 #include "ui/geometry.h"
 
@@ -60,12 +61,7 @@ bool runHandler(const std::function<void()> &handler);
 // Makes the game's own controls (pictures that are buttons, the slots of the
 // grids) heard by screen readers with their roles; once per application.
 void setupAccessibility();
-// Tells screen readers that something of `control` changed (its name, its
-// state, the keyboard's cursor on it). Qt passes it on only where a screen
-// reader listens; tests watch what is told here.
-void tellScreenReaders(QWidget *control, QAccessible::Event what);
-using ScreenReaderWatch = std::function<void(QWidget *control, QAccessible::Event what)>;
-void watchScreenReaderNews(ScreenReaderWatch watch);
+// What screen readers are told: see ui/announcer.h.
 
 // ---- appearance -----------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "core/layout.h"
 #include "core/picture.h"
+#include "ui/announcer.h"
 #include "ui/words.h"
 
 #include <QAbstractItemView>
@@ -133,9 +134,7 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
     auto *panel = new Panel(this, m.PanelName, QRect(geometry::panelOrigin(screenSize()), geometry::kPanel), PanelColour);
     panel->setFocusPolicy(Qt::StrongFocus);
     panel->setAccessibleName(modeWords(m));
-    panel->setAccessibleDescription(QStringLiteral("Стрелки — по клеткам, Enter или пробел — взять и положить "
-                                                   "фрагмент, Escape — назад%1.")
-                                        .arg(m.rotates() ? QStringLiteral(", R — повернуть") : QString()));
+    panel->setAccessibleDescription(keysWords(m));
     panel->onKeyPress = [this](Panel *sender, QKeyEvent *event) { return onPanelKeyPress(sender, event); };
     panel->hide();
 
@@ -283,7 +282,11 @@ void PuzzleWindow::onPictureChosen(ComboBox *sender)
         }
     });
     board_.Deal(sender->selectedEntry());
-    component<Panel>(settings().PanelName)->setFocus();
+    // Heard as the board takes the keyboard back.
+    auto *panel = component<Panel>(settings().PanelName);
+    panel->setAccessibleDescription(QStringLiteral("Разложена картинка «%1». ").arg(sender->selectedEntry()) +
+                                    keysWords(settings()));
+    panel->setFocus();
 }
 
 const ModeRow &PuzzleWindow::currentRow() const
@@ -311,15 +314,26 @@ QString PuzzleWindow::slotWords(const ModeRow &row, const SlotPlace &place, Imag
                               .arg(place.grid == Grid::Target ? QStringLiteral("Поле сборки") : QStringLiteral("Фрагменты"))
                               .arg(place.row + 1)
                               .arg(place.col + 1);
+    return where + QStringLiteral(": ") + holdingWords(row, slot);
+}
+
+QString PuzzleWindow::holdingWords(const ModeRow &row, ImageControl *slot) const
+{
     // Which piece it is stays unsaid.
     const std::optional<Board::Piece> piece = board_.pieceAt(slot->content());
     if (!dealt_[rowIndex(row)] || !piece)
-        return where + QStringLiteral(": пусто");
+        return QStringLiteral("пусто");
     if (!row.settings.rotates())
-        return where + QStringLiteral(": фрагмент");
-    return where + (piece->quarters == 0
-                        ? QStringLiteral(": фрагмент, не повёрнут")
-                        : QStringLiteral(": фрагмент, повёрнут на %1° по часовой стрелке").arg(piece->quarters * 90));
+        return QStringLiteral("фрагмент");
+    return piece->quarters == 0 ? QStringLiteral("фрагмент, не повёрнут")
+                                : QStringLiteral("фрагмент, повёрнут на %1° по часовой стрелке").arg(piece->quarters * 90);
+}
+
+QString PuzzleWindow::keysWords(const ModeSettings &m)
+{
+    return QStringLiteral("Стрелки — по клеткам, Enter или пробел — взять и положить фрагмент%1, Tab — к списку "
+                          "картинок, в нём стрелки раскладывают картинку, Escape — назад.")
+        .arg(m.rotates() ? QStringLiteral(", R — повернуть") : QString());
 }
 
 void PuzzleWindow::onListKeyPress(ComboBox *, QChar &key) { key = QChar(); }
@@ -362,23 +376,36 @@ bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
         }
     }
     ImageControl *under = cursor_->slot();
+    const ModeRow &row = currentRow();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && mods == Qt::NoModifier) {
         if (!under)
             return false;
         if (ImageControl *picked = cursor_->picked()) {
             // Put down: exactly what a drop of the picked slot here does.
+            const bool bothHeld = board_.pieceAt(under->content()) && board_.pieceAt(picked->content());
+            const bool carried = picked->Tag() != 0;
             cursor_->putDown();
             onSlotDropped(under, picked);
+            const QString what = !carried        ? QStringLiteral("Ничего не изменилось: взята пустая клетка")
+                                 : picked == under ? QStringLiteral("Фрагмент положен на место")
+                                 : bothHeld        ? QStringLiteral("Фрагменты поменялись местами")
+                                                   : QStringLiteral("Фрагмент положен");
+            announcer::say(this, what + QStringLiteral(". Здесь ") + holdingWords(row, under) + QLatin1Char('.'));
         } else {
             cursor_->pick();
+            announcer::say(this, board_.pieceAt(under->content()) && dealt_[rowIndex(row)]
+                               ? QStringLiteral("Взят фрагмент.")
+                               : QStringLiteral("Взята пустая клетка."));
         }
         return true;
     }
     if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
-        if (cursor_->picked())
+        if (cursor_->picked()) {
             cursor_->putDown();
-        else
+            announcer::say(this, QStringLiteral("Фрагмент положен обратно."));
+        } else {
             onBackClicked(nullptr);
+        }
         return true;
     }
     const bool turnKey = (isTurnLetter(*event) && mods == Qt::NoModifier) ||
@@ -387,8 +414,10 @@ bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
     if (turnKey) {
         // What a right-button press on it does: a turn in the rotation modes,
         // nothing in the plain ones.
-        if (under && settings().rotates())
+        if (under && settings().rotates()) {
             onSlotPressed(under, Qt::RightButton);
+            announcer::say(this, QStringLiteral("Повёрнут. Здесь ") + holdingWords(row, under) + QLatin1Char('.'));
+        }
         return true;
     }
     return false;

@@ -69,6 +69,10 @@ private:
     // What a screen reader says of a slot: its grid, row and column, and
     // whether it holds a piece (never which one), turned how far.
     QString slotWords(const ModeRow &row, const SlotPlace &place, ImageControl *slot) const;
+    // What a slot holds, in those words.
+    QString holdingWords(const ModeRow &row, ImageControl *slot) const;
+    // The panel's keys, as a screen reader hears them.
+    static QString keysWords(const ModeSettings &mode);
     void sayEverySlotAgain();
     // The row of the mode in view.
     const ModeRow &currentRow() const;

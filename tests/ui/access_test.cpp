@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QPointingDevice>
+#include <QScopeGuard>
 #include <qpa/qwindowsysteminterface.h>
 
 using namespace mozaika;
@@ -630,6 +631,61 @@ TEST_F(Access, ASecondFingerOrATapMakesNoStraySwap)
 // What a screen reader hears: the menu's buttons, the panel's list, slots,
 // sample and back picture, each by name and role, and the cursor's moves,
 // picks, swaps and turns as they happen.
+// A screen reader hears play (Orca drops a table cell's new name, and Qt 6.4
+// has no announcement): the slot under the cursor is the focused object, and
+// each change the player makes is said by a fresh focus event on the
+// window's news, in words that never say which piece a slot holds; a deal
+// says the picture's name as the board takes the keyboard back.
+TEST_F(Access, AScreenReaderIsToldEveryPickSwapTurnAndDealAsFocusNews)
+{
+    createWindows();
+    chooseModeWithKeys(modeRow("Im_povorot_2x2"));
+    const auto reader = [](QObject *o) { return QAccessible::queryAccessibleInterface(o); };
+    const auto focusNews = [&] {
+        QStringList said;
+        QObject *last = nullptr;
+        for (const auto &[what, object] : heard)
+            if (what == QAccessible::Focus && object->objectName() == QLatin1String("news")) {
+                said << reader(object)->text(QAccessible::Name);
+                last = object;
+            }
+        EXPECT_TRUE(!last || reader(last)->state().focused) << "the news said last has the focus";
+        heard.clear();
+        return said;
+    };
+    heard.clear();
+    dealFirstWithKeys();
+    ASSERT_TRUE(panel()->hasFocus()) << "the board takes the keyboard back";
+    const QString description = reader(panel())->text(QAccessible::Description);
+    EXPECT_TRUE(description.startsWith(QStringLiteral("Разложена картинка «") + kPictureNames[0] + QStringLiteral("».")))
+        << description.toStdString();
+    EXPECT_TRUE(description.contains(QStringLiteral("Tab — к списку картинок")));
+    heard.clear();
+
+    keyOn(puzzle.get(), Qt::Key_Right);
+    QWidget *under = puzzle->cursor().slot();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), std::make_pair(QAccessible::Focus, (QObject *)under)), heard.end());
+    EXPECT_TRUE(reader(under)->state().focused) << "the slot under the cursor is focused";
+    EXPECT_TRUE(reader(under)->state().selected);
+    heard.clear();
+    keyOn(puzzle.get(), Qt::Key_Return);
+    EXPECT_EQ(focusNews(), QStringList{QStringLiteral("Взят фрагмент.")});
+    keyOn(puzzle.get(), Qt::Key_Right);
+    keyOn(puzzle.get(), Qt::Key_Return);
+    EXPECT_EQ(focusNews(), QStringList{QStringLiteral("Фрагменты поменялись местами. Здесь фрагмент, не повёрнут.")});
+    keyOn(puzzle.get(), Qt::Key_R);
+    keyOn(puzzle.get(), Qt::Key_R);
+    EXPECT_EQ(focusNews(),
+              (QStringList{QStringLiteral("Повёрнут. Здесь фрагмент, повёрнут на 90° по часовой стрелке."),
+                           QStringLiteral("Повёрнут. Здесь фрагмент, повёрнут на 180° по часовой стрелке.")}))
+        << "each turn is heard, one after the other";
+    keyOn(puzzle.get(), Qt::Key_Left);
+    keyOn(puzzle.get(), Qt::Key_Return);
+    keyOn(puzzle.get(), Qt::Key_Escape);
+    EXPECT_EQ(focusNews(), (QStringList{QStringLiteral("Взят фрагмент."), QStringLiteral("Фрагмент положен обратно.")}));
+    EXPECT_TRUE(puzzle->isVisible()) << "Escape put the piece back, and left nothing";
+}
+
 TEST_F(Access, AScreenReaderHearsEveryControlByNameAndRole)
 {
     createWindows();
