@@ -113,6 +113,22 @@ void BoardCursor::move(int dx, int dy)
     place();
 }
 
+void BoardCursor::toRowEnd(bool last)
+{
+    if (!shown_)
+        return;
+    col_ = last ? edge_ - 1 : 0;
+    place();
+}
+
+void BoardCursor::toOtherGrid()
+{
+    if (!shown_)
+        return;
+    grid_ = grid_ == Grid::Source ? Grid::Target : Grid::Source;
+    place();
+}
+
 void BoardCursor::pick()
 {
     ImageControl *under = slot();

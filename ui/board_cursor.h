@@ -39,6 +39,10 @@ public:
     void hide();
     // One slot right (dx 1), left, down (dy 1) or up.
     void move(int dx, int dy);
+    // To the first or last slot of its row in its grid (Home, End).
+    void toRowEnd(bool last);
+    // To the same row and column of the other grid.
+    void toOtherGrid();
     void pick();
     void putDown();
 

@@ -6,6 +6,7 @@
 #include "core/layout.h"
 #include "core/picture.h"
 #include "ui/announcer.h"
+#include "ui/help_card.h"
 #include "ui/words.h"
 
 #include <QAbstractItemView>
@@ -332,7 +333,7 @@ QString PuzzleWindow::holdingWords(const ModeRow &row, ImageControl *slot) const
 QString PuzzleWindow::keysWords(const ModeSettings &m)
 {
     return QStringLiteral("Стрелки — по клеткам, Enter или пробел — взять и положить фрагмент%1, Tab — к списку "
-                          "картинок, в нём стрелки раскладывают картинку, Escape — назад.")
+                          "картинок, в нём стрелки раскладывают картинку, Escape — назад, F1 — все клавиши.")
         .arg(m.rotates() ? QStringLiteral(", R — повернуть") : QString());
 }
 
@@ -366,12 +367,32 @@ bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
             cursor_->show();
         return true;
     };
+    // Home, End and the page keys move a cursor in view; they show one too.
+    const auto jump = [&](const std::function<void()> &to) {
+        if (cursor_->shown())
+            to();
+        else
+            cursor_->show();
+        return true;
+    };
     if (mods == Qt::NoModifier) {
         switch (key) {
         case Qt::Key_Left: return arrow(-1, 0);
         case Qt::Key_Right: return arrow(1, 0);
         case Qt::Key_Up: return arrow(0, -1);
         case Qt::Key_Down: return arrow(0, 1);
+        case Qt::Key_Home: return jump([this] { cursor_->toRowEnd(false); });
+        case Qt::Key_End: return jump([this] { cursor_->toRowEnd(true); });
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: return jump([this] { cursor_->toOtherGrid(); });
+        case Qt::Key_F1: {
+            auto *panel = component<Panel>(settings().PanelName);
+            auto *card = panel->findChild<HelpCard *>(QStringLiteral("help"));
+            if (!card)
+                card = new HelpCard(panel);
+            card->showFor(settings().rotates());
+            return true;
+        }
         default: break;
         }
     }

@@ -487,6 +487,58 @@ TEST_F(Access, PickingUpAndPuttingDownIsADropOfThatSlotOnThatSlot)
     }
 }
 
+// Quicker keyboard play: Home and End go to a row's first and last slot,
+// Page Up and Page Down to the same row and column of the other grid. F1
+// shows a small card of the controls, in Russian, which Escape, F1 or a
+// click closes, giving the keyboard back to the board; nothing of it shows
+// unless asked for.
+TEST_F(Access, HomeEndAndThePageKeysJumpAndF1ShowsTheControls)
+{
+    createWindows();
+    chooseModeWithKeys(modeRow("Im_povorot_4x4"));
+    dealFirstWithKeys();
+    keyOn(puzzle.get(), Qt::Key_Right);
+    Place at;
+    keyOn(puzzle.get(), Qt::Key_Down);
+    keyOn(puzzle.get(), Qt::Key_End);
+    EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Source, 1, 3}));
+    keyOn(puzzle.get(), Qt::Key_PageDown);
+    EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Target, 1, 3}));
+    keyOn(puzzle.get(), Qt::Key_Home);
+    EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Target, 1, 0}));
+    keyOn(puzzle.get(), Qt::Key_PageUp);
+    EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Source, 1, 0}));
+
+    EXPECT_FALSE(puzzle->findChild<QWidget *>(QStringLiteral("help"))) << "nothing of it until asked for";
+    const auto board = boardState();
+    for (const char *closing : {"Escape", "F1", "a click"}) {
+        SCOPED_TRACE(closing);
+        keyOn(puzzle.get(), Qt::Key_F1);
+        auto *card = puzzle->findChild<QWidget *>(QStringLiteral("help"));
+        ASSERT_TRUE(card && card->isVisible());
+        EXPECT_TRUE(card->hasFocus()) << "a screen reader reads it";
+        const QString words = QAccessible::queryAccessibleInterface(card)->text(QAccessible::Description);
+        for (const char *part : {"Мышь", "правая кнопка", "Клавиатура", "Home и End", "Page Down", "R (или К)",
+                                 "Палец или перо", "Escape, F1 или щелчок"})
+            EXPECT_TRUE(words.contains(QString::fromUtf8(part))) << part;
+        EXPECT_TRUE(QRect(QPoint(), panel()->size()).contains(card->geometry())) << "it fits the panel";
+        keyOn(puzzle.get(), Qt::Key_Down); // the card's, not the board's
+        if (QByteArray(closing) == "Escape")
+            keyOn(puzzle.get(), Qt::Key_Escape);
+        else if (QByteArray(closing) == "F1")
+            keyOn(puzzle.get(), Qt::Key_F1);
+        else
+            click(card);
+        EXPECT_FALSE(card->isVisible());
+        EXPECT_TRUE(panel()->hasFocus());
+        EXPECT_TRUE(puzzle->isVisible()) << "Escape closed the card, not the game";
+        if (QByteArray(closing) != "a click") {
+            EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Source, 1, 0})) << "the keys went to the card";
+        }
+    }
+    EXPECT_EQ(boardState(), board);
+}
+
 TEST_F(Access, TheMenuIsReachedWithTabAndUpAndDownAndShowsItsFocus)
 {
     createWindows();
