@@ -26,12 +26,18 @@ constexpr qint64 kMaxRecordBytes = 64 * 1024;
                                        "its lock, not one of yours; ask them to close it")
                             .arg(root, holder.account),
                         GameError::Kind::HeldByAnotherAccount, holder.account);
-    const QString who = holder.known ? QStringLiteral("%1 (process %2)").arg(holder.program).arg(holder.process)
+    // A program's name is data: its characters never read as arguments, and
+    // a newline or another control character in it never reaches the terminal.
+    QString program = holder.program;
+    for (QChar &c : program)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QChar(0xFFFD);
+    const QString who = holder.known ? QStringLiteral("%1 (process %2)").arg(program, QString::number(holder.process))
                                      : QStringLiteral("another program");
     throw GameError(QStringLiteral("The picture library %1 is busy: %2 is changing it; try again when it has "
                                    "finished")
                         .arg(root, who),
-                    GameError::Kind::Busy, holder.known ? holder.program : QString());
+                    GameError::Kind::Busy, holder.known ? program : QString());
 }
 
 } // namespace

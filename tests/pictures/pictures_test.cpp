@@ -449,6 +449,33 @@ TEST_F(PicturesCommand, ALibraryAnotherWriterHoldsIsBusy)
 }
 
 #ifndef Q_OS_WIN
+// A program that holds the library has a name of its player's choosing:
+// "%1" in it takes no argument's place, and a newline in it never reaches
+// the terminal.
+TEST_F(PicturesCommand, AHoldersNameIsShownAsItIs)
+{
+    const QString holderFile = tree.path(QStringLiteral("bin/держит%1%2\nстрока"));
+    QDir().mkpath(QFileInfo(holderFile).path());
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/flock"), holderFile));
+    QFile::setPermissions(holderFile, QFile::ReadOwner | QFile::ExeOwner);
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::MergedChannels);
+    holder.start(holderFile, {tree.path(QStringLiteral(".mozaika-lock")), QStringLiteral("-c"),
+                              QStringLiteral("echo held; sleep 60")});
+    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    const qint64 holding = holder.processId();
+    const Outcome busy = run(args({QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Кот")}));
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_EQ(busy.status, 1);
+    const QString shown = QStringLiteral("держит%1%2") + QChar(0xFFFD) + QStringLiteral("строка (process ") +
+                          QString::number(holding) + QStringLiteral(") is changing it");
+    EXPECT_TRUE(busy.err.contains(shown)) << busy.err.toStdString();
+    EXPECT_EQ(busy.err.count(QLatin1Char('\n')), 1) << "one line: " << busy.err.toStdString();
+}
+#endif
+
+#ifndef Q_OS_WIN
 // The lock's file is the player's alone, so that another account that may
 // read the library (a portable copy, a folder named with --library) cannot
 // hold it; where another account's lock file keeps it busy, that is said.
