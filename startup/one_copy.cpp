@@ -116,7 +116,7 @@ OneCopy::OneCopy(const QString &program, const QString &library, QObject *parent
     // each library's copy is a copy of its own.
     const QByteArray identity =
         (sys::userIdentity() + QLatin1Char('\n') + program + QLatin1Char('\n') + realPathOf(library)).toUtf8();
-    key_ = QStringLiteral("mozaika-%1-%2")
+    key_ = kChannelNamePrefix + QStringLiteral("%1-%2")
                .arg(program, QString::fromLatin1(
                                  QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(32)));
     if (sys::kChannelsNeedAFolder)

@@ -45,6 +45,10 @@ struct Request {
     bool operator==(const Request &) const = default;
 };
 
+// Every channel's name begins so (and nothing else's in the folders where
+// channels are: the installer's helper looks at no other socket).
+inline const QString kChannelNamePrefix = QStringLiteral("mozaika-");
+
 class OneCopy : public QObject {
     Q_OBJECT
 

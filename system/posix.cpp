@@ -660,7 +660,8 @@ QList<RunningProgram> programsRunningFrom(const QString &folder)
 namespace {
 
 // Whether the socket at `path` is one program `id` listens on: asked of the
-// socket itself, by connecting.
+// socket itself, by connecting, without waiting: a socket whose queue is
+// full (a program that never takes a connection) says no at once.
 bool listensAt(const QString &path, qint64 id)
 {
     sockaddr_un address{};
@@ -669,7 +670,7 @@ bool listensAt(const QString &path, qint64 id)
     if (size_t(name.size()) >= sizeof address.sun_path)
         return false;
     std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
     struct ucred peer {};
@@ -682,7 +683,7 @@ bool listensAt(const QString &path, qint64 id)
 
 } // namespace
 
-QString listeningChannelOf(qint64 id)
+QString listeningChannelOf(qint64 id, const QString &namePrefix)
 {
     // Its listening sockets, by inode, in /proc/net/unix ("Num RefCount
     // Protocol Flags Type St Inode Path", listening flagged 00010000). The
@@ -699,10 +700,15 @@ QString listeningChannelOf(qint64 id)
         if (fields.size() < 8 || fields[3] != "00010000" || !sockets.contains(fields[6]) || !fields[7].startsWith('/'))
             continue;
         const QString bound = QFile::decodeName(fields[7]);
-        QStringList candidates{bound};
+        QStringList candidates;
+        if (QFileInfo(bound).fileName().startsWith(namePrefix))
+            candidates << bound;
+        // Only the names a channel of ours can have: no other program's
+        // socket (D-Bus, Wayland, PipeWire) is ever connected to.
         for (const QString &folder : {QFileInfo(bound).path(), QFileInfo(QFileInfo(bound).path()).path()})
             for (const QString &name : folderEntries(folder))
-                candidates << folder + QLatin1Char('/') + name;
+                if (name.startsWith(namePrefix))
+                    candidates << folder + QLatin1Char('/') + name;
         for (const QString &candidate : std::as_const(candidates)) {
             struct stat info {};
             if (::lstat(native(candidate).constData(), &info) == 0 && S_ISSOCK(info.st_mode) && listensAt(candidate, id))

@@ -313,7 +313,8 @@ QList<RunningProgram> programsRunningFrom(const QString &folder);
 // The local channel a running program listens on, for a program of another
 // account (found through the system: its sockets on Linux); empty when the
 // system does not tell.
-QString listeningChannelOf(qint64 id);
+// Only sockets whose names begin with `namePrefix` are asked, none waited on.
+QString listeningChannelOf(qint64 id, const QString &namePrefix);
 // Asks a program to close, as its windows' close buttons would (Windows),
 // or as a desktop's logout does (Unix: SIGTERM).
 void askToClose(qint64 id);

@@ -876,7 +876,7 @@ QList<RunningProgram> programsRunningFrom(const QString &folder)
     return programs;
 }
 
-QString listeningChannelOf(qint64) { return QString(); }
+QString listeningChannelOf(qint64, const QString &) { return QString(); }
 
 namespace {
 

@@ -100,7 +100,7 @@ void askThroughChannels()
 void askThroughTheirChannels(const QList<sys::RunningProgram> &programs)
 {
     for (const sys::RunningProgram &program : programs) {
-        const QString channel = sys::listeningChannelOf(program.id);
+        const QString channel = sys::listeningChannelOf(program.id, install::kChannelNamePrefix);
         QString problem;
         if (!channel.isEmpty())
             install::OneCopy::askToClose(channel, program.owner, problem);

@@ -158,4 +158,36 @@ TEST_F(Helper, AnotherAccountsCopyIsAskedThroughItsChannelAndNamed)
     EXPECT_EQ(said[&stranger].value(2), QStringLiteral("request 3")) << "asked through its channel, not ended";
 }
 
+// A program of the player's listens beside the game's channel, and in the
+// folder above it, and never takes a connection, its queue full (one of
+// them named like the game's channels): the helper, asking every copy
+// through its channel, never waits on them, and still closes the copy.
+TEST_F(Helper, SocketsThatTakeNoConnectionNeverHoldTheHelperUp)
+{
+    if (!privileged())
+        GTEST_SKIP() << "needs a second account: run as root";
+    giveToPlayer(tree.root());
+    QFile::setPermissions(tree.root(), QFile::Permissions(0x7755));
+    QProcess &stranger = start(QStringLiteral("install/mozaika"), QStringLiteral("theirs"), environment, true);
+    std::list<QProcess> clogs;
+    for (const char *socket : {"run/clogged", "run/mozaika-game-clogged", "clogged-above"}) {
+        clogs.emplace_back();
+        const QStringList line = asPlayer(QStringLiteral(MOZAIKA_CLOG_SOCKET), {tree.path(QLatin1String(socket))});
+        clogs.back().start(line.first(), line.mid(1));
+        ASSERT_TRUE(clogs.back().waitForReadyRead(20000)) << socket;
+    }
+    QElapsedTimer took;
+    took.start();
+    const Outcome closed = helper({QStringLiteral("end"), tree.path("install")});
+    EXPECT_LT(took.elapsed(), 30000);
+    EXPECT_EQ(closed.status, 0);
+    ASSERT_TRUE(stranger.waitForFinished(10000));
+    EXPECT_TRUE(saidAtLeast(stranger, 3));
+    EXPECT_EQ(said[&stranger].value(2), QStringLiteral("request 3")) << "asked through its channel, not ended";
+    for (QProcess &clog : clogs) {
+        clog.kill();
+        clog.waitForFinished();
+    }
+}
+
 } // namespace

@@ -125,7 +125,7 @@ protected:
         for (const sys::RunningProgram &program :
              sys::programsRunningFrom(QFileInfo(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER)).path()))
             if (program.id == copy.id() && program.owner != sys::userIdentity())
-                return sys::listeningChannelOf(program.id);
+                return sys::listeningChannelOf(program.id, install::kChannelNamePrefix);
         return QString();
     }
 #endif
