@@ -204,7 +204,12 @@ OneCopy::HandOver OneCopy::handOverAt(const QString &channel, const QString &own
                                       QString &problem, int answerMs)
 {
     QLocalSocket socket;
-    socket.connectToServer(channel);
+    if (channel.startsWith(sys::kAbstractChannelMark)) {
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        socket.connectToServer(channel.mid(sys::kAbstractChannelMark.size()));
+    } else {
+        socket.connectToServer(channel);
+    }
     if (!socket.waitForConnected(answerMs))
         return HandOver::NotListening;
     if (sys::peerIdentity(socket.socketDescriptor(), sys::ChannelEnd::Server) != owner) {
@@ -236,11 +241,14 @@ bool OneCopy::listen(QString &problem)
         return false;
     }
     server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    const bool abstract = channel_.startsWith(sys::kAbstractChannelMark);
+    const QString name = abstract ? channel_.mid(sys::kAbstractChannelMark.size()) : channel_;
+    server_->setSocketOptions(abstract ? QLocalServer::AbstractNamespaceOption : QLocalServer::UserAccessOption);
     // This copy holds the lock: a socket at the name is one a killed copy of
     // the player's left in the player's own folder.
-    QLocalServer::removeServer(channel_);
-    if (!server_->listen(channel_)) {
+    if (!abstract)
+        QLocalServer::removeServer(channel_);
+    if (!server_->listen(name)) {
         problem = QStringLiteral("cannot listen on %1: %2").arg(channel_, server_->errorString());
         return false;
     }

@@ -585,11 +585,17 @@ QString systemRunFolder(QString &problem)
 QString privateChannelName(const QString &folder, const QString &key, QString &problem)
 {
     const QString name = folder + QLatin1Char('/') + key;
-    if (size_t(native(name).size()) >= sizeof(sockaddr_un::sun_path)) {
-        problem = QStringLiteral("the path of the folder %1 is too long for a socket").arg(folder);
-        return QString();
-    }
-    return name;
+    if (size_t(native(name).size()) < sizeof(sockaddr_un::sun_path))
+        return name;
+    // A long home folder (the player's folder stands in for a run-time folder
+    // of the system's): a name of the system's abstract namespace, which any
+    // account can reach, so both ends check the other's account, as they do.
+#ifdef Q_OS_LINUX
+    if (size_t(native(key).size()) + 1 < sizeof(sockaddr_un::sun_path))
+        return kAbstractChannelMark + key;
+#endif
+    problem = QStringLiteral("the path of the folder %1 is too long for a socket").arg(folder);
+    return QString();
 }
 
 ProgramLock::ProgramLock(const QString &folder, const QString &key)

@@ -257,6 +257,10 @@ QString systemRunFolder(QString &problem);
 // on Windows (the pipe itself is made for this user only). Empty, with the
 // reason in `problem`, when there is no such name.
 QString privateChannelName(const QString &folder, const QString &key, QString &problem);
+// A channel's name so marked is in Linux's abstract namespace (where the
+// folder's path is too long for a socket): QLocalServer and QLocalSocket
+// take it without the mark, with their AbstractNamespaceOption.
+inline const QString kAbstractChannelMark = QStringLiteral("@");
 
 // Held by one program of this user at a time for `key`, until destroyed; the
 // system lets it go when the program ends, however it ends. Kept where no

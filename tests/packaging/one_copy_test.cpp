@@ -313,6 +313,31 @@ TEST_F(OneCopyTest, AStandInRunTimeFolderAnotherAccountMadeNeverSplitsTheCopies)
         QDir().rmdir(squatted);
 }
 
+#ifndef Q_OS_WIN
+// Without XDG_RUNTIME_DIR (su, cron, ssh without logind) and with a long home
+// folder, the channel's path in the player's folder would not fit a socket:
+// the copies still meet at once, and a later start hands its photo over.
+TEST_F(OneCopyTest, AHomeFolderOfSixtyCharactersStillHasOneCopyThatHearsTheNext)
+{
+    const QString home = tree.path(QStringLiteral("h"));
+    const QString longHome = home + QLatin1Char('/') + QString(60 - home.size() - 1, QLatin1Char('x'));
+    ASSERT_EQ(longHome.size(), 60);
+    QDir().mkpath(longHome);
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.insert(QStringLiteral("HOME"), longHome);
+    QElapsedTimer took;
+    took.start();
+    Holder first(holder(), environment);
+    EXPECT_EQ(first.lines(2), (QStringList{"first", "listening"}));
+    Holder second(holder({QStringLiteral("/tmp/x.jpg")}), environment);
+    EXPECT_EQ(second.ended(), 0);
+    EXPECT_EQ(second.lines(), QStringList{"handed over"});
+    EXPECT_EQ(heard(first.lines(3).value(2)).photos, QStringList{QStringLiteral("/tmp/x.jpg")});
+    EXPECT_LT(took.elapsed(), 20000) << "a later start waited for a copy it could not reach";
+}
+#endif
+
 TEST_F(OneCopyTest, AnotherAccountCanNeitherReachNorStopTheRunningCopy)
 {
     if (!privileged())
