@@ -71,9 +71,13 @@ std::optional<Intent> pendingChange(const QString &root)
     }
     const QByteArray &bytes = file.bytes;
     const QList<QByteArray> lines = bytes.mid(kRecordHeading.size()).split('\n');
-    if (!file.whole() || !bytes.startsWith(kRecordHeading) || lines.size() != 4 || !lines[3].isEmpty())
+    // A renaming names the new name on a line of its own.
+    const bool renaming = lines.value(0) == "rename";
+    if (!file.whole() || !bytes.startsWith(kRecordHeading) || lines.size() != (renaming ? 5 : 4) ||
+        !lines.last().isEmpty())
         throw GameError(QStringLiteral("Cannot read %1: it is damaged; remove it by hand").arg(recordFile(root)));
-    return Intent{QString::fromUtf8(lines[0]), QString::fromUtf8(lines[1]), QByteArray::fromHex(lines[2])};
+    return Intent{QString::fromUtf8(lines[0]), QString::fromUtf8(lines[1]), QByteArray::fromHex(lines[2]),
+                  renaming ? QByteArray::fromHex(lines[3]) : QByteArray()};
 }
 
 void announceChange(const QString &root, const Intent &intent)
@@ -84,7 +88,8 @@ void announceChange(const QString &root, const Intent &intent)
     how.withReason = true;
     replaceFile(recordFile(root),
                 kRecordHeading.toString().toUtf8() + intent.action.toUtf8() + '\n' + intent.mode.toUtf8() + '\n' +
-                    intent.entry.toHex() + '\n',
+                    intent.entry.toHex() + '\n' +
+                    (intent.action == QLatin1String("rename") ? intent.renamedTo.toHex() + '\n' : QByteArray()),
                 recordFile(root), how);
 }
 

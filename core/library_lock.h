@@ -33,12 +33,14 @@ private:
     std::unique_ptr<sys::FileLock> lock_;
 };
 
-// A change of one mode's pictures: its kind, the mode's folder name ("2x2")
-// and the list entry, as the list's bytes have it.
+// A change of one mode's pictures: its kind ("add", "remove", "rename"), the
+// mode's folder name ("2x2") and the list entry, as the list's bytes have
+// it; for a renaming, the entry's new name too.
 struct Intent {
     QString action;
     QString mode;
     QByteArray entry;
+    QByteArray renamedTo = {};
     bool operator==(const Intent &) const = default;
 };
 

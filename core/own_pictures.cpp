@@ -87,7 +87,21 @@ std::unique_ptr<sys::Folder> openOrRefuse(const ModeFolder &folder, Making make,
 void finishChange(const Intent &intent, const ModeFolder &folder, const sys::Folder &opened)
 {
     const QString name = list::decode(intent.entry);
-    const bool listed = list::Lines(folder.listBytes(opened)).has(intent.entry);
+    const list::Lines lines(folder.listBytes(opened));
+    const bool listed = lines.has(intent.entry);
+    if (intent.action == QLatin1String("rename")) {
+        // Published once the list names the new name; else the files go
+        // back to the old one, which the list still names.
+        if (lines.has(intent.renamedTo))
+            return;
+        const QStringList before = ModeFolder::fileNames(name);
+        const QStringList after = ModeFolder::fileNames(list::decode(intent.renamedTo));
+        for (int i = 0; i < before.size(); ++i)
+            if (somethingIn(opened, after[i]) && !somethingIn(opened, before[i]) && !opened.rename(after[i], before[i]))
+                refuse(QStringLiteral("Cannot put %1 back: %2").arg(pathIn(opened, before[i]), sys::lastError()),
+                       Kind::WriteFailed);
+        return;
+    }
     if (intent.action == QLatin1String("add")) {
         if (!listed) // the name was free before: these files are the change's own
             for (const QString &file : ModeFolder::fileNames(name))
@@ -108,14 +122,17 @@ void finishPendingChange(const QString &root)
     if (!intent)
         return;
     const ModeSettings *mode = modeOfFolder(intent->mode);
-    if (!mode || (intent->action != QLatin1String("add") && intent->action != QLatin1String("remove")))
+    if (!mode || (intent->action != QLatin1String("add") && intent->action != QLatin1String("remove") &&
+                  intent->action != QLatin1String("rename")))
         refuse(QStringLiteral("Cannot finish a change left in %1: it names an unknown change; remove %1/%2 by hand")
                    .arg(root, paths::kChangeRecordName));
     const ModeFolder folder(root, *mode);
     // A record of ours names files a writer may change. One naming anything
     // else ("../x", a mode folder that is a link) was never ours: it goes,
     // and nothing it names is touched.
-    if (!ModeFolder::whyNotChangeable(list::decode(intent->entry)).isEmpty())
+    if (!ModeFolder::whyNotChangeable(list::decode(intent->entry)).isEmpty() ||
+        (intent->action == QLatin1String("rename") &&
+         !ModeFolder::whyNotChangeable(list::decode(intent->renamedTo)).isEmpty()))
         return forgetChange(root);
     std::unique_ptr<sys::Folder> opened;
     try {

@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     write(place.modeFolder() + QLatin1Char('/') + paths::kListName, listBytes);
     if (!(choices & 8))
         announceChange(place.library(), {(choices & 4) ? QStringLiteral("remove") : QStringLiteral("add"),
-                                          QStringLiteral("2x2"), recorded});
+                                          QStringLiteral("2x2"), recorded, {}});
 
     const bool modeFolderIsOurs = folderKind != 2;
     const QMap<QString, QByteArray> before = mustSurvive(place, modeFolderIsOurs);

@@ -129,6 +129,10 @@ QStringList Preparer::run()
     forgetOldOneCopyFiles();
     CopyRecord copies(folder_);
     copies_ = &copies;
+    // A change a killed start left is finished or undone before anything
+    // else is made where its files are.
+    if (Library(folder_).exists())
+        pictures::recover(folder_);
     sync(paths::kImages);
     copies.save();
     pictures::recover(folder_);
@@ -486,20 +490,30 @@ void Preparer::keepThePlayersApart(const QString &relative)
         }
         if (renamed.isEmpty())
             continue;
-        for (const QString &end : {paths::kBitmapExt, paths::kSampleSuffix + paths::kBitmapExt})
+        // Announced, made, published by the list, as every change of the
+        // player's pictures: a kill at any step leaves the picture listed,
+        // under its old name or its new one (see pictures::recover).
+        announceChange(folder_, {QStringLiteral("rename"), QFileInfo(relative).fileName(), *list::encode(entry),
+                                 *list::encode(renamed)});
+        stepReached("apart:announced");
+        for (const QString &end : {paths::kBitmapExt, paths::kSampleSuffix + paths::kBitmapExt}) {
             if (!sys::rename(mine(folder + entry + end), mine(folder + renamed + end)))
                 fail(QStringLiteral("cannot rename"), folder + entry + end);
+            stepReached("apart:renamed");
+        }
         list = list::withEntry(list::withoutEntry(list, *list::encode(entry)), *list::encode(renamed));
+        Publishing how;
+        how.written = "apart:list-written";
+        how.published = "apart:list";
+        try {
+            replaceFile(mine(listPath), list, listPath, how);
+        } catch (const GameError &) {
+            fail(QStringLiteral("cannot write"), listPath);
+        }
+        forgetChange(folder_);
         taken << renamed;
         warnings_ << QStringLiteral("The game now has a picture named \"%1\" too: yours is \"%2\" now")
                          .arg(entry, renamed);
-    }
-    if (list == current.bytes)
-        return;
-    try {
-        replaceFile(mine(listPath), list, listPath);
-    } catch (const GameError &) {
-        fail(QStringLiteral("cannot write"), listPath);
     }
 }
 

@@ -265,6 +265,42 @@ TEST_P(PlayerFolder, AnUpgradeShippingThePlayersNameKeepsThePlayersPictureApart)
     EXPECT_EQ(prepare(), QStringList()) << "once";
 }
 
+// A start killed at any step of keeping the player's picture apart from a
+// new one of the game's under its name: the next start finds the player's
+// picture listed, whole, under its old name or its new one, and ends with
+// the game's picture beside it.
+TEST_P(PlayerFolder, AKillWhileKeepingThePlayersPictureApartNeverHidesIt)
+{
+    for (const char *step : {"apart:announced", "apart:renamed", "apart:list-written", "apart:list"}) {
+        for (int n = 1; n <= 2; ++n) {
+            SCOPED_TRACE(QStringLiteral("%1 #%2").arg(QLatin1String(step)).arg(n).toStdString());
+            QDir(folder()).removeRecursively();
+            addPictures(installed, mode("Im_2x2"), kBundled);
+            prepare();
+            addOwn(QStringLiteral("Сова"));
+            const QByteArray players = home.read(".local/share/mozaika/Images/Diruriz/2x2/Сова.bmp");
+            addPictures(installed, mode("Im_2x2"), kBundled + QStringList{QStringLiteral("Сова")});
+            QProcess start;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("MOZAIKA_STOP_AT"), QStringLiteral("%1#%2").arg(QLatin1String(step)).arg(n));
+            start.setProcessEnvironment(environment);
+            start.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), {library(), folder(), QString::fromLatin1(nameOf(GetParam()))});
+            ASSERT_TRUE(start.waitForFinished(60000));
+            if (start.exitCode() == 0)
+                break; // the step comes fewer than n times
+            ASSERT_EQ(start.exitCode(), 9) << start.readAllStandardError().toStdString();
+            prepare();
+            EXPECT_EQ(listOf("Im_2x2"), (kBundled + QStringList{QStringLiteral("Сова"), QStringLiteral("Сова (моя)")}));
+            EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Сова (моя).bmp"), players);
+            EXPECT_TRUE(home.exists(".local/share/mozaika/Images/Diruriz/2x2/Сова (моя)_образец.bmp"));
+            expectMirrored(QStringLiteral("Images/Diruriz/2x2/Сова.bmp"));
+            EXPECT_FALSE(home.exists(".local/share/mozaika/.mozaika-change"));
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 TEST_P(PlayerFolder, APictureOfThePlayersInAnInstalledPlaceIsKept)
 {
     prepare();
