@@ -50,13 +50,15 @@ QString realPathOf(const QString &folder)
 // the player's own, or else a private folder in the player's folder (another
 // account may have made the usual stand-in, /tmp/runtime-<player>, first: a
 // folder that is not the player's is never used).
-QString runFolder(QString &problem)
+QString runFolder(QString &problem, bool make = true)
 {
     QString why;
     if (const QString folder = sys::systemRunFolder(why); !folder.isEmpty())
         return folder;
     try {
         const QString folder = playerFolder() + QLatin1Char('/') + paths::kRunFolderName;
+        if (!make)
+            return sys::kindAt(folder) == sys::Kind::Folder ? folder : QString();
         makePrivateFolders(folder);
         return folder;
     } catch (const GameError &e) {
@@ -109,20 +111,38 @@ std::optional<Request> Request::decoded(const QByteArray &bytes)
     return request;
 }
 
-OneCopy::OneCopy(const QString &program, const QString &library, QObject *parent)
-    : QObject(parent), answerMs_(kAnswerMs)
+namespace {
+
+// Named from the player and the library, so that each player's copy and
+// each library's copy is a copy of its own.
+QString keyOf(const QString &program, const QString &library)
 {
-    // Named from the player and the library, so that each player's copy and
-    // each library's copy is a copy of its own.
     const QByteArray identity =
         (sys::userIdentity() + QLatin1Char('\n') + program + QLatin1Char('\n') + realPathOf(library)).toUtf8();
-    key_ = kChannelNamePrefix + QStringLiteral("%1-%2")
-               .arg(program, QString::fromLatin1(
-                                 QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(32)));
+    return kChannelNamePrefix +
+           QStringLiteral("%1-%2").arg(program, QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256)
+                                                                       .toHex()
+                                                                       .left(32)));
+}
+
+} // namespace
+
+OneCopy::OneCopy(const QString &program, const QString &library, QObject *parent)
+    : QObject(parent), answerMs_(kAnswerMs), key_(keyOf(program, library))
+{
     if (sys::kChannelsNeedAFolder)
         folder_ = runFolder(channelProblem_);
     if (!sys::kChannelsNeedAFolder || !folder_.isEmpty())
         channel_ = sys::privateChannelName(folder_, key_, channelProblem_);
+}
+
+QString OneCopy::channelOf(const QString &program, const QString &library)
+{
+    QString problem;
+    const QString folder = sys::kChannelsNeedAFolder ? runFolder(problem, false) : QString();
+    if (sys::kChannelsNeedAFolder && folder.isEmpty())
+        return QString();
+    return sys::privateChannelName(folder, keyOf(program, library), problem);
 }
 
 OneCopy::~OneCopy() = default;

@@ -91,6 +91,10 @@ public:
     // does; false, with the reason, when it did not take the request. The
     // copy takes it from its own account and from the system's (root).
     static bool askToClose(const QString &channel, const QString &owner, QString &problem);
+    // The channel this player's copy of `program` for `library` listens on,
+    // found without making anything (no folder, no lock); empty when there
+    // is no place where it could.
+    static QString channelOf(const QString &program, const QString &library);
     // Whether a running copy has its windows up: it is asked to come forward
     // (it answers once its windows are made), waiting at most the answer
     // wait. For another program, away from its window's thread.

@@ -82,13 +82,14 @@ void askThroughChannels()
     try {
         if (install::installedLibrary().isEmpty())
             return;
+        // Asked only: nothing is made for it (an account with no run-time
+        // folder of the system's would find folders and locks in its home).
         const QString library = install::playerFolder();
-        install::Request close;
-        close.kind = install::Request::Kind::Close;
         for (const char *program : {"game", "pictures-window"}) {
-            install::OneCopy one(QLatin1String(program), library);
+            const QString channel = install::OneCopy::channelOf(QLatin1String(program), library);
             QString problem;
-            one.start(close, problem); // a program not running: nothing to ask
+            if (!channel.isEmpty())
+                install::OneCopy::askToClose(channel, sys::userIdentity(), problem); // none listening: nothing to ask
         }
     } catch (const GameError &) {
         // No player's folder: no game of this player's runs there.

@@ -158,6 +158,31 @@ TEST_F(Helper, AnotherAccountsCopyIsAskedThroughItsChannelAndNamed)
     EXPECT_EQ(said[&stranger].value(2), QStringLiteral("request 3")) << "asked through its channel, not ended";
 }
 
+// The helper run by an account with no run-time folder of the system's (root
+// under su, an uninstall for everyone) asks the installed game to close
+// through its channel, and makes nothing in that account's home to do it.
+TEST_F(Helper, AskingWithoutARunTimeFolderMakesNothingInTheHome)
+{
+    tree.mkdir("games");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MOZAIKA_HELPER), tree.path("games/mozaika-helper")));
+    QFile::setPermissions(tree.path("games/mozaika-helper"), QFile::ReadOwner | QFile::ExeOwner);
+    ASSERT_TRUE(placeHolder(QStringLiteral("games/mozaika")));
+    tree.mkdir("share/mozaika/Images/Diruriz");
+    QProcess &game = start(QStringLiteral("games/mozaika"), QStringLiteral("library"), environment);
+    tree.mkdir("home");
+    QProcessEnvironment asked = environment;
+    asked.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    asked.remove(QStringLiteral("XDG_DATA_HOME"));
+    asked.insert(QStringLiteral("HOME"), tree.path("home"));
+    QProcess closing;
+    closing.setProcessEnvironment(asked);
+    closing.start(tree.path("games/mozaika-helper"), {QStringLiteral("end"), tree.path("games")});
+    ASSERT_TRUE(closing.waitForFinished(60000));
+    EXPECT_EQ(closing.exitCode(), 0) << closing.readAllStandardError().toStdString();
+    EXPECT_TRUE(game.waitForFinished(10000));
+    EXPECT_EQ(treeSnapshot(tree.path("home")), (QMap<QString, QByteArray>())) << "the home is as it was";
+}
+
 // A program of the player's listens beside the game's channel, and in the
 // folder above it, and never takes a connection, its queue full (one of
 // them named like the game's channels): the helper, asking every copy
