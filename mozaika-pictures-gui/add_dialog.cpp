@@ -3,6 +3,7 @@
 #include "mozaika-pictures-gui/add_dialog.h"
 
 #include "core/error.h"
+#include "desktop/announcer.h"
 #include "desktop/desktop.h"
 #include "core/mode_folders.h"
 #include "core/own_pictures.h"
@@ -309,6 +310,13 @@ void AddDialog::arrangeControls()
 }
 
 void AddDialog::fitInto(const QRect &available) { desktop::fitInto(this, kPreferredSize, available); }
+
+void AddDialog::sayOutcome(const QString &text)
+{
+    outcome_->setText(text);
+    // Heard at once, as a screen reader hears nothing of a line it is not on.
+    desktop::announcer::say(this, text);
+}
 
 void AddDialog::placeFields(bool beside)
 {
@@ -638,7 +646,7 @@ void AddDialog::startAdding()
             notNow << photo.name;
     }
     if (queue_.empty()) {
-        outcome_->setText(QStringLiteral("Ничего не добавлено: поправьте то, что отмечено красным."));
+        sayOutcome(QStringLiteral("Ничего не добавлено: поправьте то, что отмечено красным."));
         updateProblem();
         return;
     }
@@ -647,7 +655,7 @@ void AddDialog::startAdding()
     progress_->setValue(0);
     progress_->setVisible(queue_.size() > 1);
     setInputsEnabled(false);
-    outcome_->setText(QStringLiteral("Добавляем…"));
+    sayOutcome(QStringLiteral("Добавляем…"));
     std::reverse(queue_.begin(), queue_.end()); // taken from the back, in the list's order
     addNext();
 }
@@ -726,7 +734,7 @@ void AddDialog::finishAdding()
         accept();
         return;
     }
-    outcome_->setText(stopped ? QStringLiteral("Остановлено. Добавлено фото: %1; остальные ждут здесь.").arg(addedCount_)
+    sayOutcome(stopped ? QStringLiteral("Остановлено. Добавлено фото: %1; остальные ждут здесь.").arg(addedCount_)
                       : addedCount_ > 0 ? QStringLiteral("Добавлено фото: %1. Остальные остались здесь, у каждого "
                                                          "написано, что мешает.")
                                               .arg(addedCount_)
@@ -749,7 +757,7 @@ void AddDialog::reject()
     if (adding()) {
         stopping_ = true;
         cancelButton_->setEnabled(false);
-        outcome_->setText(QStringLiteral("Останавливаем: фото, которое уже добавляется, будет добавлено."));
+        sayOutcome(QStringLiteral("Останавливаем: фото, которое уже добавляется, будет добавлено."));
         return;
     }
     const int waiting = photoCount();

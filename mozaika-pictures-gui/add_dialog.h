@@ -130,6 +130,8 @@ private:
     // Why the current photo cannot be added as it stands; empty when it can.
     QString problemOf(const Photo &photo, int index) const;
     void updateProblem();
+    // The line under the form, said to screen readers too.
+    void sayOutcome(const QString &text);
     void startAdding();
     void addNext();
 

@@ -3,6 +3,7 @@
 #include "mozaika-pictures-gui/pictures_window.h"
 
 #include "core/error.h"
+#include "desktop/announcer.h"
 #include "desktop/desktop.h"
 #include "core/library.h"
 #include "core/own_pictures.h"
@@ -295,6 +296,8 @@ void PicturesWindow::say(const QString &text, bool problem)
 {
     status_->setStyleSheet(problem ? problemStyle() : QString());
     status_->setText(text);
+    // Heard at once, as a screen reader hears nothing of a line it is not on.
+    desktop::announcer::say(this, text);
 }
 
 void PicturesWindow::watchSelectedMode()

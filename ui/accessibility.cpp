@@ -3,7 +3,7 @@
 
 #include "ui/framework.h"
 
-#include "ui/announcer.h"
+#include "desktop/announcer.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

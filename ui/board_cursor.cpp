@@ -2,7 +2,7 @@
 
 #include "ui/board_cursor.h"
 
-#include "ui/announcer.h"
+#include "desktop/announcer.h"
 #include "ui/framework.h"
 
 #include <QAccessible>

@@ -13,7 +13,7 @@
 #include "core/board.h"
 #include "core/error.h"
 #include "system/system.h"
-#include "ui/announcer.h"
+#include "desktop/announcer.h"
 #include "ui/appearance.h"
 #include "ui/geometry.h"
 
@@ -61,7 +61,11 @@ bool runHandler(const std::function<void()> &handler);
 // Makes the game's own controls (pictures that are buttons, the slots of the
 // grids) heard by screen readers with their roles; once per application.
 void setupAccessibility();
-// What screen readers are told: see ui/announcer.h.
+// What screen readers are told: see desktop/announcer.h.
+using desktop::ScreenReaderWatch;
+using desktop::tellScreenReaders;
+using desktop::watchScreenReaderNews;
+namespace announcer = desktop::announcer;
 
 // ---- appearance -----------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 
 #include "core/layout.h"
 #include "core/picture.h"
-#include "ui/announcer.h"
+#include "desktop/announcer.h"
 #include "ui/help_card.h"
 #include "ui/words.h"
 

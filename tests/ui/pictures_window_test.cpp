@@ -9,6 +9,7 @@
 #include "core/picture_names.h"
 #include "core/photos.h"
 #include "core/turned_tiles.h"
+#include "desktop/announcer.h"
 #include "mozaika-pictures-gui/add_dialog.h"
 #include "mozaika-pictures-gui/deal_preview.h"
 #include "mozaika-pictures-gui/pictures_window.h"
@@ -328,6 +329,24 @@ TEST_F(PicturesWindowTest, APhotoGoesToTheRotationMosaicsWithItsTilesTurnedAsThe
             EXPECT_NE(stored, upright);
         }
     }
+}
+
+// The line that says what became of an adding is heard at once, though the
+// keyboard is elsewhere: said as a fresh focus on the window's notice.
+TEST_F(PicturesWindowTest, AScreenReaderHearsWhatBecameOfAnAdding)
+{
+    QStringList said;
+    desktop::watchScreenReaderNews([&](QWidget *control, QAccessible::Event what) {
+        if (what == QAccessible::Focus && control->objectName() == QLatin1String("news"))
+            said << QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+    });
+    const auto stop = qScopeGuard([] { desktop::watchScreenReaderNews(nullptr); });
+    AddDialog *dialog = openWith({photo("second.jpg")});
+    ASSERT_TRUE(dialog);
+    addWithEnter(dialog);
+    ASSERT_TRUE(waitFor([&] { return !window->addDialog(); }));
+    EXPECT_TRUE(said.contains(window->status())) << said.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(window->status().startsWith(QStringLiteral("Готово: картинки добавлены"))) << window->status().toStdString();
 }
 
 TEST_F(PicturesWindowTest, SeveralPhotosAreAddedTogetherWithEnter)

@@ -1,10 +1,11 @@
 #pragma once
 
-// What screen readers hear of play. The slot under the keyboard's cursor is
-// the focused object. Qt 6.4 has no announcement event, and Orca drops a
+// What screen readers hear of the game and its windows: of play, the slot
+// under the keyboard's cursor is the focused object. Qt 6.4 has no announcement event, and Orca drops a
 // table cell's new name (and cannot read a new description as Qt sends it):
-// each change the player makes is said by a notification of the window's
-// own, shown again each time, which screen readers speak at once.
+// each change the player makes (and the outcome of an adding of photos) is
+// said as a fresh focus on a notice of the window's own, which screen
+// readers speak at once.
 
 #include <QAccessible>
 #include <QString>
@@ -12,7 +13,7 @@
 
 class QWidget;
 
-namespace mozaika::ui {
+namespace mozaika::desktop {
 
 // Tells screen readers that something of `control` changed (its name, its
 // state, the focus on it). Qt passes it on only where a screen reader
@@ -21,9 +22,9 @@ void tellScreenReaders(QWidget *control, QAccessible::Event what);
 using ScreenReaderWatch = std::function<void(QWidget *control, QAccessible::Event what)>;
 void watchScreenReaderNews(ScreenReaderWatch watch);
 
-} // namespace mozaika::ui
+} // namespace mozaika::desktop
 
-namespace mozaika::ui::announcer {
+namespace mozaika::desktop::announcer {
 
 // The slot screen readers are told is focused: the one under the cursor,
 // while the board has the keyboard (nullptr: none).
@@ -32,4 +33,4 @@ QWidget *focusedSlot();
 // Says `news` at once, as news of `window`'s.
 void say(QWidget *window, const QString &news);
 
-} // namespace mozaika::ui::announcer
+} // namespace mozaika::desktop::announcer

@@ -1,13 +1,13 @@
 // The focused slot, and the news said beside it.
 
-#include "ui/announcer.h"
+#include "desktop/announcer.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QWidget>
 
-namespace mozaika::ui {
+namespace mozaika::desktop {
 
 namespace {
 ScreenReaderWatch &watching()
@@ -36,9 +36,9 @@ void tellScreenReaders(QWidget *control, QAccessible::Event what)
     QAccessible::updateAccessibility(&event);
 }
 
-} // namespace mozaika::ui
+} // namespace mozaika::desktop
 
-namespace mozaika::ui::announcer {
+namespace mozaika::desktop::announcer {
 
 namespace {
 
@@ -137,4 +137,4 @@ void say(QWidget *window, const QString &news)
     tellScreenReaders(said, QAccessible::Focus);
 }
 
-} // namespace mozaika::ui::announcer
+} // namespace mozaika::desktop::announcer
