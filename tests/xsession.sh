@@ -15,6 +15,9 @@ focused_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # Gives a window the keyboard, asking again until it has it (a window that was
 # just closed may take the focus back with it for a moment).
 take_focus() { xdotool windowfocus "$1" 2>/dev/null; focused_on "$1"; }
+# The same for the window titled so, looked for again at each try (a window
+# just shown may be found first under an id that goes away).
+take_focus_named() { local id; id=$(named "$1"); [ -n "$id" ] && take_focus "$id"; }
 # A visible window titled so (any program's), whether one shows, and how many.
 named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 shows() { [ -n "$(named "$1")" ]; }

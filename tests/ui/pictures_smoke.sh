@@ -25,7 +25,7 @@ if [ "${1:-}" = "--inside" ]; then
   # Enter in the adding dialog, with the keyboard on it.
   add_with_enter() {
     until_true shows "Новые картинки" || fail "the adding dialog did not appear"
-    until_true take_focus "$(named "Новые картинки")" || fail "the adding dialog does not take the keyboard"
+    until_true take_focus_named "Новые картинки" || fail "the adding dialog does not take the keyboard"
     xdotool key Return
   }
 

@@ -132,7 +132,7 @@ if [ "${1:-}" = "--inside" ]; then
   }
   until_true one_window_with_both ||
     fail "two photos did not open one window: $(windows_shown), $(pgrep -c -f mozaika-pictures-gui.exe) processes"
-  until_true take_focus "$(named "Новые картинки")" || fail "the adding dialog does not take the keyboard"
+  until_true take_focus_named "Новые картинки" || fail "the adding dialog does not take the keyboard"
   xdotool key Return
   kitten=$(printf '\xca\xee\xf2\xe8\xea \xed\xe0 \xe4\xe0\xf7\xe5') # "Котик на даче" in Windows-1251
   other=$(printf '\xc2\xf2\xee\xf0\xee\xe5 \xf4\xee\xf2\xee')       # "Второе фото"
@@ -142,7 +142,7 @@ if [ "${1:-}" = "--inside" ]; then
   # written; until then it holds the keyboard and the window's close.
   dialog_gone() { ! shows "Новые картинки"; }
   until_true dialog_gone || fail "the adding dialog did not close after adding"
-  until_true take_focus "$(named "Мои картинки")" || fail "the window does not take the keyboard"
+  until_true take_focus_named "Мои картинки" || fail "the window does not take the keyboard"
   xdotool key alt+F4
   window_gone() { ! pgrep -f mozaika-pictures-gui.exe >/dev/null; }
   until_true window_gone || fail "the window did not close"
