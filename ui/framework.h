@@ -61,6 +61,10 @@ bool runHandler(const std::function<void()> &handler);
 // Makes the game's own controls (pictures that are buttons, the slots of the
 // grids) heard by screen readers with their roles; once per application.
 void setupAccessibility();
+// A grid of slots as screen readers see it: its frame a table of `name`, edge
+// x edge, whose cells are the slots, in row order. Describe a grid before
+// anything asks screen readers about it.
+void describeGrid(QWidget *frame, const QString &name, int edge, const QList<QWidget *> &slotsInRowOrder);
 // What screen readers are told: see desktop/announcer.h.
 using desktop::ScreenReaderWatch;
 using desktop::tellScreenReaders;

@@ -157,13 +157,20 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
 
     const bool rotation = m.rotates();
     const std::vector<SlotPlace> places = slotPlaces(row);
+    const int edge = m.GridLast + 1;
     for (Grid grid : {Grid::Target, Grid::Source}) {
-        new Bevel(panel, named(grid == Grid::Target ? names.targetFrame : names.sourceFrame),
-                  grid == Grid::Target ? kTargetFrame : kSourceFrame);
+        auto *frame = new Bevel(panel, named(grid == Grid::Target ? names.targetFrame : names.sourceFrame),
+                                grid == Grid::Target ? kTargetFrame : kSourceFrame);
+        QList<QWidget *> inRowOrder(edge * edge);
+        const auto described = qScopeGuard([&] {
+            describeGrid(frame, grid == Grid::Target ? QStringLiteral("Поле сборки") : QStringLiteral("Фрагменты"), edge,
+                         inRowOrder);
+        });
         for (const SlotPlace &place : places) {
             if (place.grid != grid)
                 continue;
             auto *slot = new ImageControl(panel, place.name, place.rect);
+            inRowOrder[place.row * edge + place.col] = slot;
             slot->describe = [this, &row, place, slot] { return slotWords(row, place, slot); };
             slot->bind(board_.find(place.name));
             slots_[rowIndex(row)].emplace_back(place, slot);

@@ -539,6 +539,48 @@ TEST_F(Access, HomeEndAndThePageKeysJumpAndF1ShowsTheControls)
     EXPECT_EQ(boardState(), board);
 }
 
+// Each grid is a table for screen readers, of its rows and columns, whose
+// cells are its slots; the panel holds the two tables, not the slots.
+TEST_P(EveryMode, EachGridIsATableOfItsSlots)
+{
+    createWindows();
+    chooseModeWithKeys(GetParam());
+    const int edge = puzzle->settings().GridLast + 1;
+    QAccessibleInterface *board = QAccessible::queryAccessibleInterface(panel());
+    QList<QAccessibleInterface *> tables;
+    for (int i = 0; i < board->childCount(); ++i) {
+        QAccessibleInterface *part = board->child(i);
+        ASSERT_TRUE(part);
+        EXPECT_NE(part->role(), QAccessible::Cell) << "a slot among the panel's own parts";
+        if (part->role() == QAccessible::Table)
+            tables << part;
+    }
+    ASSERT_EQ(tables.size(), 2);
+    for (QAccessibleInterface *table : tables) {
+        const Grid grid = table->text(QAccessible::Name) == QStringLiteral("Поле сборки") ? Grid::Target : Grid::Source;
+        SCOPED_TRACE(table->text(QAccessible::Name).toStdString());
+        QAccessibleTableInterface *rows = table->tableInterface();
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->rowCount(), edge);
+        EXPECT_EQ(rows->columnCount(), edge);
+        EXPECT_EQ(table->childCount(), edge * edge);
+        EXPECT_EQ(table->parent()->object(), panel());
+        for (int r = 0; r < edge; ++r)
+            for (int c = 0; c < edge; ++c) {
+                QAccessibleInterface *cell = rows->cellAt(r, c);
+                ASSERT_TRUE(cell);
+                EXPECT_EQ(cell->object(), slotAt({grid, r, c}));
+                EXPECT_EQ(cell->role(), QAccessible::Cell);
+                EXPECT_EQ(cell->parent(), table);
+                EXPECT_EQ(table->indexOfChild(cell), r * edge + c);
+                ASSERT_TRUE(cell->tableCellInterface());
+                EXPECT_EQ(cell->tableCellInterface()->rowIndex(), r);
+                EXPECT_EQ(cell->tableCellInterface()->columnIndex(), c);
+                EXPECT_EQ(cell->tableCellInterface()->table(), table);
+            }
+    }
+}
+
 TEST_F(Access, TheMenuIsReachedWithTabAndUpAndDownAndShowsItsFocus)
 {
     createWindows();
