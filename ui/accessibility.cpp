@@ -19,6 +19,7 @@ constexpr char kGridSlots[] = "mozaikaGridSlots";
 constexpr char kGridOf[] = "mozaikaGridOf";
 constexpr char kGridIndex[] = "mozaikaGridIndex";
 constexpr char kHoldsGrids[] = "mozaikaHoldsGrids";
+constexpr char kCaptionOnly[] = "mozaikaCaptionOnly";
 
 QObjectList slotsOf(const QObject *frame) { return frame->property(kGridSlots).value<QObjectList>(); }
 
@@ -89,7 +90,8 @@ public:
         QList<QWidget *> parts;
         for (QObject *child : widget()->children()) {
             auto *part = qobject_cast<QWidget *>(child);
-            if (part && !part->isWindow() && !part->isHidden() && !part->property(kGridOf).isValid())
+            if (part && !part->isWindow() && !part->isHidden() && !part->property(kGridOf).isValid() &&
+                !part->property(kCaptionOnly).toBool())
                 parts << part;
         }
         return parts;
@@ -212,6 +214,8 @@ void describeGrid(QWidget *frame, const QString &name, int edge, const QList<QWi
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
     }
 }
+
+void hideCaptionFromScreenReaders(QWidget *caption) { caption->setProperty(kCaptionOnly, true); }
 
 void setupAccessibility()
 {

@@ -65,6 +65,9 @@ void setupAccessibility();
 // x edge, whose cells are the slots, in row order. Describe a grid before
 // anything asks screen readers about it.
 void describeGrid(QWidget *frame, const QString &name, int edge, const QList<QWidget *> &slotsInRowOrder);
+// A caption that only repeats the name of what it stands by, on a widget
+// holding grids: screen readers do not hear it twice.
+void hideCaptionFromScreenReaders(QWidget *caption);
 // What screen readers are told: see desktop/announcer.h.
 using desktop::ScreenReaderWatch;
 using desktop::tellScreenReaders;

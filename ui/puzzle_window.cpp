@@ -185,9 +185,11 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
     }
     for (int i = 1; i <= 3; ++i)
         addLine(i);
-    new Label(panel, named(names.sampleCaption), geometry::kSampleCaption, QStringLiteral("Образец"),
-              pixelFont(kSampleCaptionFont, kSampleCaptionPixels), QColor(SampleCaptionText));
+    auto *caption = new Label(panel, named(names.sampleCaption), geometry::kSampleCaption, QStringLiteral("Образец"),
+                              pixelFont(kSampleCaptionFont, kSampleCaptionPixels), QColor(SampleCaptionText));
     auto *sample = new ImageControl(panel, m.SampleName, geometry::kSample);
+    // Heard once, as the sample itself, not its caption too.
+    hideCaptionFromScreenReaders(caption);
     sample->setStretch(true);
     sample->bind(board_.find(m.SampleName));
     sample->setAccessibleName(QStringLiteral("Образец"));

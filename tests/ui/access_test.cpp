@@ -540,7 +540,8 @@ TEST_F(Access, HomeEndAndThePageKeysJumpAndF1ShowsTheControls)
 }
 
 // Each grid is a table for screen readers, of its rows and columns, whose
-// cells are its slots; the panel holds the two tables, not the slots.
+// cells are its slots; the panel holds the two tables, not the slots, and
+// the sample once (not its caption too).
 TEST_P(EveryMode, EachGridIsATableOfItsSlots)
 {
     createWindows();
@@ -556,6 +557,10 @@ TEST_P(EveryMode, EachGridIsATableOfItsSlots)
             tables << part;
     }
     ASSERT_EQ(tables.size(), 2);
+    int samples = 0;
+    for (int i = 0; i < board->childCount(); ++i)
+        samples += board->child(i)->text(QAccessible::Name) == QStringLiteral("Образец") ? 1 : 0;
+    EXPECT_EQ(samples, 1) << "the sample is heard once, not its caption too";
     for (QAccessibleInterface *table : tables) {
         const Grid grid = table->text(QAccessible::Name) == QStringLiteral("Поле сборки") ? Grid::Target : Grid::Source;
         SCOPED_TRACE(table->text(QAccessible::Name).toStdString());
