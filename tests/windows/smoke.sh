@@ -9,7 +9,8 @@
 #   - the installed game, started from another folder, has its icon and one
 #     task bar entry, stays one copy, plays every mode with the mouse (a deal,
 #     a drag onto a cell, a right-click turn in the rotation modes, back;
-#     the 2x2 mode from the keyboard alone),
+#     the 2x2 mode from the keyboard alone, and a turn by the key marked R
+#     in the Russian layout),
 #     deals the added photo, and ends from "Выход"; its scratch file lands in
 #     %LOCALAPPDATA%\mozaika and the installed files stay as they were, the
 #     game's pictures there being hard links of them; at 150 % on 1024 x 768
@@ -187,6 +188,21 @@ if [ "${1:-}" = "--inside" ]; then
     until_true pixel_is_not $first_cell_Im_2x2 "$blank_cell" || fail "keys: the tile did not reach the left grid"
     xdotool key Escape
     until_true shown 1 || fail "keys: Escape did not lead to the menu"
+    # The rotation 2x2 from the keyboard in the Russian layout, most players':
+    # the key marked R gives «к» there, and turns the tile under the cursor.
+    xdotool key Down Down Down Return
+    until_true shown 2 || fail "keys: the rotation 2x2 did not open"
+    xdotool key Tab Down
+    until_true pixel_is_not $slot_ImP12_4 "$blank_cell" || fail "keys: no picture was dealt in the rotation mode"
+    xdotool key Right
+    before=$(square $slot_ImP12_4 40)
+    setxkbmap ru
+    xdotool key Cyrillic_ka
+    until_true square_is_not $slot_ImP12_4 40 "$before" ||
+      fail "keys: the key marked R (Russian layout) did not turn the tile"
+    setxkbmap us
+    xdotool key Escape
+    until_true shown 1 || fail "keys: Escape did not lead back from the rotation mode"
     xdotool mousemove $menu_Im_2x2 click 1
     until_true shown 2 || fail "the puzzle window did not appear again"
     until_true pixel_is $first_cell_Im_2x2 "$blank_cell" || fail "the board is not blank again"
@@ -444,7 +460,7 @@ setup=$(readlink -f "$1")
 zip=$(readlink -f "$2")
 foreign=$(readlink -f "$3")
 source "$(dirname "$0")/../../scripts/lib.sh"
-mozaika_require_tools windows "scripts/windows" Xvfb xdotool xprop xwininfo openbox wine pgrep iconv
+mozaika_require_tools windows "scripts/windows" Xvfb xdotool xprop xwininfo openbox wine pgrep iconv setxkbmap
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mozaika_runtime_folder "$work"
