@@ -36,6 +36,12 @@ void tellScreenReaders(QWidget *control, QAccessible::Event what)
     QAccessible::updateAccessibility(&event);
 }
 
+void askScreenReadersAgain(QWidget *widget)
+{
+    if (QAccessibleInterface *told = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
+}
+
 } // namespace mozaika::desktop
 
 namespace mozaika::desktop::announcer {
@@ -105,10 +111,8 @@ News *nextNewsOf(QWidget *window)
     while (both.size() < 2) {
         auto *news = new News(window);
         // Screen readers may have asked what it is while it was being made,
-        // when it was no news yet: asked again now.
-        if (QAccessibleInterface *early = QAccessible::queryAccessibleInterface(news);
-            early && !dynamic_cast<AccessibleNews *>(early))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
+        // when it was no news yet.
+        askScreenReadersAgain(news);
         both << news;
     }
     News *next = both[0]->property("said").toBool() ? both[1] : both[0];

@@ -21,6 +21,10 @@ namespace mozaika::desktop {
 void tellScreenReaders(QWidget *control, QAccessible::Event what);
 using ScreenReaderWatch = std::function<void(QWidget *control, QAccessible::Event what)>;
 void watchScreenReaderNews(ScreenReaderWatch watch);
+// A widget has just become what screen readers should know it as (a grid, a
+// notice): what they were told of it while it was being made is dropped, so
+// that the next asking makes it anew.
+void askScreenReadersAgain(QWidget *widget);
 
 } // namespace mozaika::desktop
 

@@ -13,7 +13,7 @@ namespace mozaika::ui {
 
 namespace {
 
-// What describeGrid leaves on the frame and its slots.
+// What presentGridAsTable leaves on the frame and its slots.
 constexpr char kGridEdge[] = "mozaikaGridEdge";
 constexpr char kGridSlots[] = "mozaikaGridSlots";
 constexpr char kGridOf[] = "mozaikaGridOf";
@@ -191,7 +191,7 @@ QAccessibleInterface *accessibleControl(const QString &className, QObject *objec
 
 } // namespace
 
-void describeGrid(QWidget *frame, const QString &name, int edge, const QList<QWidget *> &slotsInRowOrder)
+void presentGridAsTable(QWidget *frame, const QString &name, int edge, const QList<QWidget *> &slotsInRowOrder)
 {
     QObjectList cells;
     for (int i = 0; i < slotsInRowOrder.size(); ++i) {
@@ -207,12 +207,9 @@ void describeGrid(QWidget *frame, const QString &name, int edge, const QList<QWi
     if (holder)
         holder->setProperty(kHoldsGrids, true);
     // A screen reader may have asked of them as they were made, before they
-    // were a grid: asked again now.
-    for (QWidget *described : {frame, holder}) {
-        QAccessibleInterface *early = described ? QAccessible::queryAccessibleInterface(described) : nullptr;
-        if (early && !dynamic_cast<AccessibleGrid *>(early) && !dynamic_cast<AccessibleHolderOfGrids *>(early))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
-    }
+    // were a grid.
+    desktop::askScreenReadersAgain(frame);
+    desktop::askScreenReadersAgain(holder);
 }
 
 void hideCaptionFromScreenReaders(QWidget *caption) { caption->setProperty(kCaptionOnly, true); }

@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QHash>
 #include <QLabel>
 #include <QMessageBox>
@@ -62,9 +63,9 @@ bool runHandler(const std::function<void()> &handler);
 // grids) heard by screen readers with their roles; once per application.
 void setupAccessibility();
 // A grid of slots as screen readers see it: its frame a table of `name`, edge
-// x edge, whose cells are the slots, in row order. Describe a grid before
-// anything asks screen readers about it.
-void describeGrid(QWidget *frame, const QString &name, int edge, const QList<QWidget *> &slotsInRowOrder);
+// x edge, whose cells are the slots, in row order; called once its slots
+// are made.
+void presentGridAsTable(QWidget *frame, const QString &name, int edge, const QList<QWidget *> &slotsInRowOrder);
 // A caption that only repeats the name of what it stands by, on a widget
 // holding grids: screen readers do not hear it twice.
 void hideCaptionFromScreenReaders(QWidget *caption);
@@ -191,6 +192,12 @@ public:
 };
 
 QFont pixelFont(const QString &family, int pixels, bool bold = false);
+
+// The keyboard came or went by Tab or Shift+Tab (not a click, not a window).
+inline bool movedByTab(const QFocusEvent &event)
+{
+    return event.reason() == Qt::TabFocusReason || event.reason() == Qt::BacktabFocusReason;
+}
 
 // An image control. It shows an ImageSlot: its own, or one that lives in the
 // Board (grid slots and samples), so that the game's state stays in the core.

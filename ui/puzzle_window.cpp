@@ -162,10 +162,6 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
         auto *frame = new Bevel(panel, named(grid == Grid::Target ? names.targetFrame : names.sourceFrame),
                                 grid == Grid::Target ? kTargetFrame : kSourceFrame);
         QList<QWidget *> inRowOrder(edge * edge);
-        const auto described = qScopeGuard([&] {
-            describeGrid(frame, grid == Grid::Target ? QStringLiteral("Поле сборки") : QStringLiteral("Фрагменты"), edge,
-                         inRowOrder);
-        });
         for (const SlotPlace &place : places) {
             if (place.grid != grid)
                 continue;
@@ -182,6 +178,8 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
                 slot->onHold = [this](ImageControl *s) { onSlotHeld(s); };
             }
         }
+        presentGridAsTable(frame, grid == Grid::Target ? QStringLiteral("Поле сборки") : QStringLiteral("Фрагменты"), edge,
+                     inRowOrder);
     }
     for (int i = 1; i <= 3; ++i)
         addLine(i);
@@ -369,15 +367,9 @@ bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const auto arrow = [&](int dx, int dy) {
-        if (cursor_->shown())
-            cursor_->move(dx, dy);
-        else
-            cursor_->show();
-        return true;
-    };
-    // Home, End and the page keys move a cursor in view; they show one too.
-    const auto jump = [&](const std::function<void()> &to) {
+    // The arrows, Home, End and the page keys move a cursor in view; the
+    // first of them shows it.
+    const auto move = [&](const std::function<void()> &to) {
         if (cursor_->shown())
             to();
         else
@@ -386,14 +378,14 @@ bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
     };
     if (mods == Qt::NoModifier) {
         switch (key) {
-        case Qt::Key_Left: return arrow(-1, 0);
-        case Qt::Key_Right: return arrow(1, 0);
-        case Qt::Key_Up: return arrow(0, -1);
-        case Qt::Key_Down: return arrow(0, 1);
-        case Qt::Key_Home: return jump([this] { cursor_->toRowEnd(false); });
-        case Qt::Key_End: return jump([this] { cursor_->toRowEnd(true); });
+        case Qt::Key_Left: return move([this] { cursor_->move(-1, 0); });
+        case Qt::Key_Right: return move([this] { cursor_->move(1, 0); });
+        case Qt::Key_Up: return move([this] { cursor_->move(0, -1); });
+        case Qt::Key_Down: return move([this] { cursor_->move(0, 1); });
+        case Qt::Key_Home: return move([this] { cursor_->toRowEnd(false); });
+        case Qt::Key_End: return move([this] { cursor_->toRowEnd(true); });
         case Qt::Key_PageUp:
-        case Qt::Key_PageDown: return jump([this] { cursor_->toOtherGrid(); });
+        case Qt::Key_PageDown: return move([this] { cursor_->toOtherGrid(); });
         case Qt::Key_F1: {
             auto *panel = component<Panel>(settings().PanelName);
             auto *card = panel->findChild<HelpCard *>(QStringLiteral("help"));
