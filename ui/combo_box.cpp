@@ -75,7 +75,7 @@ void ComboBox::focusInEvent(QFocusEvent *event)
 {
     // Back from its own open list, it keeps what it showed.
     if (event->reason() != Qt::PopupFocusReason)
-        keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        keyboardFocus_ = movedByTab(*event);
     QComboBox::focusInEvent(event);
 }
 

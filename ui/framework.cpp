@@ -403,7 +403,7 @@ void CloseButton::keyPressEvent(QKeyEvent *event)
 
 void CloseButton::focusInEvent(QFocusEvent *event)
 {
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+    if (movedByTab(*event))
         keyboardInUse_ = true;
     QPushButton::focusInEvent(event);
 }

@@ -2,6 +2,8 @@
 
 #include "ui/help_card.h"
 
+#include "ui/framework.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
@@ -84,7 +86,7 @@ void HelpCard::focusOutEvent(QFocusEvent *event)
 {
     QFrame::focusOutEvent(event);
     // Left by Tab or for another window: it goes.
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+    if (movedByTab(*event))
         hide();
 }
 
