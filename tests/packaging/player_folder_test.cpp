@@ -50,6 +50,27 @@ protected:
     QString mine(const QString &relative) const { return folder() + QLatin1Char('/') + relative; }
     QString theirs(const QString &relative) const { return installed.path(relative); }
     QStringList prepare() const { return install::preparePlayerFolder(library(), folder(), GetParam()); }
+    // The preparing program, stopped as a kill would the n-th time it
+    // reaches `step`: its exit status (9 when stopped there, 0 when the step
+    // came fewer times, -1 when it did not end) and what it said.
+    struct Stopped {
+        int status = -1;
+        QByteArray said;
+    };
+    Stopped prepareStoppedAt(const char *step, int n) const
+    {
+        QProcess start;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MOZAIKA_STOP_AT"), QStringLiteral("%1#%2").arg(QLatin1String(step)).arg(n));
+        start.setProcessEnvironment(environment);
+        start.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), {library(), folder(), QString::fromLatin1(nameOf(GetParam()))});
+        if (!start.waitForFinished(60000)) {
+            start.kill();
+            start.waitForFinished();
+            return {};
+        }
+        return {start.exitCode(), start.readAllStandardError()};
+    }
     QStringList listOf(const char *mode) const
     {
         QStringList entries;
@@ -280,15 +301,10 @@ TEST_P(PlayerFolder, AKillWhileKeepingThePlayersPictureApartNeverHidesIt)
             addOwn(QStringLiteral("Сова"));
             const QByteArray players = home.read(".local/share/mozaika/Images/Diruriz/2x2/Сова.bmp");
             addPictures(installed, mode("Im_2x2"), kBundled + QStringList{QStringLiteral("Сова")});
-            QProcess start;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("MOZAIKA_STOP_AT"), QStringLiteral("%1#%2").arg(QLatin1String(step)).arg(n));
-            start.setProcessEnvironment(environment);
-            start.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), {library(), folder(), QString::fromLatin1(nameOf(GetParam()))});
-            ASSERT_TRUE(start.waitForFinished(60000));
-            if (start.exitCode() == 0)
+            const Stopped stopped = prepareStoppedAt(step, n);
+            if (stopped.status == 0)
                 break; // the step comes fewer than n times
-            ASSERT_EQ(start.exitCode(), 9) << start.readAllStandardError().toStdString();
+            ASSERT_EQ(stopped.status, 9) << stopped.said.toStdString();
             prepare();
             EXPECT_EQ(listOf("Im_2x2"), (kBundled + QStringList{QStringLiteral("Сова"), QStringLiteral("Сова (моя)")}));
             EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Сова (моя).bmp"), players);
@@ -529,15 +545,10 @@ TEST_P(PlayerFolder, AStartKilledWhileCopyingLeavesEveryCopyKnownToUpdates)
             SCOPED_TRACE(QStringLiteral("%1 #%2").arg(QLatin1String(step)).arg(n).toStdString());
             QDir(folder()).removeRecursively();
             restoreVersionOne();
-            QProcess start;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("MOZAIKA_STOP_AT"), QStringLiteral("%1#%2").arg(QLatin1String(step)).arg(n));
-            start.setProcessEnvironment(environment);
-            start.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), {library(), folder(), QString::fromLatin1(nameOf(GetParam()))});
-            ASSERT_TRUE(start.waitForFinished(60000));
-            if (start.exitCode() == 0)
+            const Stopped stopped = prepareStoppedAt(step, n);
+            if (stopped.status == 0)
                 break; // fewer copies than n: every copy was tried
-            ASSERT_EQ(start.exitCode(), 9) << start.readAllStandardError().toStdString();
+            ASSERT_EQ(stopped.status, 9) << stopped.said.toStdString();
             // An update redraws a picture and drops another.
             installed.write("Images/Diruriz/2x2/Кот.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge, 40 + n)));
             addPictures(installed, mode("Im_povorot_2x2"), {QStringLiteral("Кот")});
