@@ -46,6 +46,9 @@ if [ "${1:-}" = "--inside" ]; then
   }
   trap cleanup EXIT
 
+  # The keyboard of most of our players: every key below is pressed in the
+  # Russian layout, set before Wine starts (Wine reads it at its start).
+  setxkbmap ru
   # Without a window manager every window Wine hides costs it seconds.
   openbox --sm-disable >/dev/null 2>&1 &
   pids+=($!)
@@ -188,19 +191,17 @@ if [ "${1:-}" = "--inside" ]; then
     until_true pixel_is_not $first_cell_Im_2x2 "$blank_cell" || fail "keys: the tile did not reach the left grid"
     xdotool key Escape
     until_true shown 1 || fail "keys: Escape did not lead to the menu"
-    # The rotation 2x2 from the keyboard in the Russian layout, most players':
-    # the key marked R gives «к» there, and turns the tile under the cursor.
+    # The rotation 2x2 from the keyboard: the key marked R gives «к» in the
+    # Russian layout, and turns the tile under the cursor.
     xdotool key Down Down Down Return
     until_true shown 2 || fail "keys: the rotation 2x2 did not open"
     xdotool key Tab Down
     until_true pixel_is_not $slot_ImP12_4 "$blank_cell" || fail "keys: no picture was dealt in the rotation mode"
     xdotool key Right
     before=$(square $slot_ImP12_4 40)
-    setxkbmap ru
     xdotool key Cyrillic_ka
     until_true square_is_not $slot_ImP12_4 40 "$before" ||
       fail "keys: the key marked R (Russian layout) did not turn the tile"
-    setxkbmap us
     xdotool key Escape
     until_true shown 1 || fail "keys: Escape did not lead back from the rotation mode"
     xdotool mousemove $menu_Im_2x2 click 1
