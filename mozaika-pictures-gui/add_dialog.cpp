@@ -34,6 +34,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -97,6 +98,15 @@ ReadingBudget &readingBudget()
     return budget;
 }
 
+// Photos are read for showing on threads of their own, where a read that
+// waits for the budget keeps nothing else waiting: Qt's shared pool makes
+// the pictures themselves (pictures::makePicture).
+QThreadPool &previewPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
 // A photo read for showing, away from the window's thread.
 struct PreviewRead {
     QImage preview;
@@ -104,12 +114,16 @@ struct PreviewRead {
     QString problem;
 };
 
-PreviewRead readForShowing(const QString &path)
+PreviewRead readForShowing(const QString &path, const std::shared_ptr<std::atomic_bool> &wanted)
 {
     PreviewRead read;
+    if (!wanted->load())
+        return read;
     const qint64 cost = pictures::readingBytes(path, 2 * kPictureEdge);
     readingBudget().take(cost);
     const auto given = qScopeGuard([cost] { readingBudget().give(cost); });
+    if (!wanted->load())
+        return read;
     try {
         const pictures::Photo photo = pictures::readPhoto(path, 2 * kPictureEdge);
         read.size = photo.size;
@@ -415,6 +429,7 @@ void AddDialog::setInputsEnabled(bool enabled)
 
 AddDialog::~AddDialog()
 {
+    previewsWanted_->store(false);
     if (worker_)
         worker_->wait();
 }
@@ -462,7 +477,7 @@ void AddDialog::readPreviewOf(int id, const QString &path)
         watcher->deleteLater();
         takePreview(id, read.preview, read.size, read.problem);
     });
-    watcher->setFuture(QtConcurrent::run(readForShowing, path));
+    watcher->setFuture(QtConcurrent::run(&previewPool(), readForShowing, path, previewsWanted_));
 }
 
 void AddDialog::takePreview(int id, const QImage &preview, QSize size, const QString &problem)
@@ -673,6 +688,7 @@ void AddDialog::addNext()
     // Away from the window's thread: a large photo, or a library another
     // program holds, leaves the window answering.
     worker_ = QThread::create([library = library_, photo, outcome] { addEverywhere(library, photo, *outcome); });
+    worker_->setParent(this); // freed with the dialog, once waited for
     connect(worker_, &QThread::finished, this, [this, index, outcome] {
         worker_->deleteLater();
         worker_ = nullptr;

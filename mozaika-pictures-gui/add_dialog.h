@@ -17,7 +17,9 @@
 #include <QRect>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -159,6 +161,8 @@ private:
     QPushButton *addButton_;
     QPushButton *cancelButton_;
     int nextId_ = 1;
+    // Cleared as the dialog goes: its photos not yet read are not read.
+    std::shared_ptr<std::atomic_bool> previewsWanted_ = std::make_shared<std::atomic_bool>(true);
     bool stopping_ = false;
     bool discarding_ = false;
 

@@ -18,13 +18,19 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QThreadPool>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
 using namespace mozaika;
 
 namespace {
+
+// How long the program waits, as it ends, for work left in Qt's shared pool.
+constexpr int kPoolAtExitMs = 10000;
 
 const QString kTitle = QStringLiteral("Мои картинки");
 
@@ -124,16 +130,25 @@ int main(int argc, char **argv)
     });
     if (!one.listen(problem))
         warn(QStringLiteral("later starts cannot reach this window: %1").arg(problem));
-    window::PicturesWindow window(game.folder, game.installed, QApplication::applicationDirPath(), gameArguments);
-    window.show();
+    auto window = std::make_unique<window::PicturesWindow>(game.folder, game.installed,
+                                                           QApplication::applicationDirPath(), gameArguments);
+    window->show();
     // In front of the game that may have started it, full-screen.
-    desktop::bringForward(&window, request.startupId, request.activationToken);
+    desktop::bringForward(window.get(), request.startupId, request.activationToken);
     if (!photos.isEmpty())
-        window.addPhotos(request.photos);
-    shown = &window;
+        window->addPhotos(request.photos);
+    shown = window.get();
     for (const install::Request &asked : std::exchange(early, {}))
-        answer(window, asked);
+        answer(*window, asked);
     const int status = QApplication::exec();
     shown = nullptr;
+    window.reset(); // an adding under way is finished first
+    // Qt waits for its shared pool as the application ends. Where the system
+    // let no thread start, a photo's making never began there and never
+    // ends: the window is gone, so the program ends without it.
+    if (!QThreadPool::globalInstance()->waitForDone(kPoolAtExitMs)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -185,6 +185,7 @@ PicturesWindow::PicturesWindow(const QString &library, const QString &installedI
       library_(library), installed_(installedImages), gameFolder_(gameFolder), gameArguments_(gameArguments),
       photosFolder_(picturesFolder())
 {
+    gameWatch_.setMaxThreadCount(1);
     setObjectName(QStringLiteral("picturesWindow"));
     setWindowTitle(QStringLiteral("Мои картинки"));
     setAcceptDrops(true);
@@ -546,6 +547,7 @@ void PicturesWindow::removeSelected()
             outcome->second = e;
         }
     });
+    worker->setParent(this); // freed with the window, once waited for
     removing_ = worker;
     removeButton_->setEnabled(false);
     say(QStringLiteral("Удаляем «%1»…").arg(name), false);
@@ -590,12 +592,12 @@ void PicturesWindow::watchTheGameStart()
         if (status() == gameStartingText())
             say(QString(), false);
     });
-    watcher->setFuture(QtConcurrent::run([isUp = gameIsUp, library = library_, ends = gameWatchEnds_] {
+    watcher->setFuture(QtConcurrent::run(&gameWatch_, [isUp = gameIsUp, library = library_, ends = gameWatchEnds_] {
         const QDeadlineTimer deadline(30000);
         while (!ends->load() && !deadline.hasExpired()) {
             if (isUp(library))
                 return true;
-            QThread::msleep(100);
+            sys::sleepMs(100);
         }
         return false;
     }));

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QWidget>
 #include <array>
 #include <atomic>
@@ -126,6 +127,9 @@ private:
     QPointer<AddDialog> dialog_;
     // Set as the window goes: a watch of the game's start ends then.
     std::shared_ptr<std::atomic_bool> gameWatchEnds_ = std::make_shared<std::atomic_bool>(false);
+    // The watch waits between its questions on a thread of the window's own,
+    // never in Qt's shared pool, where photos are made.
+    QThreadPool gameWatch_;
     QThread *removing_ = nullptr;
 };
 

@@ -305,7 +305,11 @@ void OneCopy::take(QLocalSocket *socket)
     // A start that says nothing is not waited for.
     QTimer::singleShot(answerMs_, socket, [socket] { socket->abort(); });
     auto received = std::make_shared<QByteArray>();
-    const auto hear = [this, socket, received, system] {
+    auto heard = std::make_shared<bool>(false);
+    const auto hear = [this, socket, received, heard, system] {
+        // One request a connection: what comes after it is not read.
+        if (*heard)
+            return;
         *received += socket->readAll();
         if (received->size() < 4)
             return;
@@ -325,6 +329,7 @@ void OneCopy::take(QLocalSocket *socket)
         // pipe closed from this end may take the answer with it (Windows).
         socket->putChar(kTaken);
         socket->flush();
+        *heard = true;
         emit requested(*request);
     };
     connect(socket, &QLocalSocket::readyRead, this, hear);

@@ -40,7 +40,7 @@ public:
         if (!folder.isEmpty())
             process_.setWorkingDirectory(folder);
         const bool whole = line.value(0).endsWith(QLatin1String("as_player"));
-        process_.start(whole ? line.first() : QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), whole ? line.mid(1) : line);
+        startProgram(process_, whole ? line.first() : QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), whole ? line.mid(1) : line);
     }
     ~Holder()
     {

@@ -52,7 +52,8 @@ protected:
     QStringList prepare() const { return install::preparePlayerFolder(library(), folder(), GetParam()); }
     // The preparing program, stopped as a kill would the n-th time it
     // reaches `step`: its exit status (9 when stopped there, 0 when the step
-    // came fewer times, -1 when it did not end) and what it said.
+    // came fewer times, -1 when it did not end) and what it said, or why it
+    // did not end.
     struct Stopped {
         int status = -1;
         QByteArray said;
@@ -63,11 +64,12 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("MOZAIKA_STOP_AT"), QStringLiteral("%1#%2").arg(QLatin1String(step)).arg(n));
         start.setProcessEnvironment(environment);
-        start.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), {library(), folder(), QString::fromLatin1(nameOf(GetParam()))});
+        startProgram(start, QStringLiteral(MOZAIKA_PREPARE_COMMAND), {library(), folder(), QString::fromLatin1(nameOf(GetParam()))});
         if (!start.waitForFinished(60000)) {
+            const QByteArray why = start.errorString().toUtf8();
             start.kill();
             start.waitForFinished();
-            return {};
+            return {-1, why};
         }
         return {start.exitCode(), start.readAllStandardError()};
     }
@@ -426,8 +428,8 @@ TEST_P(PlayerFolder, TwoStartsAtOnceBothSucceed)
             installed.write("Images/Diruriz/2x2/Новая.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge, round)));
         }
         QProcess first, second;
-        first.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), arguments);
-        second.start(QStringLiteral(MOZAIKA_PREPARE_COMMAND), arguments);
+        startProgram(first, QStringLiteral(MOZAIKA_PREPARE_COMMAND), arguments);
+        startProgram(second, QStringLiteral(MOZAIKA_PREPARE_COMMAND), arguments);
         for (QProcess *start : {&first, &second}) {
             ASSERT_TRUE(start->waitForFinished(60000));
             EXPECT_EQ(start->exitCode(), 0) << start->readAllStandardError().toStdString();

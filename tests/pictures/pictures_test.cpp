@@ -81,14 +81,7 @@ void start(QProcess &process, const QStringList &arguments, const Way &way = {})
         environment.insert(QStringLiteral("MOZAIKA_PAUSE_FILE"), way.pauseFile);
     }
     process.setProcessEnvironment(environment);
-    process.start(line.first(), line.mid(1));
-#ifdef Q_OS_WIN
-    // Wine now and then fails to create a process under load ("Internal
-    // error"); the command never ran, so it is started again.
-    for (int attempt = 1; attempt < 3 && !process.waitForStarted(60000) && process.error() == QProcess::FailedToStart;
-         ++attempt)
-        process.start(line.first(), line.mid(1));
-#endif
+    startProgram(process, line.first(), line.mid(1));
 }
 
 // Its outcome, with a bound on its time.

@@ -353,4 +353,14 @@ QString errorOf(const std::function<void()> &action)
     return QStringLiteral("no error");
 }
 
+void startProgram(QProcess &process, const QString &program, const QStringList &arguments)
+{
+    process.start(program, arguments);
+#ifdef Q_OS_WIN
+    for (int attempt = 1; attempt < 3 && !process.waitForStarted(60000) && process.error() == QProcess::FailedToStart;
+         ++attempt)
+        process.start(program, arguments);
+#endif
+}
+
 } // namespace mozaika::test

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QProcess>
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -110,5 +111,9 @@ QMap<QString, QByteArray> treeSnapshot(const QString &root, bool times = false);
 
 // The message of the GameError an action raises, or "no error".
 QString errorOf(const std::function<void()> &action);
+
+// Starts a program of ours. Wine now and then fails to create a process under
+// load ("Internal error"); the program never ran, so it is started again.
+void startProgram(QProcess &process, const QString &program, const QStringList &arguments);
 
 } // namespace mozaika::test

@@ -14,6 +14,7 @@
 #include "mozaika-pictures-gui/deal_preview.h"
 #include "mozaika-pictures-gui/pictures_window.h"
 #include "mozaika-pictures-gui/square_editor.h"
+#include "system/system.h"
 #include "tests/support/hostile.h"
 #include "tests/support/name_cases.h"
 #include "tests/ui/harness.h"
@@ -39,9 +40,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QScopeGuard>
+#include <QThread>
+#include <QThreadPool>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
+#include <thread>
 
 namespace mozaika::test {
 namespace {
@@ -1005,6 +1010,49 @@ TEST_F(PicturesWindowTest, ALibraryAnotherProgramHoldsIsBusyAndTheWindowStaysUsa
     holder.reset();
     addWithEnter(dialog);
     EXPECT_FALSE(window->addDialog()) << "added once the library is free";
+}
+
+// On a machine of one core Qt's shared pool has one thread. The window's
+// waits (for the game to come up, for memory to read a photo) never take it
+// from the making of a photo.
+TEST_F(PicturesWindowTest, OnOneCoreAPhotoIsAddedWhileTheWindowWaitsForTheGame)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
+    QElapsedTimer took;
+    took.start();
+    click(part<QPushButton>(window.get(), "play"));
+    ASSERT_EQ(window->status(), QStringLiteral("Игра запускается…"));
+    AddDialog *dialog = openWith({photo("second.jpg")});
+    ASSERT_TRUE(dialog);
+    addWithEnter(dialog);
+    EXPECT_FALSE(window->addDialog()) << (window->addDialog() ? window->addDialog()->photo(0).problem.toStdString() : "");
+    EXPECT_EQ(listOf("Im_2x2").last(), QStringLiteral("second"));
+    EXPECT_LT(took.elapsed(), 10000) << "the photo waited for the pool";
+}
+
+// Closed while a photo is being added, the window waits for that adding and
+// frees what did it.
+TEST_F(PicturesWindowTest, AWindowClosedWhileAddingWaitsForItsWorkerAndFreesIt)
+{
+    auto holder = std::make_unique<LibraryLock>(tree.root());
+    AddDialog *dialog = openWith({photo("second.jpg")});
+    ASSERT_TRUE(dialog);
+    key(dialog, Qt::Key_Return);
+    ASSERT_TRUE(dialog->adding());
+    const QList<QThread *> workers = dialog->findChildren<QThread *>();
+    ASSERT_EQ(workers.size(), 1);
+    const QPointer<QThread> worker(workers.first());
+    std::thread freeing([&] {
+        sys::sleepMs(300); // a while into the window's closing
+        holder.reset();
+    });
+    window.reset();
+    freeing.join();
+    EXPECT_FALSE(worker) << "the worker outlived the window";
+    EXPECT_EQ(listOf("Im_2x2").last(), QStringLiteral("second")) << "the adding it waited for was done";
 }
 
 } // namespace
