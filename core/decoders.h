@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <QTransform>
+#include <functional>
 
 namespace mozaika {
 
@@ -37,9 +38,18 @@ struct JpegRequest {
     int regionEdge = 0;
     // Only the header: the sizes and orientation above, and no picture.
     bool headerOnly = false;
+    // The rectangle `region`, named once the header gave the picture's own
+    // size and orientation (instead of a region given beforehand). It may
+    // throw; nothing more is read then.
+    std::function<QRect(QSize full, int orientation)> regionOf;
+    // What libjpeg holds besides the pixels: a file of several scans is
+    // kept whole as coefficients, however small it is decoded.
+    qint64 *coefficientBytes = nullptr;
 };
 
 QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request);
+// The same, the file read a piece at a time and never held whole.
+QImage decodeJpegWith(const ReadSome &read, const JpegRequest &request);
 
 // The picture as the camera saw it, from how it was held (Exif orientation 1 to 8).
 QImage asShot(const QImage &image, int orientation);

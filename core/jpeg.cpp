@@ -14,6 +14,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -128,7 +129,7 @@ qint64 coefficientBytes(const jpeg_decompress_struct &info)
 }
 
 // The smallest power-of-two reduction that still gives what is asked for.
-void chooseScale(jpeg_decompress_struct &info, const JpegRequest &request)
+void chooseScale(jpeg_decompress_struct &info, const JpegRequest &request, const QRect &region)
 {
     unsigned denominator = 1;
     const auto side = [](JDIMENSION length, unsigned d) { return (length + d - 1) / d; };
@@ -137,7 +138,7 @@ void chooseScale(jpeg_decompress_struct &info, const JpegRequest &request)
         return qint64(side(width, d)) * side(height, d) * 4 <= kMaxDecodingBytes;
     };
     if (request.regionEdge > 0) {
-        const JDIMENSION width = JDIMENSION(request.region.width()), height = JDIMENSION(request.region.height());
+        const JDIMENSION width = JDIMENSION(region.width()), height = JDIMENSION(region.height());
         const auto longEnough = [&](unsigned d) {
             return side(std::min(width, height), d) >= unsigned(request.regionEdge);
         };
@@ -247,9 +248,48 @@ QRect decodeRegion(jpeg_decompress_struct &info, const QRect &region, QImage &im
     return QRect(int(x0 - x), 0, int(x1 - x0), int(y1 - y0));
 }
 
-} // namespace
+// A file's bytes, read a piece at a time as libjpeg asks for them.
+struct ReaderSource {
+    jpeg_source_mgr pub{};
+    const ReadSome *read = nullptr;
+    std::vector<JOCTET> buffer = std::vector<JOCTET>(64 * 1024);
+    qint64 total = 0;
+};
 
-QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
+void startReading(j_decompress_ptr) {}
+void endReading(j_decompress_ptr) {}
+
+boolean readMore(j_decompress_ptr info)
+{
+    auto *source = reinterpret_cast<ReaderSource *>(info->src);
+    const qint64 n = (*source->read)(reinterpret_cast<char *>(source->buffer.data()), qint64(source->buffer.size()));
+    // The data ending before the picture does is damage, as in memory; a
+    // file that grows past the ceiling while it is read is too large.
+    if (n <= 0)
+        fail(info, JWRN_JPEG_EOF);
+    source->total += n;
+    if (source->total > kMaxPictureFileBytes)
+        fail(info, JERR_IMAGE_TOO_BIG);
+    source->pub.next_input_byte = source->buffer.data();
+    source->pub.bytes_in_buffer = size_t(n);
+    return TRUE;
+}
+
+void skipBytes(j_decompress_ptr info, long count)
+{
+    jpeg_source_mgr &source = *info->src;
+    while (count > long(source.bytes_in_buffer)) {
+        count -= long(source.bytes_in_buffer);
+        readMore(info);
+    }
+    if (count > 0) {
+        source.next_input_byte += count;
+        source.bytes_in_buffer -= size_t(count);
+    }
+}
+
+// Decodes from the source `useSource` gives libjpeg.
+QImage decodeFrom(const std::function<void(j_decompress_ptr)> &useSource, const JpegRequest &request)
 {
     jpeg_decompress_struct info{};
     JpegErrorManager errors{};
@@ -261,7 +301,8 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
 
     // Everything with a destructor lives outside the jump.
     QImage image;
-    QRect kept;
+    QRect kept, region = request.region;
+    int orientation = 1;
     std::vector<JSAMPLE> cmykRow, scratchRow;
     if (MOZAIKA_SETJMP(errors.jump)) {
         const int code = errors.pub.msg_code;
@@ -272,19 +313,22 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
     info.progress = &progress;
     // Whatever else a file asks for, libjpeg takes no more than this.
     info.mem->max_memory_to_use = long(kMaxDecodingBytes);
-    if (data.size() > kMaxPictureFileBytes)
-        fail(&info, JERR_IMAGE_TOO_BIG);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(data.data()), static_cast<unsigned long>(data.size()));
-    if (request.orientation)
+    useSource(&info);
+    const bool turned = request.orientation || request.regionOf;
+    if (turned)
         jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
+    if (turned)
+        orientation = exifOrientation(info.marker_list);
     if (request.orientation)
-        *request.orientation = exifOrientation(info.marker_list);
+        *request.orientation = orientation;
     if (request.fullSize)
         *request.fullSize = QSize(int(info.image_width), int(info.image_height));
     // The picture's own size, as for every format, whatever it is decoded at.
     if (!sideAllowed(info.image_width) || !sideAllowed(info.image_height))
         fail(&info, JERR_IMAGE_TOO_BIG);
+    if (request.coefficientBytes)
+        *request.coefficientBytes = coefficientBytes(info);
     if (request.headerOnly) {
         jpeg_destroy_decompress(&info);
         return QImage();
@@ -292,7 +336,15 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
     // A small progressive file of a huge picture would take gigabytes.
     if (coefficientBytes(info) > kMaxDecodingBytes)
         fail(&info, JERR_IMAGE_TOO_BIG);
-    chooseScale(info, request);
+    if (request.regionOf) {
+        try {
+            region = request.regionOf(QSize(int(info.image_width), int(info.image_height)), orientation);
+        } catch (...) {
+            jpeg_destroy_decompress(&info);
+            throw;
+        }
+    }
+    chooseScale(info, request, region);
     if (!sideAllowed(info.output_width) || !sideAllowed(info.output_height))
         fail(&info, JERR_IMAGE_TOO_BIG);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -307,7 +359,7 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
         fail(&info, JERR_IMAGE_TOO_BIG);
     jpeg_start_decompress(&info);
     if (request.regionEdge > 0) {
-        kept = decodeRegion(info, request.region, image, cmykRow, scratchRow);
+        kept = decodeRegion(info, region, image, cmykRow, scratchRow);
         jpeg_finish_decompress(&info);
         jpeg_destroy_decompress(&info);
         return image.copy(kept);
@@ -332,6 +384,32 @@ QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
     jpeg_destroy_decompress(&info);
     // The columns beyond are left out of view, not copied away.
     return leftPart(std::move(image), keptWidth);
+}
+
+} // namespace
+
+QImage decodeJpegWith(QByteArrayView data, const JpegRequest &request)
+{
+    if (data.size() > kMaxPictureFileBytes)
+        jpegError(JERR_IMAGE_TOO_BIG);
+    return decodeFrom(
+        [data](j_decompress_ptr info) {
+            jpeg_mem_src(info, reinterpret_cast<const unsigned char *>(data.data()),
+                         static_cast<unsigned long>(data.size()));
+        },
+        request);
+}
+
+QImage decodeJpegWith(const ReadSome &read, const JpegRequest &request)
+{
+    ReaderSource source;
+    source.read = &read;
+    source.pub.init_source = startReading;
+    source.pub.fill_input_buffer = readMore;
+    source.pub.skip_input_data = skipBytes;
+    source.pub.resync_to_restart = jpeg_resync_to_restart;
+    source.pub.term_source = endReading;
+    return decodeFrom([&source](j_decompress_ptr info) { info->src = &source.pub; }, request);
 }
 
 QTransform asShotTransform(QSize stored, int orientation)
@@ -383,9 +461,20 @@ QSize seenSize(QSize stored, int orientation)
     return orientation >= 5 && orientation <= 8 ? stored.transposed() : stored;
 }
 
+// The bytes in memory, as a reader gives them.
+ReadSome readerOf(QByteArrayView data)
+{
+    return [data, at = qsizetype(0)](char *to, qint64 max) mutable {
+        const qint64 n = std::min<qint64>(max, data.size() - at);
+        std::memcpy(to, data.data() + at, size_t(n));
+        at += qsizetype(n);
+        return n;
+    };
+}
+
 } // namespace
 
-QImage decodePhotoJpeg(QByteArrayView data, int shorterSide, QSize *photoSize)
+QImage decodePhotoJpeg(const ReadSome &read, int shorterSide, QSize *photoSize)
 {
     int orientation = 1;
     QSize full;
@@ -393,27 +482,35 @@ QImage decodePhotoJpeg(QByteArrayView data, int shorterSide, QSize *photoSize)
     request.shorterSide = std::max(1, shorterSide);
     request.orientation = &orientation;
     request.fullSize = &full;
-    const QImage image = decodeJpegWith(data, request);
+    const QImage image = decodeJpegWith(read, request);
     if (photoSize)
         *photoSize = seenSize(full, orientation);
     return asShot(image, orientation);
 }
 
-QImage decodePhotoJpegSquare(QByteArrayView data, int edge, const std::function<QRect(QSize photo)> &square)
+QImage decodePhotoJpeg(QByteArrayView data, int shorterSide, QSize *photoSize)
+{
+    return decodePhotoJpeg(readerOf(data), shorterSide, photoSize);
+}
+
+QImage decodePhotoJpegSquare(const ReadSome &read, int edge, const std::function<QRect(QSize photo)> &square)
 {
     int orientation = 1;
-    QSize full;
-    JpegRequest header;
-    header.orientation = &orientation;
-    header.fullSize = &full;
-    header.headerOnly = true;
-    decodeJpegWith(data, header);
-    // The square as the photo is seen, back in its pixels as stored.
-    const QRect seen = square(seenSize(full, orientation));
     JpegRequest request;
-    request.region = asShotTransform(full, orientation).inverted().mapRect(QRectF(seen)).toAlignedRect();
+    request.orientation = &orientation;
+    // The square as the photo is seen, back in its pixels as stored.
+    request.regionOf = [&square](QSize full, int turn) {
+        const QRect seen = square(seenSize(full, turn));
+        return asShotTransform(full, turn).inverted().mapRect(QRectF(seen)).toAlignedRect();
+    };
     request.regionEdge = std::max(1, edge);
-    return asShot(decodeJpegWith(data, request), orientation);
+    const QImage image = decodeJpegWith(read, request);
+    return asShot(image, orientation);
+}
+
+QImage decodePhotoJpegSquare(QByteArrayView data, int edge, const std::function<QRect(QSize photo)> &square)
+{
+    return decodePhotoJpegSquare(readerOf(data), edge, square);
 }
 
 } // namespace mozaika

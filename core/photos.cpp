@@ -57,6 +57,23 @@ QSize bmpDeclaredSize(const QByteArray &bytes)
                  std::abs(qFromLittleEndian<qint32>(head.data() + 22)));
 }
 
+// The bytes that told a file's kind, then the rest of the file open, a
+// piece at a time; `failed` is set when the file cannot be read.
+ReadSome headThenRest(const QByteArray &head, sys::FileReader &file, bool &failed)
+{
+    return [&head, &file, &failed, given = qsizetype(0)](char *to, qint64 max) mutable -> qint64 {
+        if (given < head.size()) {
+            const qint64 n = std::min<qint64>(max, head.size() - given);
+            std::memcpy(to, head.constData() + given, size_t(n));
+            given += qsizetype(n);
+            return n;
+        }
+        const qint64 n = file.read(to, max);
+        failed = failed || n < 0;
+        return n;
+    };
+}
+
 } // namespace
 
 Photo readPhoto(const QString &path, int shorterSide, const std::optional<QRect> &square)
@@ -101,24 +118,27 @@ Photo readPhoto(const QString &path, int shorterSide, const std::optional<QRect>
                 return n;
             })));
         }
-        // The rest from the file already open, after the bytes that told its kind.
-        QByteArray bytes = head;
-        bytes.reserve(qsizetype(file.size()));
-        refuseShortRead(readRest(file, bytes, kMaxPictureFileBytes), path, kPhotoFile);
-        if (bytes.startsWith("\xFF\xD8\xFF")) {
+        if (head.startsWith("\xFF\xD8\xFF")) {
+            // Read a piece at a time as it is decoded, never held whole: the
+            // bytes that told its kind, then the rest from the file open.
+            const ReadSome read = headThenRest(head, file, readFailed);
             Photo photo;
             if (square) {
-                photo.image = decodePhotoJpegSquare(bytes, std::max(1, shorterSide), [&](QSize size) {
+                photo.image = decodePhotoJpegSquare(read, std::max(1, shorterSide), [&](QSize size) {
                     photo.size = size;
                     return photo.shown = requireInside(*square, size);
                 });
                 return photo;
             }
-            photo.image = decodePhotoJpeg(bytes, shorterSide > 0 ? shorterSide : std::numeric_limits<int>::max(),
+            photo.image = decodePhotoJpeg(read, shorterSide > 0 ? shorterSide : std::numeric_limits<int>::max(),
                                           &photo.size);
             photo.shown = QRect(QPoint(), photo.size);
             return photo;
         }
+        // The rest from the file already open, after the bytes that told its kind.
+        QByteArray bytes = head;
+        bytes.reserve(qsizetype(file.size()));
+        refuseShortRead(readRest(file, bytes, kMaxPictureFileBytes), path, kPhotoFile);
         if (bytes.startsWith("BM")) {
             // The same ceilings as for the other formats, said the same way.
             const QSize declared = bmpDeclaredSize(bytes);
@@ -141,25 +161,36 @@ Photo readPhoto(const QString &path, int shorterSide, const std::optional<QRect>
 
 qint64 readingBytes(const QString &path, int shorterSide)
 {
-    constexpr qint64 kMost = 2 * kMaxDecodingBytes;
+    // The ceilings' worth: the pixels twice over, the file, the coefficients.
+    constexpr qint64 kMost = 2 * kMaxDecodingBytes + kMaxPictureFileBytes + kMaxDecodingBytes;
     sys::FileReader file(path);
-    QByteArray head;
-    if (!file.isOpen() || readRest(file, head, 256 * 1024) == ReadOutcome::Failed)
+    if (!file.isOpen())
         return kMost;
-    qint64 pixels = -1, bytesPerPixel = 4;
+    QByteArray head(30, '\0');
+    const qint64 got = file.read(head.data(), head.size());
+    if (got < 0)
+        return kMost;
+    head.truncate(qsizetype(got));
+    qint64 pixels = -1, bytesPerPixel = 4, held = 0;
     if (head.startsWith("\x89PNG\r\n\x1a\n") && head.size() >= 26) {
         pixels = qint64(qFromBigEndian<quint32>(head.constData() + 16)) * qFromBigEndian<quint32>(head.constData() + 20);
         bytesPerPixel = quint8(head[24]) == 16 ? 8 : 4;
+        held = file.size(); // its pixel data, compressed, is gathered before it is decoded
     } else if (head.startsWith("BM")) {
         const QSize size = bmpDeclaredSize(head);
         pixels = qint64(size.width()) * size.height();
+        held = file.size(); // read whole, then decoded
     } else if (head.startsWith("\xFF\xD8\xFF")) {
+        // Read a piece at a time; a file of several scans is held whole in
+        // libjpeg as coefficients, however small it is decoded.
         try {
             QSize full;
             JpegRequest header;
             header.fullSize = &full;
+            header.coefficientBytes = &held;
             header.headerOnly = true;
-            decodeJpegWith(head, header);
+            bool failed = false;
+            decodeJpegWith(headThenRest(head, file, failed), header);
             // Decoded smaller by a power of two while the shorter side keeps
             // what is asked, as readPhoto does.
             int d = 1;
@@ -171,7 +202,7 @@ qint64 readingBytes(const QString &path, int shorterSide)
     }
     if (pixels < 0)
         return kMost;
-    return std::min(kMost, 2 * pixels * bytesPerPixel);
+    return std::min(kMost, 2 * pixels * bytesPerPixel + held);
 }
 
 QRect centredSquare(QSize photo)

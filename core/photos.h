@@ -34,8 +34,10 @@ struct Photo {
 Photo readPhoto(const QString &path, int shorterSide = 0, const std::optional<QRect> &square = std::nullopt);
 
 // The most memory reading a photo with readPhoto(path, shorterSide) may take,
-// told from its first bytes: its pixels as decoded, twice over (a
-// conversion's copy); the ceilings' worth when they say nothing readable.
+// told from its header: its pixels as decoded, twice over (a conversion's
+// copy), what the decoder holds besides (a JPEG of several scans: all its
+// coefficients) and the file where it is read whole first (BMP, PNG; a JPEG
+// is decoded as it is read); the ceilings' worth when it says nothing readable.
 qint64 readingBytes(const QString &path, int shorterSide);
 
 // The largest square in the middle of a photo of that size.

@@ -26,6 +26,9 @@ constexpr qint64 kMaxDecodingBytes = 256ll * 1024 * 1024;
 // Every decoded picture is opaque 0xffRRGGBB (QImage::Format_RGB32).
 constexpr QImage::Format kPictureFormat = QImage::Format_RGB32;
 
+// Reads up to `max` bytes into `buffer`: 0 at the end, -1 on an error.
+using ReadSome = std::function<qint64(char *buffer, qint64 max)>;
+
 // Windows bitmap through Qt's own reader; throws "Bitmap image is not valid".
 QImage decodeBmp(QByteArrayView data);
 // JPEG through libjpeg; throws "JPEG error #<libjpeg message code>".
@@ -35,18 +38,19 @@ QImage decodeJpeg(QByteArrayView data);
 // turned the way the camera was held (Exif orientation); `photoSize` gets the
 // photo's own size, turned the same way. Same errors.
 QImage decodePhotoJpeg(QByteArrayView data, int shorterSide, QSize *photoSize = nullptr);
+// The same, the file read a piece at a time and never held whole.
+QImage decodePhotoJpeg(const ReadSome &read, int shorterSide, QSize *photoSize = nullptr);
 // The square of a photograph that `square` names once it is given the
 // photo's size (in its pixels as seen, turned as the camera was held; it
 // throws when it cannot), decoded alone and no larger than needed to keep
 // its side at least `edge`: rows outside it are skipped, columns cropped, so
 // that the square of a huge photo takes little memory. Same errors.
 QImage decodePhotoJpegSquare(QByteArrayView data, int edge, const std::function<QRect(QSize photo)> &square);
+QImage decodePhotoJpegSquare(const ReadSome &read, int edge, const std::function<QRect(QSize photo)> &square);
 // PNG through Qt's reader, given only the chunks that make the pixels (see
 // pngPixelChunks); transparent parts stand on white. Throws "PNG image is not
 // valid", or a GameError of kind TooLarge past the ceilings.
 QImage decodePng(QByteArrayView data);
-// Reads up to `max` bytes into `buffer`: 0 at the end, -1 on an error.
-using ReadSome = std::function<qint64(char *buffer, qint64 max)>;
 // A PNG's signature and the chunks its pixels need, read from just after its
 // signature: the header, palette, transparency, pixel data (no more than a
 // picture of its header can need) and end. Everything else (text, profiles,

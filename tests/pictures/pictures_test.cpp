@@ -1014,6 +1014,25 @@ TEST_F(PicturesCommand, TheLongestNameThatIsTakenCanBeAddedAndRemoved)
     EXPECT_TRUE(tooLong.err.contains(QStringLiteral("too long"))) << tooLong.err.toStdString();
 }
 
+// A phone's "motion photo" carries a video after its picture: the picture is
+// decoded as the file is read, and what follows it is never read or held.
+TEST(PhotoJpeg, AVideoAfterThePictureIsNeverHeld)
+{
+    TempTree tree;
+    constexpr qint64 kMiB = 1024 * 1024;
+    QByteArray motion = jpegBytes(coordPicture(1600, 1000, 2));
+    motion.append(QByteArray(300 * kMiB, '\x5a'));
+    tree.write("motion.jpg", motion);
+    motion.clear();
+    pictures::Photo photo;
+    const qint64 peak = peakBytesDuring([&] { photo = pictures::readPhoto(tree.path("motion.jpg"), 2 * kPictureEdge); });
+    EXPECT_EQ(photo.size, QSize(1600, 1000));
+    EXPECT_TRUE(near(photo.image.pixel(800, 500), coordPicture(1600, 1000, 2).pixel(800, 500)));
+    if (peak >= 0)
+        EXPECT_LT(peak, 32 * kMiB) << "MiB at the peak: " << peak / kMiB;
+    EXPECT_LT(pictures::readingBytes(tree.path("motion.jpg"), 2 * kPictureEdge), 32 * kMiB);
+}
+
 TEST(PhotoJpeg, IsTurnedAsTheCameraWasHeldAndShrunkWhenHuge)
 {
     // A camera held upright writes the picture turned, with orientation 6.

@@ -353,6 +353,33 @@ QString errorOf(const std::function<void()> &action)
     return QStringLiteral("no error");
 }
 
+namespace {
+
+qint64 statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+} // namespace
+
+qint64 peakBytesDuring(const std::function<void()> &action)
+{
+    // Writing 5 there sets the peak back to what the process holds now.
+    QFile peak(QStringLiteral("/proc/self/clear_refs"));
+    const bool reset = peak.open(QIODevice::WriteOnly) && peak.write("5") == 1;
+    peak.close();
+    const qint64 before = statusBytes("VmRSS:");
+    action();
+    const qint64 after = statusBytes("VmHWM:");
+    return reset && before >= 0 && after >= 0 ? after - before : -1;
+}
+
 void startProgram(QProcess &process, const QString &program, const QStringList &arguments)
 {
     process.start(program, arguments);

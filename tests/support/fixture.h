@@ -112,6 +112,11 @@ QMap<QString, QByteArray> treeSnapshot(const QString &root, bool times = false);
 // The message of the GameError an action raises, or "no error".
 QString errorOf(const std::function<void()> &action);
 
+// How much more memory the process held at its peak while `action` ran than
+// before it (Linux's VmHWM against VmRSS), in bytes; -1 where the system
+// cannot tell.
+qint64 peakBytesDuring(const std::function<void()> &action);
+
 // Starts a program of ours. Wine now and then fails to create a process under
 // load ("Internal error"); the program never ran, so it is started again.
 void startProgram(QProcess &process, const QString &program, const QStringList &arguments);

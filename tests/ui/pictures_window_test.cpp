@@ -604,6 +604,33 @@ TEST_F(PicturesWindowTest, PhotosAreReadForShowingWithinAMemoryBudget)
     EXPECT_EQ(most, 1);
 }
 
+// A photo of many scans is held whole in the decoder as coefficients however
+// small it is decoded; its reading counts that, so photos dropped together
+// stay within the budget in what the process really holds.
+TEST_F(PicturesWindowTest, ManyScanPhotosAreReadWithinTheMemoryTheyReallyTake)
+{
+    // 96 MiB of coefficients each, 4 MiB of pixels once decoded for showing:
+    // two cannot be read at once within the budget.
+    const QByteArray progressive = jpegBytes(coordPicture(4096, 4096, 5), JCS_RGB, true);
+    QStringList photos;
+    for (int i = 0; i < 3; ++i) {
+        tree.write(QStringLiteral("photos/scans%1.jpg").arg(i), progressive);
+        photos << photo(qPrintable(QStringLiteral("scans%1.jpg").arg(i)));
+    }
+    constexpr qint64 kMiB = 1024 * 1024, kBudget = 160 * kMiB;
+    AddDialog::setReadingBudget(kBudget);
+    const auto restore = qScopeGuard([] { AddDialog::setReadingBudget(768 * kMiB); });
+    AddDialog *dialog = nullptr;
+    const qint64 peak = peakBytesDuring([&] { dialog = openWith(photos); });
+    if (peak < 0)
+        GTEST_SKIP() << "this system does not tell a process's peak of memory";
+    ASSERT_TRUE(dialog);
+    for (int i = 0; i < dialog->photoCount(); ++i)
+        EXPECT_TRUE(dialog->photo(i).readProblem.isEmpty()) << i;
+    // The budget, the photos kept for showing, and room for the window.
+    EXPECT_LT(peak, kBudget + 3 * 4 * kMiB + 16 * kMiB) << "MiB at the peak: " << peak / kMiB;
+}
+
 // The square by touch and by a click: a click gives it the keyboard (the
 // arrows then move it, not the batch), one finger drags it, two pinch it.
 TEST_F(PicturesWindowTest, TheSquareTakesTheKeyboardWhenClickedAndWorksByTouch)
