@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,6 +19,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <memory>
 
 namespace mozaika::desktop {
 
@@ -85,25 +87,57 @@ bool useRussianQtWords()
     return false;
 }
 
-void keepQtsSharedMemoryAsItWas(QObject *dialog)
+namespace {
+
+// What Qt's file dialogs remember, where every Qt program of the player keeps
+// it, as it stands now: each value by its key, and whether the group is there.
+struct FileDialogMemory {
+    bool existed = false;
+    QVariantMap values;
+};
+
+const QString kQtsOwn = QStringLiteral("QtProject");
+const QString kFileDialogGroup = QStringLiteral("FileDialog");
+
+FileDialogMemory fileDialogMemory()
 {
-    const QString organization = QStringLiteral("QtProject");
-    const QString group = QStringLiteral("FileDialog");
-    QSettings shared(QSettings::UserScope, organization);
-    const bool existed = shared.childGroups().contains(group);
-    shared.beginGroup(group);
-    QVariantMap before;
+    QSettings shared(QSettings::UserScope, kQtsOwn);
+    FileDialogMemory memory;
+    memory.existed = shared.childGroups().contains(kFileDialogGroup);
+    shared.beginGroup(kFileDialogGroup);
     for (const QString &key : shared.allKeys())
-        before.insert(key, shared.value(key));
-    // Sent once the dialog has written its own.
-    QObject::connect(dialog, &QObject::destroyed, [organization, group, existed, before] {
-        QSettings afterwards(QSettings::UserScope, organization);
-        afterwards.remove(group);
-        if (!existed)
+        memory.values.insert(key, shared.value(key));
+    return memory;
+}
+
+} // namespace
+
+void keepQtsSharedMemoryAsItWas(QDialog *dialog)
+{
+    // The dialog writes as it is destroyed. What stood once it closed (with
+    // what other programs wrote while it was open) is what it puts back:
+    // only the keys the dialog itself wrote are changed back.
+    auto standing = std::make_shared<FileDialogMemory>(fileDialogMemory());
+    QObject::connect(dialog, &QDialog::finished, [standing] { *standing = fileDialogMemory(); });
+    QObject::connect(dialog, &QObject::destroyed, [standing] {
+        const FileDialogMemory written = fileDialogMemory();
+        QSettings shared(QSettings::UserScope, kQtsOwn);
+        if (!standing->existed) {
+            if (written.existed)
+                shared.remove(kFileDialogGroup);
             return;
-        afterwards.beginGroup(group);
-        for (auto it = before.begin(); it != before.end(); ++it)
-            afterwards.setValue(it.key(), it.value());
+        }
+        shared.beginGroup(kFileDialogGroup);
+        for (auto it = written.values.begin(); it != written.values.end(); ++it) {
+            const auto was = standing->values.constFind(it.key());
+            if (was == standing->values.constEnd())
+                shared.remove(it.key());
+            else if (was.value() != it.value())
+                shared.setValue(it.key(), was.value());
+        }
+        for (auto it = standing->values.begin(); it != standing->values.end(); ++it)
+            if (!written.values.contains(it.key()))
+                shared.setValue(it.key(), it.value());
     });
 }
 

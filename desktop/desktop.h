@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QObject;
 class QWidget;
 
@@ -44,9 +45,10 @@ bool useRussianQtWords();
 
 // Qt's file dialog writes what it saw (its last folder, columns and view)
 // where every Qt program of the player keeps it (the registry on Windows),
-// and cannot be told to write elsewhere: what was there before is put back
-// once `dialog` is gone, so the game leaves nothing of its own there.
-void keepQtsSharedMemoryAsItWas(QObject *dialog);
+// and cannot be told to write elsewhere: what `dialog` wrote there is put
+// back as it stood when it closed, so the game leaves nothing of its own
+// there and what other programs wrote meanwhile stays.
+void keepQtsSharedMemoryAsItWas(QDialog *dialog);
 
 // Gives a window its preferred size, or less where the screen's available
 // area (task bars left out, at the display's scaling) is smaller: never

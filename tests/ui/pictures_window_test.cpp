@@ -578,6 +578,24 @@ TEST_F(PicturesWindowTest, ThePhotoChooserLeavesQtsSharedMemoryAsItWas)
         window::makePhotoChooser(window.get(), tree.path("photos")).reset();
         EXPECT_EQ(remembered(), before);
     }
+
+    // Another program writes there while the chooser is open: what it wrote
+    // stays, though the chooser writes the same keys as it goes.
+    setRemembered(anotherPrograms);
+    {
+        const std::unique_ptr<QFileDialog> chooser = window::makePhotoChooser(window.get(), tree.path("photos"));
+        chooser->open();
+        const QVariantMap meanwhile{{QStringLiteral("lastVisited"), QStringLiteral("file:///other/photos")},
+                                    {QStringLiteral("viewMode"), QStringLiteral("List")},
+                                    {QStringLiteral("history"), QStringList{QStringLiteral("/other/photos")}}};
+        setRemembered(meanwhile);
+        chooser->reject();
+        ASSERT_TRUE(chooser->isHidden());
+        chooser->setDirectory(tree.path("photos/.."));
+    }
+    EXPECT_EQ(remembered().value(QStringLiteral("lastVisited")), QStringLiteral("file:///other/photos"));
+    EXPECT_EQ(remembered().value(QStringLiteral("viewMode")), QStringLiteral("List"));
+    EXPECT_EQ(remembered().value(QStringLiteral("history")), QStringList{QStringLiteral("/other/photos")});
     setRemembered({});
 }
 
