@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QThread>
 #include <QThreadPool>
@@ -50,6 +51,9 @@ constexpr int kPreviewSide = 1024;
 constexpr int kThumbnailSide = 48;
 // The dialog's size where the screen has room for it.
 constexpr QSize kPreferredSize(760, 560);
+// What a window's title bar takes besides its title: the icon and the
+// buttons, with room between them, in the screen's points.
+constexpr int kTitleBarButtonsWidth = 160;
 
 // The photos read for showing at once are bounded by the memory they take,
 // not by the processor's cores: a dozen large drawings dropped together are
@@ -163,7 +167,15 @@ QString smallPhotoWords()
 
 bool askToDiscard(QWidget *parent, const QString &question)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Новые картинки"), question, QMessageBox::NoButton, parent);
+    const QString title = QStringLiteral("Новые картинки");
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::NoButton, parent);
+    // As wide as its title needs beside the title bar's buttons: a box sized
+    // for a short question alone shows «Новы…тинки».
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int wanted = box.fontMetrics().horizontalAdvance(title) + kTitleBarButtonsWidth;
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     QPushButton *discard = box.addButton(QStringLiteral("Не добавлять"), QMessageBox::DestructiveRole);
     QPushButton *back = box.addButton(QStringLiteral("Вернуться"), QMessageBox::RejectRole);
     box.setDefaultButton(back);

@@ -20,6 +20,7 @@
 #include "tests/ui/harness.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QPointingDevice>
 #include <QTest>
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
@@ -421,6 +423,36 @@ TEST_F(PicturesWindowTest, ClosingWithPhotosNotYetAddedAsksAndAddingCanBeStopped
     key(dialog, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return !watched; }));
     EXPECT_EQ(listOf("Im_2x2").last(), QStringLiteral("second")) << "the photo left was not added";
+}
+
+// The question before photos are thrown away is a real box as wide as its
+// title needs, whose default keeps them.
+TEST_F(PicturesWindowTest, TheQuestionBeforePhotosGoShowsItsWholeTitleAndKeepsThemByDefault)
+{
+    AddDialog dialog(tree.root(), {photo("second.jpg"), photo("third.bmp")});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QString title, question;
+    int width = 0, titleWidth = 0;
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !title.isEmpty())
+            return;
+        title = box->windowTitle();
+        question = box->text();
+        width = box->width();
+        titleWidth = box->fontMetrics().horizontalAdvance(title);
+        key(box, Qt::Key_Return); // the default button
+    });
+    watch.start(20);
+    key(&dialog, Qt::Key_Escape);
+    watch.stop();
+    EXPECT_EQ(title, QStringLiteral("Новые картинки"));
+    EXPECT_EQ(question, QStringLiteral("Не добавлять 2 фото?"));
+    EXPECT_GE(width, titleWidth + 120) << "room for the title beside the title bar's buttons";
+    EXPECT_TRUE(dialog.isVisible()) << "«Вернуться» is the default";
+    EXPECT_EQ(dialog.photoCount(), 2);
 }
 
 // The square from the keyboard alone: Tab reaches it, the arrows move it a
