@@ -8,6 +8,7 @@
 #include "desktop/desktop.h"
 #include "mozaika-pictures-gui/add_dialog.h"
 #include "mozaika-pictures-gui/pictures_window.h"
+#include "mozaika-pictures-gui/texts.h"
 #include "startup/one_copy.h"
 #include "startup/player_folder.h"
 #include "system/system.h"
@@ -72,13 +73,15 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
 
+    // The same option as the game's and the command's, in the window's words.
+    const window::HelpWords &words = window::helpWords();
+    const QCommandLineOption libraryOption(install::libraryOption().names(), words.library, words.libraryValue);
     QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("«Мои картинки»: your own photos as pictures of Mozaika."));
+    options.setApplicationDescription(words.about);
     options.addHelpOption();
     options.addVersionOption();
-    options.addOption(install::libraryOption());
-    options.addPositionalArgument(QStringLiteral("photo"), QStringLiteral("Photos to add (JPEG, PNG or BMP)."),
-                                  QStringLiteral("[PHOTO...]"));
+    options.addOption(libraryOption);
+    options.addPositionalArgument(QStringLiteral("фото"), words.photos, words.photosSyntax);
     options.process(app);
     const QStringList photos = options.positionalArguments();
     install::Request request = install::Request::ofThisStart(photos);
@@ -86,8 +89,8 @@ int main(int argc, char **argv)
 
     install::GameLibrary game;
     try {
-        if (options.isSet(install::libraryOption()))
-            game.folder = options.value(install::libraryOption());
+        if (options.isSet(libraryOption))
+            game.folder = options.value(libraryOption);
         else
             game = install::findGameLibrary();
     } catch (const GameError &e) {
@@ -114,7 +117,7 @@ int main(int argc, char **argv)
 
     // «Играть» plays the library the window shows: one named here is named
     // to the game too.
-    const QStringList gameArguments = options.isSet(install::libraryOption())
+    const QStringList gameArguments = options.isSet(libraryOption)
                                           ? QStringList{QStringLiteral("--library"), QFileInfo(game.folder).absoluteFilePath()}
                                           : QStringList();
     // Listening at once, before the window is made: a file manager starts

@@ -79,4 +79,16 @@ QString refusalText(const GameError &error, const QString &subject)
     return QStringLiteral("Не получилось: %1").arg(error.message());
 }
 
+const HelpWords &helpWords()
+{
+    static const HelpWords words{
+        QStringLiteral("«Мои картинки»: свои фотографии как картинки игры «Мозаика»."),
+        QStringLiteral("Картинки игры из папки ПАПКА (той, где лежит папка Images), а не из той, где играет игра."),
+        QStringLiteral("ПАПКА"),
+        QStringLiteral("Фотографии, которые нужно добавить (JPEG, PNG или BMP)."),
+        QStringLiteral("[ФОТО...]"),
+    };
+    return words;
+}
+
 } // namespace mozaika::window

@@ -26,4 +26,10 @@ QString nameFaultText(pictures::NameFault fault);
 // `subject` names the photo or picture it is about.
 QString refusalText(const GameError &error, const QString &subject);
 
+// The program's help (--help): what it is, its library option and its photos.
+struct HelpWords {
+    QString about, library, libraryValue, photos, photosSyntax;
+};
+const HelpWords &helpWords();
+
 } // namespace mozaika::window

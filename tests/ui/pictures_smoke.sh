@@ -29,6 +29,13 @@ if [ "${1:-}" = "--inside" ]; then
     xdotool key Return
   }
 
+  # Its help is in Russian, as the window is.
+  help=$("$gui" --help) || fail "--help ended with status $?"
+  for words in "свои фотографии как картинки игры" "--library <ПАПКА>" "Фотографии, которые нужно добавить"; do
+    grep -qF -- "$words" <<<"$help" || fail "--help does not say «$words»: $help"
+  done
+  if grep -qE 'Photos|picture library|Displays' <<<"$help"; then fail "--help speaks English: $help"; fi
+
   (cd "$work" && exec "$gui" "$work/photos/Красное фото.bmp") &
   window=$!
   pids+=($window)
