@@ -633,19 +633,16 @@ GameLibrary findGameLibrary()
         game.warnings = preparePlayerFolder(game.installed, game.folder);
         return game;
     }
-    // A portable copy keeps its library beside its programs.
+    // A copy that is not installed (a portable one, a build) keeps its
+    // library beside its programs, and uses no other: a library an
+    // uninstalled game left in the player's folder is not this copy's.
     const QString programs = programFolder();
-    if (!programs.isEmpty() && Library(programs).exists()) {
-        game.folder = programs;
-        return game;
-    }
-    game.folder = playerFolder();
-    // Said of the copy that was started: its own folder has no Images.
-    if (!Library(game.folder).exists())
+    if (programs.isEmpty() || !Library(programs).exists())
         throw GameError(QStringLiteral("No picture library beside the program in %1 (an Images folder); unpack "
                                        "the game again, or give the folder holding Images with --library")
                             .arg(programs),
                         GameError::Kind::NoLibrary, programs);
+    game.folder = programs;
     return game;
 }
 

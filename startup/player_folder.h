@@ -67,9 +67,9 @@ struct GameLibrary {
     QString installed;   // the installed game's Images, or empty
     QStringList warnings; // what preparing the player's folder had to say
 };
-// Installed: the player's folder, prepared as the game prepares it. A
-// portable copy: the folder of the program, which holds Images. Otherwise the
-// player's folder where it holds a library. Throws GameError when there is none.
+// Installed: the player's folder, prepared as the game prepares it.
+// Otherwise (a portable copy, a build) the folder of the program, which holds
+// Images. Throws GameError when there is none.
 GameLibrary findGameLibrary();
 
 // The picture programs' option naming another library: --library DIR

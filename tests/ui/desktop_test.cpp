@@ -200,7 +200,9 @@ TEST(StartFailures, AreSaidInRussianNamingTheFolderAtFault)
     EXPECT_TRUE(desktop::startFailureText(prepared).startsWith(QStringLiteral("Не удалось подготовить папку игры")));
 
     // A copy of the game without its Images: the words name its own folder,
-    // not the player's.
+    // not the player's, and a library an uninstalled game left in the
+    // player's folder is not opened instead.
+    tree.mkdir("data/mozaika/Images/Diruriz");
     qputenv("XDG_DATA_HOME", tree.path("data").toLocal8Bit());
     const GameError missing = failureOf([] { install::findGameLibrary(); });
     qunsetenv("XDG_DATA_HOME");

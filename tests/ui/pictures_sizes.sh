@@ -57,8 +57,11 @@ source "$(dirname "$0")/../../scripts/lib.sh"
 mozaika_require_tools pictures_sizes "scripts/deps test" Xvfb xdotool xwininfo xprop openbox
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home/.local/share/mozaika" "$work/photos"
-cp -r "$root/Images" "$work/home/.local/share/mozaika/"
+# A copy of the programs that is not installed, with its library beside them.
+mkdir -p "$work/home" "$work/copy" "$work/photos"
+cp "$gui" "$(dirname "$gui")/mozaika" "$work/copy/"
+cp -r "$root/Images" "$work/copy/"
+gui="$work/copy/$(basename "$gui")"
 cp "$root/Images/Diruriz/2x2/Кошка Челси.bmp" "$work/photos/Фото.bmp"
 cp "$root/Images/Diruriz/3x3/Астронавт.bmp" "$work/photos/Второе фото.bmp"
 mozaika_runtime_folder "$work"

@@ -14,8 +14,8 @@ if [ "${1:-}" = "--inside" ]; then
   source "$(dirname "$0")/../xsession.sh"
   pids=()
   trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
-  # Not installed: the window finds the library in the player's folder.
-  library="$HOME/.local/share/mozaika"
+  # Not installed: the window's library is the one beside it.
+  library="$work/copy"
 
   listed() { grep -q "$2" "$library/Images/Diruriz/$1/Spisok.txt"; }
   in_every_mode() {
@@ -139,8 +139,11 @@ source "$(dirname "$0")/../../scripts/lib.sh"
 mozaika_require_tools pictures_smoke "scripts/deps test" Xvfb xdotool xwininfo pgrep
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home/.local/share/mozaika" "$work/photos"
-cp -r "$root/Images" "$work/home/.local/share/mozaika/"
+# A copy of the programs that is not installed, with its library beside them.
+mkdir -p "$work/home" "$work/copy" "$work/photos"
+cp "$gui" "$(dirname "$gui")/mozaika" "$work/copy/"
+cp -r "$root/Images" "$work/copy/"
+gui="$work/copy/$(basename "$gui")"
 # Two photos of one colour each, 400 x 300 (24-bit bitmaps, rows bottom up).
 le32() { printf "$(printf '\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)))"; }
 solid_bmp() {

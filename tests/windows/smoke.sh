@@ -442,6 +442,9 @@ if [ "${1:-}" = "--inside" ]; then
   portable=$(find "$work/Игры" -name mozaika.exe -printf '%h\n' | head -1)
   [ -n "$portable" ] && [ ! -e "$portable/mozaika.installed" ] || fail "the zip holds no game, or an installed one"
   grep -q "mozaika.exe  *— игра" "$portable/Прочтите.txt" || fail "the zip does not say in Russian which program to start"
+  # The game reads its pictures from the folder it is started in: the note
+  # says so, and what a shortcut needs.
+  grep -q "«Рабочую папку»" "$portable/Прочтите.txt" || fail "the zip's note does not say where the game must be started"
   # Its command finds the library beside it, wherever it is started from.
   (cd "$work/elsewhere" && wine "$(windows_path "$portable")\\mozaika-pictures.exe" list 2x2) | tr -d '\r' |
     grep -qx "Кошка Челси" || fail "the zip's mozaika-pictures did not find the library beside it"
