@@ -180,10 +180,20 @@ void bringForward(QWidget *window, const QByteArray &startupId, const QByteArray
     window->activateWindow();
 }
 
-QString startFailureText(const GameError &error)
+QString startFailureText(const GameError &error, Starting who)
 {
     const QString where = QDir::toNativeSeparators(error.detail());
+    const bool game = who == Starting::Game;
+    const QString again = game ? QStringLiteral("запустите игру снова") : QStringLiteral("откройте «Мои картинки» снова");
     switch (error.kind()) {
+    case GameError::Kind::Busy:
+        return (where.isEmpty() ? QStringLiteral("Картинки игры сейчас меняет другая программа. ")
+                                : QStringLiteral("Картинки игры сейчас меняет другая программа (%1). ").arg(where)) +
+               QStringLiteral("Подождите, пока она закончит, и %1.").arg(again);
+    case GameError::Kind::HeldByAnotherAccount:
+        return QStringLiteral("Картинки игры занимает программа другого пользователя компьютера (%1). Попросите "
+                              "его закрыть её и %2.")
+            .arg(where, again);
     case GameError::Kind::CannotLock:
         return QStringLiteral("В папку с картинками игры %1 нельзя записывать: нет прав или она занята. Проверьте, "
                               "что это ваша папка и что в неё можно записывать.")
@@ -200,7 +210,9 @@ QString startFailureText(const GameError &error)
                               "снова распакуйте её.")
             .arg(where);
     default:
-        return QStringLiteral("Игра не может начаться: %1").arg(error.message());
+        return (game ? QStringLiteral("Игра не может начаться: %1")
+                     : QStringLiteral("Окно «Мои картинки» не открывается: %1"))
+            .arg(error.message());
     }
 }
 

@@ -20,9 +20,11 @@ class GameError;
 
 namespace mozaika::desktop {
 
+// The program that is starting, as a box names it.
+enum class Starting { Game, PicturesWindow };
 // Why a program of the game cannot start, in the player's words: Russian,
 // the system's form of paths, and what the player can do about it.
-QString startFailureText(const GameError &error);
+QString startFailureText(const GameError &error, Starting who = Starting::Game);
 // A later start that could not hand its request to the running copy.
 QString notAnsweringText(bool game, bool withPhotos);
 

@@ -18,11 +18,15 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,6 +36,9 @@ namespace {
 
 // How long the program waits, as it ends, for work left in Qt's shared pool.
 constexpr int kPoolAtExitMs = 10000;
+// How many times a library another program is changing is waited for (each
+// wait as long as the library's lock is waited for) before the window says so.
+constexpr int kBusyAttempts = 3;
 
 const QString kTitle = QStringLiteral("Мои картинки");
 
@@ -52,6 +59,45 @@ void answer(window::PicturesWindow &window, const install::Request &request)
         window.addPhotos(request.photos);
     QWidget *front = window.addDialog() ? static_cast<QWidget *>(window.addDialog()) : &window;
     desktop::bringForward(front, request.startupId, request.activationToken);
+}
+
+// The box and the words on stderr of a window that cannot open.
+int cannotOpen(const GameError &error)
+{
+    warn(error.message());
+    QMessageBox::critical(nullptr, kTitle, desktop::startFailureText(error, desktop::Starting::PicturesWindow));
+    return 1;
+}
+
+// Prepares the player's folder of an installed game away from the window's
+// thread while later starts are answered, so that they hand their photos
+// over at once; a library another program is changing (the game starting,
+// the command) is waited for a while longer. The failure, if any.
+std::optional<GameError> prepareAnsweringMeanwhile(install::GameLibrary &game)
+{
+    if (game.installed.isEmpty())
+        return std::nullopt;
+    std::optional<GameError> failed;
+    QEventLoop answering;
+    QThread *preparing = QThread::create([&game, &failed] {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                install::prepareGameLibrary(game);
+                failed.reset();
+                return;
+            } catch (const GameError &e) {
+                failed = e;
+                if (e.kind() != GameError::Kind::Busy || attempt == kBusyAttempts)
+                    return;
+            }
+        }
+    });
+    QObject::connect(preparing, &QThread::finished, &answering, &QEventLoop::quit);
+    preparing->start();
+    answering.exec();
+    preparing->wait();
+    delete preparing;
+    return failed;
 }
 
 } // namespace
@@ -87,16 +133,16 @@ int main(int argc, char **argv)
     install::Request request = install::Request::ofThisStart(photos);
     request.startupId = launch.startupId;
 
+    // Where the library is, found without touching it: a start that hands
+    // its photos over to the open window prepares nothing.
     install::GameLibrary game;
     try {
         if (options.isSet(libraryOption))
             game.folder = options.value(libraryOption);
         else
-            game = install::findGameLibrary();
+            game = install::whereTheGameLibraryIs();
     } catch (const GameError &e) {
-        warn(e.message());
-        QMessageBox::critical(nullptr, kTitle, desktop::startFailureText(e));
-        return 1;
+        return cannotOpen(e);
     }
 
     install::OneCopy one(QStringLiteral("pictures-window"), game.folder);
@@ -133,6 +179,14 @@ int main(int argc, char **argv)
     });
     if (!one.listen(problem))
         warn(QStringLiteral("later starts cannot reach this window: %1").arg(problem));
+    if (const std::optional<GameError> failed = prepareAnsweringMeanwhile(game))
+        return cannotOpen(*failed);
+    for (const QString &warning : game.warnings)
+        warn(warning);
+    // The installer asked this start to close while it was preparing.
+    if (std::any_of(early.begin(), early.end(),
+                    [](const install::Request &asked) { return asked.kind == install::Request::Kind::Close; }))
+        return 0;
     auto window = std::make_unique<window::PicturesWindow>(game.folder, game.installed,
                                                            QApplication::applicationDirPath(), gameArguments);
     window->show();

@@ -72,7 +72,7 @@ QString refusalText(const GameError &error, const QString &subject)
     case Kind::CannotLock:
     case Kind::PlayerFolder:
     case Kind::NoLibrary:
-        return desktop::startFailureText(error);
+        return desktop::startFailureText(error, desktop::Starting::PicturesWindow);
     case Kind::Other:
         break;
     }

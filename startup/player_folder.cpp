@@ -626,11 +626,23 @@ QString enterPlayerFolder(QStringList &warnings)
 
 GameLibrary findGameLibrary()
 {
+    GameLibrary game = whereTheGameLibraryIs();
+    prepareGameLibrary(game);
+    return game;
+}
+
+void prepareGameLibrary(GameLibrary &game)
+{
+    if (!game.installed.isEmpty())
+        game.warnings = preparePlayerFolder(game.installed, game.folder);
+}
+
+GameLibrary whereTheGameLibraryIs()
+{
     GameLibrary game;
     game.installed = installedLibrary();
     if (!game.installed.isEmpty()) {
         game.folder = playerFolder();
-        game.warnings = preparePlayerFolder(game.installed, game.folder);
         return game;
     }
     // A copy that is not installed (a portable one, a build) keeps its

@@ -71,6 +71,12 @@ struct GameLibrary {
 // Otherwise (a portable copy, a build) the folder of the program, which holds
 // Images. Throws GameError when there is none.
 GameLibrary findGameLibrary();
+// The same folder, found without preparing anything: a start that hands its
+// request to a running copy touches no library.
+GameLibrary whereTheGameLibraryIs();
+// Prepares the player's folder of an installed game (nothing otherwise),
+// filling in `game.warnings`. Throws GameError.
+void prepareGameLibrary(GameLibrary &game);
 
 // The picture programs' option naming another library: --library DIR
 // (or --library=DIR), DIR being the folder that holds Images.

@@ -84,7 +84,44 @@ if [ "${1:-}" = "--inside" ]; then
   printf '\xca\xf0\xe0\xf1\xed\xfb\xe9 \xea\xe2\xe0\xe4\xf0\xe0\xf2\r\n' >>"$mode/Spisok.txt"
   play
   [ "$(first_pixel "$folder/Images/Diruriz/buf.bmp")" = "0000ff" ] || fail "the new picture was not dealt"
-  echo "install: the installed game plays in the player's folder and sees a new picture"
+
+  # A selection of twelve photos sent to the installed «Мои картинки» while
+  # another program holds the library longer than a start waits for its lock
+  # (the game starting on a busy machine): every later start hands its photo
+  # to the first and ends, no box appears, and once the library is free one
+  # dialog holds all twelve.
+  gui=$(dirname "$(readlink -f "$command")")/mozaika-pictures-gui
+  mkdir -p "$work/photos"
+  for n in $(seq 12); do cp "$mode/Красный квадрат.bmp" "$work/photos/Снимок $n.bmp"; done
+  flock "$folder/.mozaika-lock" sleep 14 &
+  holder=$!
+  starts=()
+  for n in $(seq 12); do
+    "$gui" "$work/photos/Снимок $n.bmp" 2>>"$work/gui-stderr" &
+    starts+=($!)
+  done
+  # One of them is first (whichever took the window's lock); the others end.
+  handed_over() {
+    local p running=()
+    for p in "${starts[@]}"; do kill -0 "$p" 2>/dev/null && running+=("$p"); done
+    [ "${#running[@]}" -eq 1 ] && pid=${running[0]}
+  }
+  until_true handed_over || fail "later starts waited for the busy library: $(cat "$work/gui-stderr")"
+  for p in "${starts[@]}"; do
+    [ "$p" = "$pid" ] || wait "$p" || fail "a later start ended with status $?: $(cat "$work/gui-stderr")"
+  done
+  wait "$holder"
+  dialog_up() { shows "Новые картинки"; }
+  until_true dialog_up || fail "no adding dialog once the library was free: $(cat "$work/gui-stderr")"
+  until_true take_focus_named "Новые картинки" || fail "the adding dialog does not take the keyboard"
+  xdotool key Return
+  snapshots() {
+    local n
+    for n in $(seq 12); do grep -q "$(printf '\xd1\xed\xe8\xec\xee\xea') $n"$'\r' "$folder/Images/Diruriz/2x2/Spisok.txt" || return 1; done
+  }
+  until_true snapshots || fail "not every one of the twelve photos was added"
+  kill "$pid"
+  echo "install: the installed game plays in the player's folder and sees a new picture; twelve starts of «Мои картинки» on a busy library give one dialog with every photo"
   exit 0
 fi
 

@@ -212,6 +212,22 @@ TEST(StartFailures, AreSaidInRussianNamingTheFolderAtFault)
         << missingWords.toStdString();
     EXPECT_FALSE(missingWords.contains(tree.path("data"))) << "not a folder unrelated to the copy started";
 
+    // A library another program holds (past every wait): said in Russian,
+    // naming the program, and naming the window when the window is starting.
+    {
+        const GameError busy(QStringLiteral("The picture library /x is busy: flock (process 7) is changing it"),
+                             GameError::Kind::Busy, QStringLiteral("flock"));
+        const QString forWindow = desktop::startFailureText(busy, desktop::Starting::PicturesWindow);
+        EXPECT_TRUE(forWindow.startsWith(QStringLiteral("Картинки игры сейчас меняет другая программа"))) << forWindow.toStdString();
+        EXPECT_TRUE(forWindow.contains(QStringLiteral("откройте «Мои картинки» снова"))) << forWindow.toStdString();
+        EXPECT_TRUE(forWindow.contains(QStringLiteral("(flock)"))) << forWindow.toStdString();
+        EXPECT_FALSE(forWindow.contains(QStringLiteral("busy"))) << "no English";
+        EXPECT_TRUE(desktop::startFailureText(busy).contains(QStringLiteral("запустите игру снова")));
+    }
+    const GameError other(QStringLiteral("Something unforeseen"));
+    EXPECT_EQ(desktop::startFailureText(other, desktop::Starting::PicturesWindow),
+              QStringLiteral("Окно «Мои картинки» не открывается: Something unforeseen"));
+
     EXPECT_TRUE(desktop::notAnsweringText(false, true).contains(QStringLiteral("фото ему не переданы")));
     EXPECT_TRUE(desktop::notAnsweringText(true, false).startsWith(QStringLiteral("Игра «Мозаика» уже открыта")));
 }
