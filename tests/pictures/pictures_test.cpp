@@ -1028,8 +1028,9 @@ TEST(PhotoJpeg, AVideoAfterThePictureIsNeverHeld)
     const qint64 peak = peakBytesDuring([&] { photo = pictures::readPhoto(tree.path("motion.jpg"), 2 * kPictureEdge); });
     EXPECT_EQ(photo.size, QSize(1600, 1000));
     EXPECT_TRUE(near(photo.image.pixel(800, 500), coordPicture(1600, 1000, 2).pixel(800, 500)));
-    if (peak >= 0)
+    if (peak >= 0) {
         EXPECT_LT(peak, 32 * kMiB) << "MiB at the peak: " << peak / kMiB;
+    }
     EXPECT_LT(pictures::readingBytes(tree.path("motion.jpg"), 2 * kPictureEdge), 32 * kMiB);
 }
 
