@@ -278,8 +278,17 @@ void Preparer::makeFolder(const QString &relative)
     case Kind::Folder:
         return;
     case Kind::Link:
-        if (sys::kindThroughLinks(mine(relative)) == Kind::Folder)
-            return; // the player's own link to a folder
+        // The game's folders are written only where they are, never where a
+        // link leads (the pictures' writer holds to the same rule): a link
+        // of the player's to a folder is kept beside, untouched, and the
+        // game's folder made in its place.
+        if (sys::kindThroughLinks(mine(relative)) == Kind::Folder) {
+            moveAside(relative);
+            warnings_ << QStringLiteral("The folder %1 was a link to another folder; the link is kept beside it as "
+                                        "%2.bak and nothing where it leads is changed")
+                             .arg(mine(relative), QFileInfo(relative).fileName());
+            break;
+        }
         if (!sys::removeFile(mine(relative)))
             fail(QStringLiteral("cannot remove the broken link"), relative);
         break;

@@ -334,6 +334,28 @@ TEST_P(PlayerFolder, APictureOfThePlayersInAnInstalledPlaceIsKept)
         << "not even when the installed one goes";
 }
 
+// A mode folder the player replaced by a link to a folder of their own (their
+// photos): the start writes nothing where it leads, as the pictures' writer
+// never does; the link is kept beside, and the game's folder made again.
+TEST_P(PlayerFolder, AModeFolderThatIsALinkIsSetAsideAndNeverWrittenThrough)
+{
+    if (!makesLinks())
+        GTEST_SKIP() << "this system makes no links";
+    prepare();
+    home.write("Фото/Кот.bmp", "the player's own photo");
+    ASSERT_TRUE(QDir(mine("Images/Diruriz/2x2")).removeRecursively());
+    ASSERT_TRUE(linkAt(mine("Images/Diruriz/2x2"), home.path("Фото")));
+    const auto photos = treeSnapshot(home.path("Фото"), true);
+    const QStringList warnings = prepare();
+    EXPECT_EQ(treeSnapshot(home.path("Фото"), true), photos) << "something was written where the link leads";
+    EXPECT_EQ(sys::kindAt(mine("Images/Diruriz/2x2")), sys::Kind::Folder);
+    EXPECT_EQ(sys::kindAt(mine("Images/Diruriz/2x2.bak")), sys::Kind::Link);
+    EXPECT_EQ(listOf("Im_2x2"), kBundled);
+    expectMirrored(QStringLiteral("Images/Diruriz/2x2/Кот.bmp"));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().contains(QStringLiteral("was a link to another folder"))) << warnings.first().toStdString();
+}
+
 TEST_P(PlayerFolder, AFolderThePlayerBrokeIsRepaired)
 {
     struct Case {
