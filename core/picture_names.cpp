@@ -34,6 +34,21 @@ QString removingName(const QString &fileName) { return QLatin1Char('.') + fileNa
 
 QString tidyName(const QString &typed) { return typed.trimmed().normalized(QString::NormalizationForm_C); }
 
+QString nameOfPhoto(const QString &fileBaseName)
+{
+    QString name;
+    for (const QChar c : tidyName(fileBaseName)) {
+        if (c.isSurrogate() || list::encode(QString(c))) {
+            name += c;
+            continue;
+        }
+        // Its letter without the marks, where the encoding has that letter.
+        const QString bare = QString(c).normalized(QString::NormalizationForm_D).left(1);
+        name += bare != QString(c) && list::encode(bare) ? bare : QString(c);
+    }
+    return name;
+}
+
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 bool namesCollide(const QString &a, const QString &b)

@@ -10,6 +10,11 @@ namespace mozaika::pictures {
 // gone and its letters in their composed form (a keyboard or a file name
 // may give "й" as "и" and a breve): "Кошка Челси " is "Кошка Челси".
 QString tidyName(const QString &typed);
+// The name offered for a photo from its file's name: tidied, and a Latin
+// letter with a mark the list cannot hold given without it, as the list's
+// encoding (Windows-1251) writes it ("Café" is offered as "Cafe"; "й" keeps
+// its breve, the encoding has it).
+QString nameOfPhoto(const QString &fileBaseName);
 
 // Why a name cannot be a picture's name. One rule on every system, since a
 // library is copied between systems and onto memory sticks: what Windows

@@ -453,7 +453,7 @@ void AddDialog::addPhotos(const QStringList &photos)
     for (const QString &path : photos) {
         Photo photo;
         photo.path = path;
-        photo.name = pictures::tidyName(QFileInfo(path).completeBaseName());
+        photo.name = pictures::nameOfPhoto(QFileInfo(path).completeBaseName());
         photo.modes.fill(true);
         photo.id = nextId_++;
         photos_.push_back(photo);

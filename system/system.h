@@ -334,6 +334,10 @@ bool endProgram(const RunningProgram &program);
 // Waits, doing nothing else.
 void sleepMs(int milliseconds);
 
+// The program's arguments, its own name first, as the system gave them: on
+// Windows from the wide command line (a name outside the system's code page,
+// "Café.jpg", arrives whole), elsewhere from argv.
+QStringList programArguments(int argc, char **argv);
 // The running program's own file, with links resolved; empty when unknown.
 QString programFile();
 // The file name of the program called `name` on this system ("mozaika.exe"

@@ -15,6 +15,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <shellapi.h>
 #include <aclapi.h>
 #include <sddl.h>
 #include <tlhelp32.h>
@@ -945,6 +946,19 @@ QString userDataFolder(QString &problem)
 }
 
 bool hasGraphicalSession() { return true; }
+
+QStringList programArguments(int, char **)
+{
+    QStringList arguments;
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return arguments;
+    for (int i = 0; i < count; ++i)
+        arguments << QString::fromWCharArray(wide[i]);
+    LocalFree(wide);
+    return arguments;
+}
 
 void letOthersComeForward() { AllowSetForegroundWindow(ASFW_ANY); }
 

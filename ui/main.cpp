@@ -87,9 +87,10 @@ CommandLine commandLine(int argc, char **argv)
                                          QStringLiteral("name")};
     static const QStringList qtFlags{QStringLiteral("reverse"), QStringLiteral("widgetcount"),
                                      QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync")};
-    QStringList ours{QString::fromLocal8Bit(argv[0])};
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
+    const QStringList given = mozaika::sys::programArguments(argc, argv);
+    QStringList ours{given.value(0)};
+    for (int i = 1; i < given.size(); ++i) {
+        const QString argument = given.at(i);
         QString option = argument;
         while (option.startsWith(QLatin1Char('-')))
             option.remove(0, 1);

@@ -10,6 +10,7 @@
 // is waited for.
 
 #include "startup/one_copy.h"
+#include "system/system.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -59,7 +60,8 @@ int main(int argc, char **argv)
     // As the programs do: the launch tokens are read before anything else.
     const Request launch = Request::ofThisStart({});
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Read as the game reads its own, before its application object exists.
+    QStringList args = mozaika::sys::programArguments(argc, argv).mid(1);
     if (args.size() >= 2 && args.first() == QLatin1String("--send"))
         return send(args.at(1), args.mid(2));
     if (args.size() < 2)

@@ -168,14 +168,17 @@ TEST_F(OneCopyTest, LaterStartsHandTheirRequestsToTheRunningCopy)
     QProcessEnvironment launched = environment;
     launched.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("launcher-7_TIME1234"));
     launched.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("wayland-token"));
-    const QString odd = QStringLiteral("Кот\nна крыше.jpg");
-    Holder second(holder({QStringLiteral("pes.jpg"), odd}), launched, tree.path("elsewhere"));
+    // A name with a newline, and one with a letter outside Windows' code
+    // page for Russian (1251), which its narrow arguments cannot carry.
+    const QString odd = QStringLiteral("Кот\nна крыше.jpg"), cafe = QStringLiteral("Café Париж.jpg");
+    Holder second(holder({QStringLiteral("pes.jpg"), odd, cafe}), launched, tree.path("elsewhere"));
     EXPECT_EQ(second.ended(), 0);
     EXPECT_EQ(second.lines(), QStringList{"handed over"});
     const Heard photos = heard(first.lines(3).value(2));
     EXPECT_EQ(photos.kind, int(Request::Kind::AddPhotos));
     EXPECT_EQ(photos.photos, (QStringList{QDir(tree.path("elsewhere")).absoluteFilePath(QStringLiteral("pes.jpg")),
-                                          QDir(tree.path("elsewhere")).absoluteFilePath(odd)}));
+                                          QDir(tree.path("elsewhere")).absoluteFilePath(odd),
+                                          QDir(tree.path("elsewhere")).absoluteFilePath(cafe)}));
     EXPECT_EQ(photos.startupId, "launcher-7_TIME1234");
     EXPECT_EQ(photos.activationToken, "wayland-token");
 

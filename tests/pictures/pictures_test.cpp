@@ -1014,6 +1014,27 @@ TEST_F(PicturesCommand, TheLongestNameThatIsTakenCanBeAddedAndRemoved)
     EXPECT_TRUE(tooLong.err.contains(QStringLiteral("too long"))) << tooLong.err.toStdString();
 }
 
+// A photo's name is offered from its file's name in letters the list can
+// hold: a Latin letter's mark the list's encoding has not goes, a letter it
+// has keeps its marks, and a letter with no plain form stays (and is then
+// refused, with its reason).
+TEST(PhotoNames, AreOfferedInLettersTheListHolds)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Café Париж"), QStringLiteral("Cafe Париж")},
+        {QStringLiteral(" naïve Zoë "), QStringLiteral("naive Zoe")},
+        {QStringLiteral("Йошкар-Ола, Ёлка"), QStringLiteral("Йошкар-Ола, Ёлка")},
+        {QStringLiteral("Йошкар-Ола").normalized(QString::NormalizationForm_D), QStringLiteral("Йошкар-Ола")},
+        {QStringLiteral("Ærø"), QStringLiteral("Ærø")},
+        {QStringLiteral("日本"), QStringLiteral("日本")},
+    };
+    for (const auto &[file, offered] : cases) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(pictures::nameOfPhoto(file), offered);
+    }
+    EXPECT_EQ(pictures::nameFault(pictures::nameOfPhoto(QStringLiteral("Café Париж"))), pictures::NameFault::None);
+}
+
 // A phone's "motion photo" carries a video after its picture: the picture is
 // decoded as the file is read, and what follows it is never read or held.
 TEST(PhotoJpeg, AVideoAfterThePictureIsNeverHeld)
