@@ -364,6 +364,27 @@ if [ "${1:-}" = "--inside" ]; then
   ! registry "$uninstall_key" >/dev/null || fail "the uninstaller left its Apps & features entry"
   [ "$(snapshot "$players")" = "$kept" ] || fail "installing and uninstalling again changed the player's own"
 
+  # ---- the uninstaller run in place, as update tools run it ----
+  # On a folder that holds no install it removes nothing and says so with
+  # its status; on the game's folder it closes the game and removes it (all
+  # but itself: it runs from there).
+  mkdir -p "$drive_c/Nothing"
+  status=0
+  wine "$setup" /S '/D=C:\Games\Mozaika' || fail "installing into C:\\Games\\Mozaika again failed"
+  cp "$drive_c/Games/Mozaika/Uninstall.exe" "$drive_c/Nothing/Uninstall.exe"
+  wine 'C:\Nothing\Uninstall.exe' /S '_?=C:\Nothing' || status=$?
+  [ "$status" -ne 0 ] || fail "the uninstaller run in place on a folder without the game reported success"
+  rm "$drive_c/Nothing/Uninstall.exe"
+  (cd "$work/elsewhere" && exec wine 'C:\Games\Mozaika\mozaika.exe') &
+  pid=$!
+  pids+=($pid)
+  until_true visible 1 || fail "the menu did not appear before uninstalling in place"
+  wine 'C:\Games\Mozaika\Uninstall.exe' /S '_?=C:\Games\Mozaika' || fail "the uninstaller run in place failed: $?"
+  until_true ended || fail "the uninstaller run in place did not close the running game"
+  [ "$(ls -A "$drive_c/Games/Mozaika")" = "Uninstall.exe" ] ||
+    fail "the uninstaller run in place left $(ls -A "$drive_c/Games/Mozaika" | tr '\n' ' ')"
+  rm -r "$drive_c/Games/Mozaika"
+
   # ---- for everyone ----
   everyone="$drive_c/Program Files/Mozaika"
   everyones_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Мозаика"
