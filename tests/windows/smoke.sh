@@ -118,30 +118,57 @@ if [ "${1:-}" = "--inside" ]; then
   wine "$programs/mozaika-pictures.exe" list 2x2 | tr -d '\r' | grep -qx "Моё фото" ||
     fail "the added photo is not listed"
 
-  # ---- «Добавить в Мозаику» on two photos at once, as Explorer runs it ----
+  # ---- «Добавить в Мозаику» on twenty photos at once, as Explorer runs it
+  # for a selection, on a machine kept busy meanwhile ----
   command=$(registry "$(verb_key .jpg)\\command" | sed -n 's/^@=//p')
   window_exe=$(echo "$command" | sed -n 's/^"\\"\(.*\)\\" \\"%1\\""$/\1/p' | sed 's/\\\\/\\/g')
   [ -n "$window_exe" ] || fail "the verb's command is not the window with the photo: $command"
   mkdir -p "$work/Фото"
   cp "$programs/Images/Diruriz/3x3/Астронавт.bmp" "$work/Фото/Котик на даче.bmp"
   cp "$programs/Images/Diruriz/3x3/Астронавт_образец.bmp" "$work/Фото/Второе фото.bmp"
-  for photo in "Котик на даче.bmp" "Второе фото.bmp"; do
-    wine "$window_exe" "$(windows_path "$work/Фото/$photo")" &
-    pids+=($!)
+  selection=("Котик на даче.bmp" "Второе фото.bmp")
+  for n in $(seq 18); do
+    cp "$programs/Images/Diruriz/2x2/Кошка Челси_образец.bmp" "$work/Фото/Снимок $n.bmp"
+    selection+=("Снимок $n.bmp")
   done
+  busy=()
+  for _ in $(seq $(($(nproc) + 1))); do
+    (while :; do :; done) &
+    busy+=($!)
+  done
+  pids+=("${busy[@]}")
+  starts=()
+  for photo in "${selection[@]}"; do
+    wine "$window_exe" "$(windows_path "$work/Фото/$photo")" &
+    starts+=($!)
+  done
+  pids+=("${starts[@]}")
   # One window, which has taken the photo the other start left for it.
   one_window_with_both() {
     [ "$(count_named "Мои картинки")" -eq 1 ] && [ "$(count_named "Новые картинки")" -eq 1 ] &&
       [ "$(pgrep -c -f mozaika-pictures-gui.exe)" -eq 1 ]
   }
-  until_true one_window_with_both ||
-    fail "two photos did not open one window: $(windows_shown), $(pgrep -c -f mozaika-pictures-gui.exe) processes"
+  wait_steps=900 until_true one_window_with_both ||
+    fail "twenty photos did not open one window: $(windows_shown), $(pgrep -c -f mozaika-pictures-gui.exe) processes"
+  # Every later start has handed its photo over and ended: the dialog holds
+  # all twenty before Enter adds them.
+  all_handed_over() {
+    local p running=0
+    for p in "${starts[@]}"; do kill -0 "$p" 2>/dev/null && running=$((running + 1)); done
+    [ "$running" -eq 1 ]
+  }
+  wait_steps=900 until_true all_handed_over || fail "not every start handed its photo over"
+  kill "${busy[@]}"
   until_true take_focus_named "Новые картинки" || fail "the adding dialog does not take the keyboard"
   xdotool key Return
   kitten=$(printf '\xca\xee\xf2\xe8\xea \xed\xe0 \xe4\xe0\xf7\xe5') # "Котик на даче" in Windows-1251
   other=$(printf '\xc2\xf2\xee\xf0\xee\xe5 \xf4\xee\xf2\xee')       # "Второе фото"
-  until_true in_every_mode "$kitten" || fail "the verb's photo was not added to every mode"
+  snapshot_word=$(printf '\xd1\xed\xe8\xec\xee\xea')                  # "Снимок"
+  wait_steps=900 until_true in_every_mode "$kitten" || fail "the verb's photo was not added to every mode"
   until_true in_every_mode "$other" || fail "the second photo was not added to every mode"
+  for n in $(seq 18); do
+    wait_steps=900 until_true in_every_mode "$snapshot_word $n"$'\r' || fail "photo $n of the twenty was not added to every mode"
+  done
   # The dialog closes once its adding is over, a moment after the lists are
   # written; until then it holds the keyboard and the window's close.
   dialog_gone() { ! shows "Новые картинки"; }
