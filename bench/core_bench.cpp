@@ -205,7 +205,7 @@ BENCHMARK(PhotoPreview)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAg
 BENCHMARK(PhotoPreviewFloor_FullDecode)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The ways the player's folder shows the installed pictures, by argument.
-const install::Mirror kWays[] = {install::Mirror::Links, install::Mirror::HardLinks, install::Mirror::Copies};
+const startup::Mirror kWays[] = {startup::Mirror::Links, startup::Mirror::HardLinks, startup::Mirror::Copies};
 const char *const kWayNames[] = {"links", "hard links", "copies"};
 
 QString bundledLibrary() { return QStringLiteral(MOZAIKA_BUNDLED_IMAGES); }
@@ -215,10 +215,10 @@ void PlayersFolder_AtAStart(benchmark::State &state)
 {
     test::TempTree home;
     const QString folder = home.path("mozaika");
-    const install::Mirror way = kWays[state.range(0)];
-    install::preparePlayerFolder(bundledLibrary(), folder, way);
+    const startup::Mirror way = kWays[state.range(0)];
+    startup::preparePlayerFolder(bundledLibrary(), folder, way);
     for (auto _ : state)
-        benchmark::DoNotOptimize(install::preparePlayerFolder(bundledLibrary(), folder, way));
+        benchmark::DoNotOptimize(startup::preparePlayerFolder(bundledLibrary(), folder, way));
 }
 
 // The first start: the folder made from nothing.
@@ -226,9 +226,9 @@ void PlayersFolder_FirstStart(benchmark::State &state)
 {
     test::TempTree home;
     const QString folder = home.path("mozaika");
-    const install::Mirror way = kWays[state.range(0)];
+    const startup::Mirror way = kWays[state.range(0)];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(install::preparePlayerFolder(bundledLibrary(), folder, way));
+        benchmark::DoNotOptimize(startup::preparePlayerFolder(bundledLibrary(), folder, way));
         state.PauseTiming();
         QDir(folder).removeRecursively();
         state.ResumeTiming();

@@ -60,11 +60,11 @@ int main(int argc, char **argv)
     const auto with = [&](const char *part) { return !without.contains(QLatin1String(part)); };
 
     const QString root = QDir::currentPath();
-    std::optional<install::OneCopy> one;
+    std::optional<startup::OneCopy> one;
     QString problem;
     if (with("channel")) {
         one.emplace(QStringLiteral("floor"), root);
-        if (one->start(install::Request::ofThisStart({}), problem) != install::OneCopy::Start::First)
+        if (one->start(startup::Request::ofThisStart({}), problem) != startup::OneCopy::Start::First)
             return 1;
     }
     QApplication app(argc, argv);

@@ -112,7 +112,7 @@ FileDialogMemory fileDialogMemory()
 
 } // namespace
 
-void keepQtsSharedMemoryAsItWas(QDialog *dialog)
+void keepQtsFileDialogMemoryAsItWas(QDialog *dialog)
 {
     // The dialog writes as it is destroyed. What stood once it closed (with
     // what other programs wrote while it was open) is what it puts back:

@@ -50,7 +50,7 @@ bool useRussianQtWords();
 // and cannot be told to write elsewhere: what `dialog` wrote there is put
 // back as it stood when it closed, so the game leaves nothing of its own
 // there and what other programs wrote meanwhile stays.
-void keepQtsSharedMemoryAsItWas(QDialog *dialog);
+void keepQtsFileDialogMemoryAsItWas(QDialog *dialog);
 
 // Gives a window its preferred size, or less where the screen's available
 // area (task bars left out, at the display's scaling) is smaller: never

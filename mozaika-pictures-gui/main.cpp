@@ -45,9 +45,9 @@ const QString kTitle = QStringLiteral("Мои картинки");
 void warn(const QString &text) { std::fprintf(stderr, "mozaika-pictures-gui: %s\n", qPrintable(text)); }
 
 // What a later start asked of the open window.
-void answer(window::PicturesWindow &window, const install::Request &request)
+void answer(window::PicturesWindow &window, const startup::Request &request)
 {
-    using Kind = install::Request::Kind;
+    using Kind = startup::Request::Kind;
     if (request.kind == Kind::Close) {
         // The installer asks: it asked the player itself.
         if (window.addDialog())
@@ -73,7 +73,7 @@ int cannotOpen(const GameError &error)
 // thread while later starts are answered, so that they hand their photos
 // over at once; a library another program is changing (the game starting,
 // the command) is waited for a while longer. The failure, if any.
-std::optional<GameError> prepareAnsweringMeanwhile(install::GameLibrary &game)
+std::optional<GameError> prepareAnsweringMeanwhile(startup::GameLibrary &game)
 {
     if (game.installed.isEmpty())
         return std::nullopt;
@@ -82,7 +82,7 @@ std::optional<GameError> prepareAnsweringMeanwhile(install::GameLibrary &game)
     QThread *preparing = QThread::create([&game, &failed] {
         for (int attempt = 1;; ++attempt) {
             try {
-                install::prepareGameLibrary(game);
+                startup::prepareGameLibrary(game);
                 failed.reset();
                 return;
             } catch (const GameError &e) {
@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     for (const QString &change : desktop::keepScaleFactorsSane())
         warn(change);
     // Read before the application object, which takes the startup id away.
-    const install::Request launch = install::Request::ofThisStart({});
+    const startup::Request launch = startup::Request::ofThisStart({});
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mozaika-pictures-gui"));
     QApplication::setApplicationVersion(QStringLiteral(MOZAIKA_VERSION));
@@ -121,7 +121,7 @@ int main(int argc, char **argv)
 
     // The same option as the game's and the command's, in the window's words.
     const window::HelpWords &words = window::helpWords();
-    const QCommandLineOption libraryOption(install::libraryOption().names(), words.library, words.libraryValue);
+    const QCommandLineOption libraryOption(startup::libraryOption().names(), words.library, words.libraryValue);
     QCommandLineParser options;
     options.setApplicationDescription(words.about);
     options.addHelpOption();
@@ -130,32 +130,32 @@ int main(int argc, char **argv)
     options.addPositionalArgument(QStringLiteral("фото"), words.photos, words.photosSyntax);
     options.process(app);
     const QStringList photos = options.positionalArguments();
-    install::Request request = install::Request::ofThisStart(photos);
+    startup::Request request = startup::Request::ofThisStart(photos);
     request.startupId = launch.startupId;
 
     // Where the library is, found without touching it: a start that hands
     // its photos over to the open window prepares nothing.
-    install::GameLibrary game;
+    startup::GameLibrary game;
     try {
         if (options.isSet(libraryOption))
             game.folder = options.value(libraryOption);
         else
-            game = install::whereTheGameLibraryIs();
+            game = startup::whereTheGameLibraryIs();
     } catch (const GameError &e) {
         return cannotOpen(e);
     }
 
-    install::OneCopy one(QStringLiteral("pictures-window"), game.folder);
+    startup::OneCopy one(QStringLiteral("pictures-window"), game.folder);
     QString problem;
     sys::letOthersComeForward();
     switch (one.start(request, problem)) {
-    case install::OneCopy::Start::HandedOver:
+    case startup::OneCopy::Start::HandedOver:
         return 0;
-    case install::OneCopy::Start::NotHandedOver:
+    case startup::OneCopy::Start::NotHandedOver:
         warn(problem);
         QMessageBox::critical(nullptr, kTitle, desktop::notAnsweringText(false, !photos.isEmpty()));
         return 1;
-    case install::OneCopy::Start::First:
+    case startup::OneCopy::Start::First:
         if (!problem.isEmpty())
             warn(problem);
         break;
@@ -170,8 +170,8 @@ int main(int argc, char **argv)
     // one copy per photo, and every later one hands its photo over. What
     // comes before the window exists waits for it.
     window::PicturesWindow *shown = nullptr;
-    std::vector<install::Request> early;
-    QObject::connect(&one, &install::OneCopy::requested, &one, [&](const install::Request &asked) {
+    std::vector<startup::Request> early;
+    QObject::connect(&one, &startup::OneCopy::requested, &one, [&](const startup::Request &asked) {
         if (shown)
             answer(*shown, asked);
         else
@@ -185,7 +185,7 @@ int main(int argc, char **argv)
         warn(warning);
     // The installer asked this start to close while it was preparing.
     if (std::any_of(early.begin(), early.end(),
-                    [](const install::Request &asked) { return asked.kind == install::Request::Kind::Close; }))
+                    [](const startup::Request &asked) { return asked.kind == startup::Request::Kind::Close; }))
         return 0;
     auto window = std::make_unique<window::PicturesWindow>(game.folder, game.installed,
                                                            QApplication::applicationDirPath(), gameArguments);
@@ -195,7 +195,7 @@ int main(int argc, char **argv)
     if (!photos.isEmpty())
         window->addPhotos(request.photos);
     shown = window.get();
-    for (const install::Request &asked : std::exchange(early, {}))
+    for (const startup::Request &asked : std::exchange(early, {}))
         answer(*window, asked);
     const int status = QApplication::exec();
     shown = nullptr;

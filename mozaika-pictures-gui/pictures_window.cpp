@@ -125,9 +125,9 @@ bool startDetached(const QString &program, const QStringList &arguments, const Q
 // A game started here keys its one copy on the library it plays.
 bool askGameIsUp(const QString &library)
 {
-    install::OneCopy game(QStringLiteral("game"), library);
+    startup::OneCopy game(QStringLiteral("game"), library);
     game.setAnswerWait(2000);
-    return game.answersComeForward();
+    return game.askToComeForward();
 }
 
 const QString &gameStartingText()
@@ -160,7 +160,7 @@ std::unique_ptr<QFileDialog> makePhotoChooser(QWidget *parent, const QString &fo
     auto chooser = std::make_unique<QFileDialog>(
         parent, QStringLiteral("Выберите фотографии"), folder,
         QStringLiteral("Фотографии (*.jpg *.jpeg *.png *.bmp *.JPG *.JPEG *.PNG *.BMP);;Все файлы (*)"));
-    desktop::keepQtsSharedMemoryAsItWas(chooser.get());
+    desktop::keepQtsFileDialogMemoryAsItWas(chooser.get());
     chooser->setFileMode(QFileDialog::ExistingFiles);
     chooser->setAcceptMode(QFileDialog::AcceptOpen);
     // The system's own dialog (Windows) is left as it is; Qt's gets Russian

@@ -70,7 +70,7 @@ std::optional<Request> parse(const QStringList &arguments, QString &problem, boo
 {
     QCommandLineParser options;
     options.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption library = install::libraryOption();
+    const QCommandLineOption library = startup::libraryOption();
     const QCommandLineOption square(QStringLiteral("square"), QStringLiteral("The square of the photo."),
                                     QStringLiteral("X,Y,SIZE"));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This text."));
@@ -189,7 +189,7 @@ int main(int argc, char **argv)
         QString library = request->library;
         QString installed;
         if (library.isEmpty()) {
-            const install::GameLibrary game = install::findGameLibrary();
+            const startup::GameLibrary game = startup::findGameLibrary();
             for (const QString &warning : game.warnings)
                 warn(warning);
             library = game.folder;

@@ -10,7 +10,7 @@
 
 #include <QCryptographicHash>
 
-namespace mozaika::install {
+namespace mozaika::startup {
 
 namespace {
 
@@ -111,4 +111,4 @@ void CopyRecord::forgetAll()
         throw GameError(words::cannotRemove(path_), GameError::Kind::WriteFailed);
 }
 
-} // namespace mozaika::install
+} // namespace mozaika::startup

@@ -13,7 +13,7 @@
 #include <QSet>
 #include <QString>
 
-namespace mozaika::install {
+namespace mozaika::startup {
 
 class CopyRecord {
 public:
@@ -57,4 +57,4 @@ private:
     bool changed_ = false;
 };
 
-} // namespace mozaika::install
+} // namespace mozaika::startup

@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QtEndian>
 
-namespace mozaika::install {
+namespace mozaika::startup {
 
 namespace {
 
@@ -207,7 +207,7 @@ OneCopy::HandOver OneCopy::handOver(const Request &request, QString &problem)
     return handOverAt(channel_, sys::userIdentity(), request, problem, answerMs_);
 }
 
-bool OneCopy::answersComeForward()
+bool OneCopy::askToComeForward()
 {
     QString problem;
     return handOver(Request{}, problem) == HandOver::Done;
@@ -338,4 +338,4 @@ void OneCopy::take(QLocalSocket *socket)
         hear();
 }
 
-} // namespace mozaika::install
+} // namespace mozaika::startup

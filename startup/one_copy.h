@@ -19,7 +19,7 @@
 class QLocalServer;
 class QLocalSocket;
 
-namespace mozaika::install {
+namespace mozaika::startup {
 
 // What a later start asks of the running copy.
 struct Request {
@@ -64,10 +64,9 @@ public:
         NotHandedOver // a copy runs but did not take it (see `problem`)
     };
     // Takes the lock, or hands `request` to the copy that holds it, waiting at
-    // most a few seconds for it to listen and to answer (it may still be
-    // starting). When the lock
-    // cannot be made, this start is First and `problem` says why: the
-    // program then runs on its own.
+    // most 30 seconds for it to listen (it may still be starting) and then
+    // the answer wait for its answer. When the lock cannot be made, this
+    // start is First and `problem` says why: the program then runs on its own.
     Start start(const Request &request, QString &problem);
 
     // The running copy opens its channel, at once, before anything slow
@@ -98,11 +97,11 @@ public:
     // Whether a running copy has its windows up: it is asked to come forward
     // (it answers once its windows are made), waiting at most the answer
     // wait. For another program, away from its window's thread.
-    bool answersComeForward();
+    bool askToComeForward();
 
 signals:
     // A later start's request, once it has been answered.
-    void requested(const mozaika::install::Request &request);
+    void requested(const mozaika::startup::Request &request);
 
 private:
     enum class HandOver { Done, NoAnswer, NotListening, Refused };
@@ -120,4 +119,4 @@ private:
     QLocalServer *server_ = nullptr;
 };
 
-} // namespace mozaika::install
+} // namespace mozaika::startup

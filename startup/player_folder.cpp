@@ -16,7 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace mozaika::install {
+namespace mozaika::startup {
 
 namespace {
 
@@ -675,4 +675,4 @@ QCommandLineOption libraryOption()
                               QStringLiteral("DIR"));
 }
 
-} // namespace mozaika::install
+} // namespace mozaika::startup

@@ -15,7 +15,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace mozaika::install {
+namespace mozaika::startup {
 
 // The installed Images tree beside the program, or an empty string when the
 // program is not an installed one.
@@ -82,4 +82,4 @@ void prepareGameLibrary(GameLibrary &game);
 // (or --library=DIR), DIR being the folder that holds Images.
 QCommandLineOption libraryOption();
 
-} // namespace mozaika::install
+} // namespace mozaika::startup

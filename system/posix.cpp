@@ -636,6 +636,21 @@ QString accountName(uid_t id)
 
 } // namespace
 
+namespace {
+
+// The file a running program was started from. One whose file was replaced
+// while it runs (an update) is still the one started from there: Linux adds
+// " (deleted)" to its name.
+QString programFileOf(qint64 id)
+{
+    QString file = linkTarget(QStringLiteral("/proc/%1/exe").arg(id));
+    if (file.endsWith(QLatin1String(" (deleted)")))
+        file.chop(10);
+    return file;
+}
+
+} // namespace
+
 QList<RunningProgram> programsRunningFrom(const QString &folder)
 {
     const QString real = realPath(folder);
@@ -648,11 +663,7 @@ QList<RunningProgram> programsRunningFrom(const QString &folder)
         const qint64 id = name.toLongLong(&number);
         if (!number || id == ::getpid())
             continue;
-        // A program whose file was replaced while it runs (an update) is
-        // still the one started from there: Linux adds " (deleted)".
-        QString file = linkTarget(QStringLiteral("/proc/%1/exe").arg(id));
-        if (file.endsWith(QLatin1String(" (deleted)")))
-            file.chop(10);
+        const QString file = programFileOf(id);
         if (!file.startsWith(inside))
             continue;
         struct stat info {};
@@ -742,9 +753,7 @@ bool endProgram(const RunningProgram &program)
     // The handle pins the process: if its number goes to another program
     // meanwhile, the signal reaches nobody.
     const int handle = int(::syscall(SYS_pidfd_open, pid_t(program.id), 0));
-    QString file = linkTarget(QStringLiteral("/proc/%1/exe").arg(program.id));
-    if (file.endsWith(QLatin1String(" (deleted)")))
-        file.chop(10);
+    const QString file = programFileOf(program.id);
     bool ended = false;
     if (file == program.file) {
         ended = handle >= 0 ? ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0) == 0

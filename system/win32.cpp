@@ -8,7 +8,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef NOMINMAX
@@ -733,6 +735,18 @@ QString privateChannelName(const QString &, const QString &key, QString &problem
 
 namespace {
 
+// The account a SID names, and what kind of account it is; nothing when the
+// system does not know it.
+std::optional<std::pair<QString, SID_NAME_USE>> accountOf(PSID sid)
+{
+    wchar_t name[256], domain[256];
+    DWORD nameSize = 256, domainSize = 256;
+    SID_NAME_USE use;
+    if (!sid || !LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use))
+        return std::nullopt;
+    return std::make_pair(QString::fromWCharArray(name, int(nameSize)), use);
+}
+
 // Whether a kernel object was made by another user's account: its owner is
 // a user other than this one. An object owned by a group (the
 // administrators own what an elevated program makes) or whose owner cannot
@@ -746,10 +760,8 @@ bool madeByAnotherUser(HANDLE object)
         return false;
     bool another = false;
     if (owner && !ownSid().empty() && !EqualSid(owner, ownSid().data())) {
-        wchar_t name[256], domain[256];
-        DWORD nameSize = 256, domainSize = 256;
-        SID_NAME_USE use;
-        another = LookupAccountSidW(nullptr, owner, name, &nameSize, domain, &domainSize, &use) && use == SidTypeUser;
+        const auto account = accountOf(owner);
+        another = account && account->second == SidTypeUser;
     }
     LocalFree(descriptor);
     return another;
@@ -812,13 +824,8 @@ QString sidText(const std::vector<BYTE> &sid)
 
 QString accountNameOf(const std::vector<BYTE> &sid)
 {
-    wchar_t name[256], domain[256];
-    DWORD nameSize = 256, domainSize = 256;
-    SID_NAME_USE use;
-    if (sid.empty() ||
-        !LookupAccountSidW(nullptr, PSID(const_cast<BYTE *>(sid.data())), name, &nameSize, domain, &domainSize, &use))
-        return sidText(sid);
-    return QString::fromWCharArray(name, nameSize);
+    const auto account = sid.empty() ? std::nullopt : accountOf(PSID(const_cast<BYTE *>(sid.data())));
+    return account ? account->first : sidText(sid);
 }
 
 } // namespace

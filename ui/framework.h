@@ -276,7 +276,7 @@ private:
     void updateDragCursor(const QPointF &globalPos);
     void endDrag(const QPointF &globalPos, bool drop);
 
-    void holdStillEnough(const QPointF &globalPos);
+    void cancelHoldIfMoved(const QPointF &globalPos);
     void held();
 
     ImageSlot own_;

@@ -14,7 +14,7 @@ GameWindows makeGameWindows(const QString &root)
     // creation reports what failed, after the menu's own report, as if it had
     // decoded it then.
     const QScreen *screen = QGuiApplication::primaryScreen();
-    PuzzleWindow::Decoded background =
+    PuzzleWindow::PendingDecode background =
         PuzzleWindow::backgroundDecode(root, screen ? screen->geometry().size() : QSize(800, 600));
     GameWindows windows;
     windows.menu = std::make_unique<MenuWindow>(root);

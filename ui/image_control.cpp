@@ -250,7 +250,7 @@ bool pressedByTouchOrPen(const QMouseEvent *event)
 
 bool ImageControl::holding() const { return hold_ && hold_->isActive(); }
 
-void ImageControl::holdStillEnough(const QPointF &globalPos)
+void ImageControl::cancelHoldIfMoved(const QPointF &globalPos)
 {
     if (holding() && QLineF(holdFrom_, globalPos).length() > QApplication::startDragDistance()) {
         hold_->stop();
@@ -299,7 +299,7 @@ void ImageControl::mousePressEvent(QMouseEvent *event)
 
 void ImageControl::mouseMoveEvent(QMouseEvent *event)
 {
-    holdStillEnough(event->globalPosition());
+    cancelHoldIfMoved(event->globalPosition());
     if (dragging_)
         updateDragCursor(event->globalPosition());
 }

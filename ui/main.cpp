@@ -58,8 +58,8 @@ QString libraryOfThisStart(const QString &named)
 {
     if (!named.isEmpty())
         return named;
-    return mozaika::install::installedLibrary().isEmpty() ? QStringLiteral(".")
-                                                          : mozaika::install::playerFolder();
+    return mozaika::startup::installedLibrary().isEmpty() ? QStringLiteral(".")
+                                                          : mozaika::startup::playerFolder();
 }
 
 // What the command line of this start asks: the library named with
@@ -105,10 +105,10 @@ CommandLine commandLine(int argc, char **argv)
         ours << argument;
     }
     QCommandLineParser options;
-    options.addOption(mozaika::install::libraryOption());
+    options.addOption(mozaika::startup::libraryOption());
     options.parse(ours);
     CommandLine line;
-    line.library = options.value(mozaika::install::libraryOption());
+    line.library = options.value(mozaika::startup::libraryOption());
     if (!line.library.isEmpty())
         line.libraryFromTheStart = QFileInfo(line.library).absoluteFilePath();
     for (const QString &unknown : options.unknownOptionNames())
@@ -143,7 +143,7 @@ void sendToThePicturesWindow(const CommandLine &line)
 
 int main(int argc, char **argv)
 {
-    using mozaika::install::OneCopy;
+    using mozaika::startup::OneCopy;
     mozaika::useOneHeap();
     // A file size limit (ulimit -f) makes a write fail, which the swap or the
     // start then reports, instead of killing the game with its temporary file.
@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     for (const QString &change : mozaika::desktop::keepScaleFactorsSane())
         warn(change);
     // Read before the application object, which takes the startup id away.
-    const auto request = mozaika::install::Request::ofThisStart({});
+    const auto request = mozaika::startup::Request::ofThisStart({});
     const CommandLine line = commandLine(argc, argv);
     const QString &named = line.library;
     for (const QString &ignored : line.ignored)
@@ -182,7 +182,7 @@ int main(int argc, char **argv)
                                              .arg(named, mozaika::sys::lastError()));
         } else {
             QStringList warnings;
-            mozaika::install::enterPlayerFolder(warnings);
+            mozaika::startup::enterPlayerFolder(warnings);
             for (const QString &warning : std::as_const(warnings))
                 warn(warning);
         }
@@ -221,16 +221,16 @@ int main(int argc, char **argv)
     // channel, and its request is heard once the event loop runs.
     mozaika::ui::MenuWindow *menuShown = nullptr;
     bool closeAsked = false;
-    QObject::connect(one.get(), &OneCopy::requested, one.get(), [&](const mozaika::install::Request &asked) {
+    QObject::connect(one.get(), &OneCopy::requested, one.get(), [&](const mozaika::startup::Request &asked) {
         // Before the windows are up (an error box of the start): a close is
         // kept for them; the game comes up in front anyway.
         if (!menuShown) {
-            closeAsked = closeAsked || asked.kind == mozaika::install::Request::Kind::Close;
+            closeAsked = closeAsked || asked.kind == mozaika::startup::Request::Kind::Close;
             return;
         }
         // Another start asked for the game: the window in front comes
         // forward; the installer asks it to end.
-        if (asked.kind == mozaika::install::Request::Kind::Close)
+        if (asked.kind == mozaika::startup::Request::Kind::Close)
             menuShown->close();
         else if (mozaika::ui::Form *front = mozaika::ui::Form::front())
             mozaika::desktop::bringForward(front, asked.startupId, asked.activationToken);

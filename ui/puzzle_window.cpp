@@ -74,7 +74,7 @@ bool isTurnLetter(const QKeyEvent &event)
 
 PuzzleWindow::PuzzleWindow(const QString &root) : PuzzleWindow(root, nullptr) {}
 
-PuzzleWindow::Decoded PuzzleWindow::backgroundDecode(const QString &root, QSize size)
+PuzzleWindow::PendingDecode PuzzleWindow::backgroundDecode(const QString &root, QSize size)
 {
     const FilePath background = Library(root).fixed(paths::kBackground);
     const auto decode = [background, size] { return loadPictureFor(background, size, true); };
@@ -99,7 +99,7 @@ PuzzleWindow::Decoded PuzzleWindow::backgroundDecode(const QString &root, QSize 
     }
 }
 
-PuzzleWindow::PuzzleWindow(const QString &root, Decoded background)
+PuzzleWindow::PuzzleWindow(const QString &root, PendingDecode background)
     : Form(QStringLiteral("Fm_Diruriz_4x4")), board_(root), background_(std::move(background))
 {
     setWindowTitle(QStringLiteral("Мозаика — игра"));
@@ -231,7 +231,7 @@ void PuzzleWindow::onCreated()
     // PictureBitmap belongs to the board and exists whatever happens here.
     // The background is decoded once, now, at the window's size: the picture
     // shown is the one read at the start, whatever becomes of the file.
-    const Decoded decoded = std::exchange(background_, nullptr);
+    const PendingDecode decoded = std::exchange(background_, nullptr);
     fon_->showPicture(decoded ? decoded() : loadPictureFor(board_.library().fixed(paths::kBackground), size(), true));
 }
 

@@ -22,12 +22,12 @@ public:
     // `root` holds the Images tree; empty means the working directory.
     explicit PuzzleWindow(const QString &root = QString());
     // The same, with its background decoded elsewhere (see backgroundDecode).
-    using Decoded = std::function<QImage()>;
-    PuzzleWindow(const QString &root, Decoded background);
+    using PendingDecode = std::function<QImage()>;
+    PuzzleWindow(const QString &root, PendingDecode background);
     // Starts decoding the window's background for a window of `size` on
     // another thread, at once (on this one where no thread can be made): the
     // result gives the picture, or throws what loading it would throw.
-    static Decoded backgroundDecode(const QString &root, QSize size);
+    static PendingDecode backgroundDecode(const QString &root, QSize size);
     ~PuzzleWindow() override;
 
     Board &board() { return board_; }
@@ -83,7 +83,7 @@ private:
     std::array<std::vector<std::pair<SlotPlace, ImageControl *>>, kModeCount> slots_;
     // Whether the mode's board holds a dealt picture (blank after a showing).
     std::array<bool, kModeCount> dealt_{};
-    Decoded background_;
+    PendingDecode background_;
     std::array<bool, kModeCount> panelBuilt_{};
     ImageControl *fon_ = nullptr;
     Timer *timer_ = nullptr;

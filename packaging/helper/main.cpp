@@ -80,16 +80,16 @@ int runningOf(const QString &folder)
 void askThroughChannels()
 {
     try {
-        if (install::installedLibrary().isEmpty())
+        if (startup::installedLibrary().isEmpty())
             return;
         // Asked only: nothing is made for it (an account with no run-time
         // folder of the system's would find folders and locks in its home).
-        const QString library = install::playerFolder();
+        const QString library = startup::playerFolder();
         for (const char *program : {"game", "pictures-window"}) {
-            const QString channel = install::OneCopy::channelOf(QLatin1String(program), library);
+            const QString channel = startup::OneCopy::channelOf(QLatin1String(program), library);
             QString problem;
             if (!channel.isEmpty())
-                install::OneCopy::askToClose(channel, sys::userIdentity(), problem); // none listening: nothing to ask
+                startup::OneCopy::askToClose(channel, sys::userIdentity(), problem); // none listening: nothing to ask
         }
     } catch (const GameError &) {
         // No player's folder: no game of this player's runs there.
@@ -101,10 +101,10 @@ void askThroughChannels()
 void askThroughTheirChannels(const QList<sys::RunningProgram> &programs)
 {
     for (const sys::RunningProgram &program : programs) {
-        const QString channel = sys::listeningChannelOf(program.id, install::kChannelNamePrefix);
+        const QString channel = sys::listeningChannelOf(program.id, startup::kChannelNamePrefix);
         QString problem;
         if (!channel.isEmpty())
-            install::OneCopy::askToClose(channel, program.owner, problem);
+            startup::OneCopy::askToClose(channel, program.owner, problem);
     }
 }
 
@@ -158,10 +158,10 @@ int close(const QString &folder, bool end)
 int forgetCopies()
 {
     try {
-        const QString library = install::installedLibrary();
+        const QString library = startup::installedLibrary();
         if (library.isEmpty())
             return 0;
-        install::forgetInstalledLibrary(library, install::playerFolder());
+        startup::forgetInstalledLibrary(library, startup::playerFolder());
         return 0;
     } catch (const GameError &e) {
         std::fprintf(stderr, "mozaika-helper: %s\n", qPrintable(e.message()));

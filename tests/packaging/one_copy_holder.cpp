@@ -18,8 +18,8 @@
 #include <QtEndian>
 #include <cstdio>
 
-using mozaika::install::OneCopy;
-using mozaika::install::Request;
+using mozaika::startup::OneCopy;
+using mozaika::startup::Request;
 
 namespace {
 

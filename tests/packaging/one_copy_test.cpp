@@ -26,7 +26,7 @@
 
 using namespace mozaika;
 using namespace mozaika::test;
-using install::Request;
+using startup::Request;
 
 namespace {
 
@@ -125,7 +125,7 @@ protected:
         for (const sys::RunningProgram &program :
              sys::programsRunningFrom(QFileInfo(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER)).path()))
             if (program.id == copy.id() && program.owner != sys::userIdentity())
-                return sys::listeningChannelOf(program.id, install::kChannelNamePrefix);
+                return sys::listeningChannelOf(program.id, startup::kChannelNamePrefix);
         return QString();
     }
 #endif
@@ -252,17 +252,17 @@ TEST_F(OneCopyTest, AnotherProgramTellsWhetherTheRunningCopyIsUp)
     const QByteArray runFolder = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", tree.path("run").toUtf8());
     const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runFolder); });
-    install::OneCopy asker(QStringLiteral("game"), tree.path("library"));
+    startup::OneCopy asker(QStringLiteral("game"), tree.path("library"));
     asker.setAnswerWait(500);
-    EXPECT_FALSE(asker.answersComeForward()) << "nothing runs";
+    EXPECT_FALSE(asker.askToComeForward()) << "nothing runs";
     {
         Holder mute({QStringLiteral("game"), tree.path("library"), QStringLiteral("--mute")}, environment);
         ASSERT_EQ(mute.lines(2), (QStringList{"first", "listening"}));
-        EXPECT_FALSE(asker.answersComeForward()) << "listening, but its windows are not up";
+        EXPECT_FALSE(asker.askToComeForward()) << "listening, but its windows are not up";
     }
     Holder game({QStringLiteral("game"), tree.path("library")}, environment);
     ASSERT_EQ(game.lines(2), (QStringList{"first", "listening"}));
-    EXPECT_TRUE(asker.answersComeForward());
+    EXPECT_TRUE(asker.askToComeForward());
     EXPECT_EQ(heard(game.lines(3).value(2)).kind, int(Request::Kind::ComeForward));
 }
 

@@ -25,11 +25,11 @@
 
 using namespace mozaika;
 using namespace mozaika::test;
-using install::Mirror;
+using startup::Mirror;
 
-namespace mozaika::install {
+namespace mozaika::startup {
 void PrintTo(Mirror mirror, std::ostream *os) { *os << test::nameOf(mirror); }
-} // namespace mozaika::install
+} // namespace mozaika::startup
 
 namespace {
 
@@ -49,7 +49,7 @@ protected:
     QString folder() const { return home.path(".local/share/mozaika"); }
     QString mine(const QString &relative) const { return folder() + QLatin1Char('/') + relative; }
     QString theirs(const QString &relative) const { return installed.path(relative); }
-    QStringList prepare() const { return install::preparePlayerFolder(library(), folder(), GetParam()); }
+    QStringList prepare() const { return startup::preparePlayerFolder(library(), folder(), GetParam()); }
     // The preparing program, stopped as a kill would the n-th time it
     // reaches `step`: its exit status (9 when stopped there, 0 when the step
     // came fewer times, -1 when it did not end) and what it said, or why it
@@ -188,7 +188,7 @@ TEST_P(PlayerFolder, ForgettingTheInstalledLibraryKeepsOnlyThePlayersOwn)
     board.Blank();
     board.Deal(QStringLiteral("Дом"));
     board.Swap(board.cell(1), board.tile(1)); // the scratch file
-    install::forgetInstalledLibrary(library(), folder());
+    startup::forgetInstalledLibrary(library(), folder());
     QStringList left;
     QDirIterator it(folder(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -209,8 +209,8 @@ TEST_P(PlayerFolder, ForgettingTheInstalledLibraryKeepsOnlyThePlayersOwn)
     // Nothing of the player's: the folder goes whole.
     TempTree empty;
     const QString other = empty.path("mozaika");
-    install::preparePlayerFolder(library(), other, GetParam());
-    install::forgetInstalledLibrary(library(), other);
+    startup::preparePlayerFolder(library(), other, GetParam());
+    startup::forgetInstalledLibrary(library(), other);
     EXPECT_EQ(sys::kindAt(other), sys::Kind::Nothing);
 }
 
@@ -238,7 +238,7 @@ TEST_P(PlayerFolder, ForgettingTheInstalledLibraryTouchesNothingOutsideThePlayer
     }
     const auto photosBefore = treeSnapshot(home.path(QStringLiteral("Фото")));
 
-    install::forgetInstalledLibrary(library(), folder());
+    startup::forgetInstalledLibrary(library(), folder());
     EXPECT_EQ(treeSnapshot(home.path(QStringLiteral("Фото"))), photosBefore);
     EXPECT_EQ(listOf("Im_2x2"), (QStringList{QStringLiteral("Моя кошка"), outside})) << "the line is not ours to drop";
 }
@@ -273,7 +273,7 @@ TEST_P(PlayerFolder, AnUpgradeShippingThePlayersNameKeepsThePlayersPictureApart)
     const QByteArray players = home.read(".local/share/mozaika/Images/Diruriz/2x2/Сова.bmp");
     addPictures(installed, mode("Im_2x2"), {QStringLiteral("Кот"), QStringLiteral("Дом"), QStringLiteral("Сова")});
 
-    install::forgetInstalledLibrary(library(), folder());
+    startup::forgetInstalledLibrary(library(), folder());
     EXPECT_EQ(listOf("Im_2x2"), QStringList{QStringLiteral("Сова")}) << "uninstalled: the player's line stays";
     EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Сова.bmp"), players);
 
@@ -515,7 +515,7 @@ TEST_P(PlayerFolder, APlayersFileWithACopysSizeAndTimeIsThePlayers)
     installed.write("Images/Diruriz/2x2/Кот.bmp", bmpBytes(coordPicture(kPictureEdge, kPictureEdge, 44)));
     prepare();
     EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Кот.bmp"), players) << "not replaced";
-    install::forgetInstalledLibrary(library(), folder());
+    startup::forgetInstalledLibrary(library(), folder());
     EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Кот.bmp"), players) << "not removed";
 }
 #endif
@@ -551,7 +551,7 @@ TEST_P(PlayerFolder, APictureChangedInPlaceIsThePlayersThroughUpdateAndUninstall
     expectMirrored(QStringLiteral("Images/Diruriz/3x3/Кот.bmp"));
     EXPECT_EQ(prepare(), QStringList());
 
-    install::forgetInstalledLibrary(library(), folder());
+    startup::forgetInstalledLibrary(library(), folder());
     EXPECT_EQ(home.read(".local/share/mozaika/Images/Diruriz/2x2/Кот.bmp"), players) << "the uninstall keeps it";
     EXPECT_FALSE(home.exists(".local/share/mozaika/Images/Diruriz/2x2/Дом.bmp"));
 }
@@ -600,13 +600,13 @@ TEST_P(PlayerFolder, WhatCannotBeMadeIsReportedInOneMessage)
     // the way should be, and is named.
     home.write("notes", "a file");
     const QString inside = home.path("notes/.local/share/mozaika");
-    const QString message = errorOf([&] { install::preparePlayerFolder(library(), inside, GetParam()); });
+    const QString message = errorOf([&] { startup::preparePlayerFolder(library(), inside, GetParam()); });
     EXPECT_TRUE(message.startsWith(
         QStringLiteral("Cannot prepare the game folder %1: cannot create %2: ").arg(inside, home.path("notes"))))
         << message.toStdString();
 
     // The installed library gone.
-    EXPECT_EQ(errorOf([&] { install::preparePlayerFolder(installed.path("gone"), home.path("other"), GetParam()); }),
+    EXPECT_EQ(errorOf([&] { startup::preparePlayerFolder(installed.path("gone"), home.path("other"), GetParam()); }),
               QStringLiteral("Cannot prepare the game folder %1: the installed picture library %2 is missing")
                   .arg(home.path("other"), installed.path("gone")));
 }
@@ -646,7 +646,7 @@ TEST(PlayerFolderOfAPlayer, AListThePlayerMayNotReadIsLeftAsItIs)
     for (const ModeRow &row : modeTable())
         addPictures(installed, row.settings, kBundled);
     const QString folder = home.path("mozaika");
-    install::preparePlayerFolder(installed.path("Images"), folder);
+    startup::preparePlayerFolder(installed.path("Images"), folder);
     home.write(QStringLiteral("mozaika/") + listPathOf(mode("Im_2x2")), cp1251(QStringLiteral("Кот\r\nДом\r\nМоя кошка\r\n")));
     giveToPlayer(home.root());
     giveToPlayer(installed.root());
@@ -672,31 +672,31 @@ TEST(PlayerFolderPlace, FollowsTheSystemsFolderForPlayersData)
     const QByteArray local = qgetenv("LOCALAPPDATA");
     TempTree tree;
     qputenv("LOCALAPPDATA", QFile::encodeName(tree.root()));
-    EXPECT_EQ(install::playerFolder(), tree.path("mozaika"));
+    EXPECT_EQ(startup::playerFolder(), tree.path("mozaika"));
     qunsetenv("LOCALAPPDATA");
-    EXPECT_TRUE(errorOf([] { install::playerFolder(); }).contains(QStringLiteral("LOCALAPPDATA is not set")));
+    EXPECT_TRUE(errorOf([] { startup::playerFolder(); }).contains(QStringLiteral("LOCALAPPDATA is not set")));
     qputenv("LOCALAPPDATA", local);
 #else
     const QByteArray home = qgetenv("HOME"), dataHome = qgetenv("XDG_DATA_HOME");
     TempTree tree;
     qputenv("XDG_DATA_HOME", QFile::encodeName(tree.path("data")));
-    EXPECT_EQ(install::playerFolder(), tree.path("data/mozaika"));
+    EXPECT_EQ(startup::playerFolder(), tree.path("data/mozaika"));
     qputenv("XDG_DATA_HOME", "relative/ignored");
     qputenv("HOME", QFile::encodeName(tree.root()));
-    EXPECT_EQ(install::playerFolder(), tree.path(".local/share/mozaika"));
+    EXPECT_EQ(startup::playerFolder(), tree.path(".local/share/mozaika"));
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("HOME");
-    EXPECT_EQ(errorOf([] { install::playerFolder(); }),
+    EXPECT_EQ(errorOf([] { startup::playerFolder(); }),
               QStringLiteral("Cannot prepare the game folder: there is no home folder (HOME is not set)"));
     qputenv("HOME", QFile::encodeName(tree.path("missing")));
-    EXPECT_EQ(errorOf([] { install::playerFolder(); }),
+    EXPECT_EQ(errorOf([] { startup::playerFolder(); }),
               QStringLiteral("Cannot prepare the game folder: the home folder %1 does not exist").arg(tree.path("missing")));
     qputenv("HOME", home);
     if (!dataHome.isNull())
         qputenv("XDG_DATA_HOME", dataHome);
 #endif
     // A program of a build tree is no installed game.
-    EXPECT_EQ(install::installedLibrary(), QString());
+    EXPECT_EQ(startup::installedLibrary(), QString());
 }
 
 } // namespace

@@ -17,9 +17,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: prepare_player_folder LIBRARY FOLDER [links|hardlinks|copies]\n");
         return 2;
     }
-    const mozaika::install::Mirror mirror = mozaika::test::mirrorNamed(args.value(3));
+    const mozaika::startup::Mirror mirror = mozaika::test::mirrorNamed(args.value(3));
     try {
-        for (const QString &warning : mozaika::install::preparePlayerFolder(args.at(1), args.at(2), mirror))
+        for (const QString &warning : mozaika::startup::preparePlayerFolder(args.at(1), args.at(2), mirror))
             std::fprintf(stderr, "%s\n", qPrintable(warning));
     } catch (const mozaika::GameError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

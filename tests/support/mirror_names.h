@@ -11,14 +11,14 @@
 
 namespace mozaika::test {
 
-inline constexpr std::pair<install::Mirror, const char *> kMirrorNames[] = {
-    {install::Mirror::Links, "links"},
-    {install::Mirror::HardLinks, "hardlinks"},
-    {install::Mirror::Copies, "copies"},
+inline constexpr std::pair<startup::Mirror, const char *> kMirrorNames[] = {
+    {startup::Mirror::Links, "links"},
+    {startup::Mirror::HardLinks, "hardlinks"},
+    {startup::Mirror::Copies, "copies"},
 };
 
 // The way's name ("" for the system's own choice).
-inline const char *nameOf(install::Mirror mirror)
+inline const char *nameOf(startup::Mirror mirror)
 {
     for (const auto &[way, name] : kMirrorNames)
         if (way == mirror)
@@ -27,12 +27,12 @@ inline const char *nameOf(install::Mirror mirror)
 }
 
 // The way a name stands for; the system's own choice for any other text.
-inline install::Mirror mirrorNamed(const QString &text)
+inline startup::Mirror mirrorNamed(const QString &text)
 {
     for (const auto &[way, name] : kMirrorNames)
         if (text == QLatin1String(name))
             return way;
-    return install::Mirror::Auto;
+    return startup::Mirror::Auto;
 }
 
 } // namespace mozaika::test

@@ -194,7 +194,7 @@ TEST(StartFailures, AreSaidInRussianNamingTheFolderAtFault)
     tree.write("file", "not a folder");
     const GameError prepared = failureOf([&] {
         tree.mkdir("installed/Images");
-        install::preparePlayerFolder(tree.path("installed/Images"), tree.path("file/mozaika"));
+        startup::preparePlayerFolder(tree.path("installed/Images"), tree.path("file/mozaika"));
     });
     ASSERT_EQ(prepared.kind(), GameError::Kind::PlayerFolder);
     EXPECT_TRUE(desktop::startFailureText(prepared).startsWith(QStringLiteral("Не удалось подготовить папку игры")));
@@ -204,7 +204,7 @@ TEST(StartFailures, AreSaidInRussianNamingTheFolderAtFault)
     // player's folder is not opened instead.
     tree.mkdir("data/mozaika/Images/Diruriz");
     qputenv("XDG_DATA_HOME", tree.path("data").toLocal8Bit());
-    const GameError missing = failureOf([] { install::findGameLibrary(); });
+    const GameError missing = failureOf([] { startup::findGameLibrary(); });
     qunsetenv("XDG_DATA_HOME");
     ASSERT_EQ(missing.kind(), GameError::Kind::NoLibrary);
     const QString missingWords = desktop::startFailureText(missing);

@@ -579,7 +579,7 @@ TEST_F(PicturesWindowTest, ThePhotoChooserShowsWholeColumnsInRussianUnits)
 // Qt's file dialog writes what it saw where every Qt program of the player
 // keeps it (the registry on Windows); the photo chooser leaves that as it
 // found it: another program's memory stays, nothing of the game's is added.
-TEST_F(PicturesWindowTest, ThePhotoChooserLeavesQtsSharedMemoryAsItWas)
+TEST_F(PicturesWindowTest, ThePhotoChooserLeavesQtsFileDialogMemoryAsItWas)
 {
 #ifndef Q_OS_WIN
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tree.path("config"));

@@ -411,6 +411,13 @@ if [ "${1:-}" = "--inside" ]; then
   [ "$(ls -A "$drive_c/Games/Mozaika")" = "Uninstall.exe" ] ||
     fail "the uninstaller run in place left $(ls -A "$drive_c/Games/Mozaika" | tr '\n' ' ')"
   rm -r "$drive_c/Games/Mozaika"
+  for game_file in "Images/Fon/fon_vivozad.jpg" "Images/Diruriz/2x2/Кошка Челси.bmp"; do
+    [ ! -e "$players/$game_file" ] || fail "the uninstaller run in place left the game's $game_file in the player's folder"
+  done
+  [ -z "$(find "$players" -maxdepth 1 -name '.mozaika-*')" ] ||
+    fail "the uninstaller run in place left $(find "$players" -maxdepth 1 -name '.mozaika-*') in the player's folder"
+  # The game played in the player's folder meanwhile: its folders' times moved.
+  kept=$(snapshot "$players")
 
   # ---- for everyone ----
   everyone="$drive_c/Program Files/Mozaika"
