@@ -480,10 +480,21 @@ FileLock::FileLock(const QString &path)
         failed();
         return;
     }
-    // Made open to others by an earlier version: closed to them now.
+    // As private as its folder: where other accounts may write the folder
+    // (a portable copy in a shared folder), they may open the lock to take
+    // turns with the player; elsewhere it is the player's alone (an earlier
+    // build's open lock file is closed to others).
+    mode_t wanted = S_IRUSR | S_IWUSR;
+    struct stat folder {};
+    if (::stat(native(QFileInfo(path).absolutePath()).constData(), &folder) == 0) {
+        if (folder.st_mode & S_IWGRP)
+            wanted |= S_IRGRP;
+        if (folder.st_mode & S_IWOTH)
+            wanted |= S_IROTH;
+    }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
-        ::fchmod(fd, info.st_mode & 0700);
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0777) != wanted)
+        ::fchmod(fd, wanted);
     handle_ = fd;
 }
 

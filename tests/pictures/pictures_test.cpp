@@ -515,6 +515,38 @@ TEST_F(PicturesCommand, AnotherAccountCannotHoldTheLibrarysLockAndIsNamedWhereIt
 }
 #endif
 
+#ifndef Q_OS_WIN
+// A library folder two accounts may both write (a portable copy in a shared
+// folder): they take turns on it, each opening the lock the other made.
+TEST_F(PicturesCommand, TwoAccountsTakeTurnsOnALibraryBothMayWrite)
+{
+    if (!privileged())
+        GTEST_SKIP() << "needs a second account: run as root";
+    // Every folder of it open to both, as a shared folder is.
+    QDirIterator folders(tree.root(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (folders.hasNext())
+        QFile::setPermissions(folders.next(), QFile::Permissions(0x7777));
+    QFile::setPermissions(tree.root(), QFile::Permissions(0x7777));
+    const Outcome mine = run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Моё"), photo("stripes.png")}));
+    ASSERT_EQ(mine.status, 0) << mine.err.toStdString();
+    const QString lock = tree.path(QStringLiteral(".mozaika-lock"));
+    EXPECT_EQ(QFileInfo(lock).permissions() & 0x0077, QFile::ReadGroup | QFile::ReadOther)
+        << "others who may write the folder may open its lock, and write it not";
+    // The other account's turn: the list, as it may write it too.
+    QFile::setPermissions(tree.path(listPathOf(mode("Im_2x2"))), QFile::Permissions(0x6666));
+    const Outcome theirs = run(args({QStringLiteral("remove"), QStringLiteral("2x2"), QStringLiteral("Моё")}),
+                               Way::player(true));
+    EXPECT_EQ(theirs.status, 0) << theirs.err.toStdString();
+    QStringList listed;
+    Library(tree.root()).readList(mode("Im_2x2").PictureFolder, listed);
+    EXPECT_FALSE(listed.contains(QStringLiteral("Моё"))) << "removed in the other account's turn";
+    // The folder closed to others again: so is its lock, at the next use.
+    QFile::setPermissions(tree.root(), QFile::Permissions(0x7755));
+    ASSERT_EQ(run(args({QStringLiteral("list"), QStringLiteral("2x2")})).status, 0);
+    EXPECT_EQ(QFileInfo(lock).permissions() & 0x0077, 0);
+}
+#endif
+
 TEST_F(PicturesCommand, AKillAtAnyStepLeavesTheLibraryAsBeforeOrAfter)
 {
     const QStringList adding{QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("Моя кошка"), photo("stripes.png")};
