@@ -9,6 +9,7 @@
 #include "core/own_pictures.h"
 #include "core/picture_names.h"
 #include "mozaika-pictures-gui/deal_preview.h"
+#include "mozaika-pictures-gui/photo_previews.h"
 #include "mozaika-pictures-gui/square_editor.h"
 #include "mozaika-pictures-gui/texts.h"
 
@@ -25,9 +26,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QMutex>
-#include <QScopeGuard>
-#include <QWaitCondition>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -35,9 +33,7 @@
 #include <QSpacerItem>
 #include <QStyle>
 #include <QThread>
-#include <QThreadPool>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <memory>
 
@@ -45,8 +41,6 @@ namespace mozaika::window {
 
 namespace {
 
-// The longest side of a photo as the dialog keeps it for showing.
-constexpr int kPreviewSide = 1024;
 // A photo's side in the batch's list, in the screen's points.
 constexpr int kThumbnailSide = 48;
 // The dialog's size where the screen has room for it.
@@ -55,98 +49,11 @@ constexpr QSize kPreferredSize(760, 560);
 // buttons, with room between them, in the screen's points.
 constexpr int kTitleBarButtonsWidth = 160;
 
-// The photos read for showing at once are bounded by the memory they take,
-// not by the processor's cores: a dozen large drawings dropped together are
-// read a few at a time.
-class ReadingBudget {
-public:
-    void take(qint64 bytes)
-    {
-        QMutexLocker lock(&mutex_);
-        const qint64 wanted = std::min(bytes, total_);
-        while (used_ + wanted > total_)
-            freed_.wait(&mutex_);
-        used_ += wanted;
-        most_ = std::max(most_, ++reading_);
-    }
-    void give(qint64 bytes)
-    {
-        QMutexLocker lock(&mutex_);
-        used_ -= std::min(bytes, total_);
-        --reading_;
-        freed_.wakeAll();
-    }
-    void setTotal(qint64 bytes)
-    {
-        QMutexLocker lock(&mutex_);
-        total_ = bytes;
-        most_ = 0;
-    }
-    int most()
-    {
-        QMutexLocker lock(&mutex_);
-        return most_;
-    }
-
-private:
-    QMutex mutex_;
-    QWaitCondition freed_;
-    qint64 total_ = 768ll * 1024 * 1024;
-    qint64 used_ = 0;
-    int reading_ = 0, most_ = 0;
-};
-
-ReadingBudget &readingBudget()
-{
-    static ReadingBudget budget;
-    return budget;
-}
-
-// Photos are read for showing on threads of their own, where a read that
-// waits for the budget keeps nothing else waiting: Qt's shared pool makes
-// the pictures themselves (pictures::makePicture).
-QThreadPool &previewPool()
-{
-    static QThreadPool pool;
-    return pool;
-}
-
-// A photo read for showing, away from the window's thread.
-struct PreviewRead {
-    QImage preview;
-    QSize size;
-    QString problem;
-};
-
-PreviewRead readForShowing(const QString &path, const std::shared_ptr<std::atomic_bool> &wanted)
-{
-    PreviewRead read;
-    if (!wanted->load())
-        return read;
-    const qint64 cost = pictures::readingBytes(path, 2 * kPictureEdge);
-    readingBudget().take(cost);
-    const auto given = qScopeGuard([cost] { readingBudget().give(cost); });
-    if (!wanted->load())
-        return read;
-    try {
-        const pictures::Photo photo = pictures::readPhoto(path, 2 * kPictureEdge);
-        read.size = photo.size;
-        read.preview = photo.image.width() > kPreviewSide || photo.image.height() > kPreviewSide
-                           ? photo.image.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                           : photo.image;
-    } catch (const GameError &e) {
-        read.problem = refusalText(e, QFileInfo(path).fileName());
-    } catch (const std::bad_alloc &) {
-        read.problem = QStringLiteral("Фото «%1» не поместилось в память.").arg(QFileInfo(path).fileName());
-    }
-    return read;
-}
-
 } // namespace
 
-void AddDialog::setReadingBudget(qint64 bytes) { readingBudget().setTotal(bytes); }
+void AddDialog::setReadingBudget(qint64 bytes) { previews::setBudget(bytes); }
 
-int AddDialog::mostReadAtOnce() { return readingBudget().most(); }
+int AddDialog::mostReadAtOnce() { return previews::mostReadAtOnce(); }
 
 namespace {
 
@@ -483,13 +390,13 @@ void AddDialog::readPreviewOf(int id, const QString &path)
 {
     // Away from the window's thread: a large photo, or fifty of them, leave
     // the window answering; each is shown as it comes.
-    auto *watcher = new QFutureWatcher<PreviewRead>(this);
-    connect(watcher, &QFutureWatcher<PreviewRead>::finished, this, [this, watcher, id] {
-        const PreviewRead read = watcher->result();
+    auto *watcher = new QFutureWatcher<previews::PreviewRead>(this);
+    connect(watcher, &QFutureWatcher<previews::PreviewRead>::finished, this, [this, watcher, id] {
+        const previews::PreviewRead read = watcher->result();
         watcher->deleteLater();
         takePreview(id, read.preview, read.size, read.problem);
     });
-    watcher->setFuture(QtConcurrent::run(&previewPool(), readForShowing, path, previewsWanted_));
+    watcher->setFuture(previews::read(path, previewsWanted_));
 }
 
 void AddDialog::takePreview(int id, const QImage &preview, QSize size, const QString &problem)

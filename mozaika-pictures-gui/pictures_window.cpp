@@ -10,6 +10,7 @@
 #include "core/mode_folders.h"
 #include "core/picture.h"
 #include "mozaika-pictures-gui/add_dialog.h"
+#include "mozaika-pictures-gui/photo_chooser.h"
 #include "mozaika-pictures-gui/texts.h"
 #include "startup/one_copy.h"
 #include "system/system.h"
@@ -23,11 +24,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemWatcher>
-#include <QTreeView>
 #include <QLocale>
-#include <QIdentityProxyModel>
-#include <QHeaderView>
-#include <QFileSystemModel>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,29 +52,6 @@ constexpr int kOwnRole = Qt::UserRole + 1;
 constexpr int kNameRole = Qt::UserRole + 2;
 // Rows of lines that are nobody's (see refresh()).
 constexpr int kForeignRole = Qt::UserRole + 3;
-
-// Sizes in the units a Russian reader knows («29,3 кБ», «4,8 МБ»), where
-// Qt's own file dialog would say «29,3 KiB».
-class RussianFileSizes : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        constexpr int kSizeColumn = 1;
-        if (role == Qt::DisplayRole && index.column() == kSizeColumn)
-            if (const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel()))
-                if (const QModelIndex file = mapToSource(index); !files->isDir(file))
-                    return QLocale(QLocale::Russian, QLocale::Russia)
-                        .formattedDataSize(files->size(file), 1, QLocale::DataSizeTraditionalFormat);
-        return QIdentityProxyModel::data(index, role);
-    }
-};
-
-QStringList systemFileDialog(QWidget *parent, const QString &folder)
-{
-    const std::unique_ptr<QFileDialog> chooser = makePhotoChooser(parent, folder);
-    return chooser->exec() == QDialog::Accepted ? chooser->selectedFiles() : QStringList();
-}
 
 // The question before a picture goes: which of the modes it is in, all
 // ticked; «Оставить», the safe answer, is the default.
@@ -155,32 +129,9 @@ QIcon blankThumbnail(qreal ratio)
 
 } // namespace
 
-std::unique_ptr<QFileDialog> makePhotoChooser(QWidget *parent, const QString &folder)
-{
-    auto chooser = std::make_unique<QFileDialog>(
-        parent, QStringLiteral("Выберите фотографии"), folder,
-        QStringLiteral("Фотографии (*.jpg *.jpeg *.png *.bmp *.JPG *.JPEG *.PNG *.BMP);;Все файлы (*)"));
-    desktop::keepQtsFileDialogMemoryAsItWas(chooser.get());
-    chooser->setFileMode(QFileDialog::ExistingFiles);
-    chooser->setAcceptMode(QFileDialog::AcceptOpen);
-    // The system's own dialog (Windows) is left as it is; Qt's gets Russian
-    // sizes and columns as wide as what they hold.
-    auto *view = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
-    auto *files = chooser->findChild<QFileSystemModel *>();
-    if (!view || !files)
-        return chooser;
-    chooser->setProxyModel(new RussianFileSizes(chooser.get()));
-    desktop::fitToScreen(chooser.get(), QSize(860, 520));
-    QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
-        for (int column = 1; column < view->header()->count(); ++column)
-            view->resizeColumnToContents(column);
-    });
-    return chooser;
-}
-
 PicturesWindow::PicturesWindow(const QString &library, const QString &installedImages, const QString &gameFolder,
                                const QStringList &gameArguments, QWidget *parent)
-    : QWidget(parent), choosePhotos(systemFileDialog), chooseModesToRemove(modesDialog), startProgram(startDetached),
+    : QWidget(parent), choosePhotos(choosePhotosInTheChooser), chooseModesToRemove(modesDialog), startProgram(startDetached),
       gameIsUp(askGameIsUp),
       library_(library), installed_(installedImages), gameFolder_(gameFolder), gameArguments_(gameArguments),
       photosFolder_(picturesFolder())

@@ -22,7 +22,6 @@
 #include <memory>
 #include <optional>
 
-class QFileDialog;
 class QFileSystemWatcher;
 class QLabel;
 class QListWidget;
@@ -33,9 +32,6 @@ class QTimer;
 namespace mozaika::window {
 
 class AddDialog;
-
-// The chooser «Добавить фото…» opens, in `folder`: several photos at once.
-std::unique_ptr<QFileDialog> makePhotoChooser(QWidget *parent, const QString &folder);
 
 class PicturesWindow : public QWidget {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "desktop/announcer.h"
 #include "mozaika-pictures-gui/add_dialog.h"
 #include "mozaika-pictures-gui/deal_preview.h"
+#include "mozaika-pictures-gui/photo_chooser.h"
 #include "mozaika-pictures-gui/pictures_window.h"
 #include "mozaika-pictures-gui/square_editor.h"
 #include "system/system.h"
