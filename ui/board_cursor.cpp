@@ -70,18 +70,20 @@ void BoardCursor::setBoard(QWidget *panel, int edge, SlotAt slotAt)
         panel->installEventFilter(this);
 }
 
-ImageControl *BoardCursor::slot() const { return shown_ && slotAt_ ? slotAt_(grid_, row_, col_) : nullptr; }
+ImageControl *BoardCursor::slot() const
+{
+    return shown_ && slotAt_ ? slotAt_(place_.grid, place_.row, place_.col) : nullptr;
+}
 
 void BoardCursor::show()
 {
     if (!panel_ || !slotAt_)
         return;
     shown_ = true;
-    grid_ = Grid::Source;
-    row_ = col_ = 0;
+    place_ = CursorPlace{};
     // The next mouse press anywhere hides it.
     qApp->installEventFilter(this);
-    place();
+    frameTheSlot();
 }
 
 void BoardCursor::hide()
@@ -99,34 +101,24 @@ void BoardCursor::move(int dx, int dy)
 {
     if (!shown_)
         return;
-    row_ = std::clamp(row_ + dy, 0, edge_ - 1);
-    // Sideways across the gap between the grids, on the same row.
-    int col = col_ + dx;
-    if (col < 0 && grid_ == Grid::Source) {
-        grid_ = Grid::Target;
-        col = edge_ - 1;
-    } else if (col >= edge_ && grid_ == Grid::Target) {
-        grid_ = Grid::Source;
-        col = 0;
-    }
-    col_ = std::clamp(col, 0, edge_ - 1);
-    place();
+    place_ = cursorMoved(place_, dx, dy, edge_);
+    frameTheSlot();
 }
 
 void BoardCursor::toRowEnd(bool last)
 {
     if (!shown_)
         return;
-    col_ = last ? edge_ - 1 : 0;
-    place();
+    place_ = cursorAtRowEnd(place_, last, edge_);
+    frameTheSlot();
 }
 
 void BoardCursor::toOtherGrid()
 {
     if (!shown_)
         return;
-    grid_ = grid_ == Grid::Source ? Grid::Target : Grid::Source;
-    place();
+    place_ = cursorInOtherGrid(place_);
+    frameTheSlot();
 }
 
 void BoardCursor::pick()
@@ -151,7 +143,7 @@ void BoardCursor::putDown()
         pickedFrame_->hide();
 }
 
-void BoardCursor::place()
+void BoardCursor::frameTheSlot()
 {
     ImageControl *under = slot();
     if (!under)

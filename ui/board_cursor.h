@@ -1,12 +1,11 @@
 #pragma once
 
-// The keyboard's place on a panel's two grids, and the tile it picked up:
-// frames drawn over the slots, never into them. Like a drag, it belongs to
-// the window; the board knows nothing of it. Arrows move it one slot, Left
-// and Right across from one grid to the other on the same row; it stops at
-// the outer edges. The next mouse press (or touch) hides it.
+// The keyboard's place on a panel's two grids (core/cursor.h), and the tile
+// it picked up, shown as frames drawn over the slots, never into them. Like a
+// drag, it belongs to the window; the board knows nothing of it. The next
+// mouse press (or touch) hides it.
 
-#include "core/layout.h"
+#include "core/cursor.h"
 
 #include <QObject>
 #include <QPointer>
@@ -50,7 +49,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void place();
+    void frameTheSlot();
     void announce(ImageControl *slot);
 
     QWidget *window_;
@@ -58,8 +57,7 @@ private:
     int edge_ = 0;
     SlotAt slotAt_;
     bool shown_ = false;
-    Grid grid_ = Grid::Source;
-    int row_ = 0, col_ = 0;
+    CursorPlace place_;
     QPointer<ImageControl> picked_;
     QPointer<QWidget> frame_, pickedFrame_;
 };
