@@ -931,6 +931,8 @@ QList<RunningProgram> programsRunningFrom(const QString &folder)
     return programs;
 }
 
+// Windows does not tell which named pipe a process serves: another account's
+// copy is asked to close as the system asks (its windows' close buttons).
 QString listeningChannelOf(qint64, const QString &) { return QString(); }
 
 namespace {

@@ -8,9 +8,11 @@
 // mozaika-pictures-gui, mozaika-pictures), found by process, never by a
 // window's title; any other program there is never named, asked or ended.
 // The game and «Мои картинки» are asked through their channel (the window
-// closes its dialog and itself), another account's copies too, through the
-// channel each listens on where the system tells it; what does not close is
-// asked as the system asks (its windows' close buttons, SIGTERM).
+// closes its dialog and itself). Another account's copies are asked through
+// the channel each listens on where the system tells it (Linux, by their
+// sockets); Windows does not tell which pipe a process serves, so there they
+// are asked as the system asks. What does not close is asked so (its
+// windows' close buttons, SIGTERM), and then ended.
 // close and end say on stdout, a line each, which were closed and whose.
 // The exit status of the first three tells which are (still) running: 1 the
 // game, 2 «Мои картинки», 4 the picture command; 0 none. forget-copies ends
