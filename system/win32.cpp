@@ -819,8 +819,11 @@ bool madeByAnotherUser(HANDLE object)
 ProgramLock::ProgramLock(const QString &, const QString &key)
 {
     // A mutex of this login session, under a name made from the account.
-    // Another account may have made one under it first: then it is not
-    // this account's lock, the game plays without it and is never stopped.
+    // The session's own namespace (Local\ names) keeps other users' sessions
+    // out, but not a program another account runs in this same session
+    // ("Запуск от имени", runas), which may make one under the name first:
+    // then it is not this account's lock, the game plays without it and is
+    // never stopped.
     const std::wstring name = (QStringLiteral("Local\\") + key).toStdWString();
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     if (!mutex) {
