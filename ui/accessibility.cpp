@@ -5,6 +5,8 @@
 #include "ui/framework.h"
 
 #include "desktop/announcer.h"
+#include "ui/accessibility.h"
+#include "ui/image_control.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

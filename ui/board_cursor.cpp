@@ -4,6 +4,8 @@
 
 #include "desktop/announcer.h"
 #include "ui/framework.h"
+#include "ui/accessibility.h"
+#include "ui/image_control.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -3,6 +3,7 @@
 #include "ui/framework.h"
 
 #include "ui/appearance.h"
+#include "ui/combo_box.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -2,6 +2,7 @@
 
 #include "ui/framework.h"
 #include "ui/window_system.h"
+#include "ui/accessibility.h"
 
 #include <QApplication>
 #include <QKeyEvent>

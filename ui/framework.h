@@ -2,23 +2,20 @@
 
 // The few window-framework behaviours the game relies on, built on Qt Widgets:
 // borderless full-screen forms with whole-window opacity, bevelled panels and
-// boxes, labels, image controls (own size or stretched, transparent by the
-// colour of their bottom-left pixel, with a Tag, click and mouse-down events,
-// and automatic drag and drop), drop-down-list combo boxes with change and
-// key-press events, the standard close button, timers that tick until their
-// handler stops them, and the standard error box. Controls are found by
-// name, ignoring letter case: the controls carry the game's own historic
-// names (Fm_Vivozad, BitBtn1, Im14_7, ...).
+// boxes, labels, the standard close button, timers that tick until their
+// handler stops them, and the standard error box. Image controls are in
+// ui/image_control.h, drop-down lists in ui/combo_box.h, what screen readers
+// meet in ui/accessibility.h. Controls are found by name, ignoring letter
+// case: the controls carry the game's own historic names (Fm_Vivozad,
+// BitBtn1, Im14_7, ...).
 
 #include "core/board.h"
 #include "core/error.h"
 #include "system/system.h"
-#include "desktop/announcer.h"
 #include "ui/appearance.h"
 #include "ui/geometry.h"
 
 #include <QAccessible>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHash>
@@ -56,24 +53,6 @@ void reportError(const QString &message);
 // Runs one event handler. A failure is reported and the handler's remaining
 // steps are skipped; whatever it did before stays. Returns false on failure.
 bool runHandler(const std::function<void()> &handler);
-
-// ---- accessibility --------------------------------------------------------------
-
-// Makes the game's own controls (pictures that are buttons, the slots of the
-// grids) heard by screen readers with their roles; once per application.
-void setupAccessibility();
-// A grid of slots as screen readers see it: its frame a table of `name`, edge
-// x edge, whose cells are the slots, in row order; called once its slots
-// are made.
-void presentGridAsTable(QWidget *frame, const QString &name, int edge, const QList<QWidget *> &slotsInRowOrder);
-// A caption that only repeats the name of what it stands by, on a widget
-// holding grids: screen readers do not hear it twice.
-void hideCaptionFromScreenReaders(QWidget *caption);
-// What screen readers are told: see desktop/announcer.h.
-using desktop::ScreenReaderWatch;
-using desktop::tellScreenReaders;
-using desktop::watchScreenReaderNews;
-namespace announcer = desktop::announcer;
 
 // ---- appearance -----------------------------------------------------------------
 
@@ -198,148 +177,6 @@ inline bool movedByTab(const QFocusEvent &event)
 {
     return event.reason() == Qt::TabFocusReason || event.reason() == Qt::BacktabFocusReason;
 }
-
-// An image control. It shows an ImageSlot: its own, or one that lives in the
-// Board (grid slots and samples), so that the game's state stays in the core.
-class ImageControl : public QWidget {
-    Q_OBJECT
-
-public:
-    ImageControl(QWidget *parent, const QString &name, QRect geometry);
-    ~ImageControl() override;
-
-    void bind(ImageSlot *slot);
-    ImageSlot &content() { return *slot_; }
-    int Tag() const { return slot_->Tag; }
-
-    void setStretch(bool stretch);
-    // Loads a picture file into the control's own content (by extension),
-    // decoded no larger than the control shows it (its size, unscaled or stretched).
-    void loadFromFile(const FilePath &path);
-    // Shows a picture decoded from built-in bytes ("bmp" or "jpg").
-    void loadBuiltIn(const QString &resource);
-    // Shows a picture already decoded.
-    void showPicture(const QImage &picture);
-    void setHandCursor() { setCursor(Qt::PointingHandCursor); }
-
-    // Events. A handler that fails is reported (see runHandler).
-    std::function<void(ImageControl *sender)> onClick;
-    std::function<void(ImageControl *sender, Qt::MouseButton button)> onMouseDown;
-
-    // A picture that is a button: Tab reaches it (a click does not take the
-    // keyboard, so a mouse player sees nothing new), Enter or Space clicks
-    // it, it shows a focus frame while it has the keyboard, and a screen
-    // reader hears it as a button of that name. Other keys go to onKey.
-    void actAsButton(const QString &accessibleName);
-    bool actsAsButton() const { return button_; }
-    std::function<bool(ImageControl *sender, QKeyEvent *event)> onKey;
-    // A slot of a grid, as a screen reader hears it: its words are asked
-    // again whenever its picture changes.
-    std::function<QString()> describe;
-    // Selected, as a slot picked up from the keyboard is.
-    void setSelected(bool selected);
-    bool selected() const { return selected_; }
-
-    // A finger or pen held still on the control for about half a second:
-    // the drag it started ends without a drop, and this runs instead (the
-    // right button of touch screens). Mouse presses never hold.
-    std::function<void(ImageControl *sender)> onHold;
-    static constexpr int kHoldMs = 500;
-    bool holding() const;
-
-    // Automatic drag: a left-button press starts a drag at once (the control
-    // gets no mouse-down of its own). Other controls accept it in onDragOver and
-    // take it in onDragDrop. Releasing a mouse button ends the drag over the
-    // control under the pointer (presses of other buttons meanwhile do
-    // nothing); Escape cancels it.
-    bool dragAutomatic = false;
-    std::function<bool(ImageControl *sender, ImageControl *source)> onDragOver;
-    std::function<void(ImageControl *sender, ImageControl *source)> onDragDrop;
-
-    bool dragging() const { return dragging_; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    // Escape during a drag, whichever control has the keyboard.
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void contentChanged();
-    ImageControl *dropTargetAt(const QPointF &globalPos);
-    void beginDrag(const QPointF &globalPos);
-    void updateDragCursor(const QPointF &globalPos);
-    void endDrag(const QPointF &globalPos, bool drop);
-
-    void cancelHoldIfMoved(const QPointF &globalPos);
-    void held();
-
-    ImageSlot own_;
-    ImageSlot *slot_ = &own_;
-    bool stretch_ = false;
-    bool button_ = false;
-    bool selected_ = false;
-    QTimer *hold_ = nullptr;
-    QPointF holdFrom_;
-    QWidget *holdRing_ = nullptr;
-    bool leftPressed_ = false;
-    bool dragging_ = false;
-    QPixmap cache_;
-    bool cacheValid_ = false;
-};
-
-// A drop-down list: entries only, no free text.
-class ComboBox : public QComboBox {
-    Q_OBJECT
-
-public:
-    ComboBox(QWidget *parent, const QString &name, QRect geometry);
-
-    // Adds an entry without selecting it when nothing is selected. An entry of
-    // more than kShownEntryLength characters is shown cut short; entry() still
-    // gives it whole.
-    void addEntry(const QString &text);
-    QString entry(int index) const;
-    QString selectedEntry() const { return entry(currentIndex()); }
-    static constexpr int kShownEntryLength = 500;
-    // Background of the box and its list, and the colour of the text.
-    void setColours(QRgb background, QRgb text);
-
-    // The player picked an entry (mouse, arrow keys, wheel); not fired when the
-    // program fills the list or changes the selection. In the closed box the
-    // arrows (Left and Right like Up and Down), Home, End and the page keys
-    // move the selection; in the open list each of them picks the entry it
-    // reaches at once, closing the list, as a click on it does.
-    std::function<void(ComboBox *sender)> onChange;
-    // A typed character; setting it to a null QChar discards it.
-    std::function<void(ComboBox *sender, QChar &key)> onKeyPress;
-
-    void showPopup() override;
-
-protected:
-    void changeEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    // Holding the keyboard from Tab, it shows so as a Windows drop-down list
-    // does: its text highlighted. A click gives it the keyboard and shows
-    // nothing new, as before.
-    void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-
-private:
-    bool keyboardFocus_ = false;
-    bool filterCharacter(QKeyEvent *event);
-    // The entry a navigation key reaches in the open list, or -1.
-    int entryReachedBy(int key) const;
-    void pick(int index);
-    void tellChange();
-};
 
 // The standard close button: a door glyph and a caption; it closes its window.
 // Space, Enter or the keypad's Enter press it, as Windows' buttons are

@@ -7,6 +7,8 @@
 #include "core/picture.h"
 #include "system/system.h"
 #include "ui/window_system.h"
+#include "ui/image_control.h"
+#include "ui/accessibility.h"
 
 #include <QAccessible>
 #include <QApplication>

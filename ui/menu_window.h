@@ -3,6 +3,7 @@
 // The menu window: six mode buttons and the exit button on a centred panel.
 
 #include "ui/framework.h"
+#include "ui/image_control.h"
 
 namespace mozaika::ui {
 

@@ -8,6 +8,7 @@
 #include "desktop/announcer.h"
 #include "ui/help_card.h"
 #include "ui/words.h"
+#include "ui/accessibility.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -6,6 +6,8 @@
 #include "core/layout.h"
 #include "ui/board_cursor.h"
 #include "ui/framework.h"
+#include "ui/image_control.h"
+#include "ui/combo_box.h"
 
 #include <array>
 #include <vector>

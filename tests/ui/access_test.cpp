@@ -4,6 +4,7 @@
 
 #include "core/turned_tiles.h"
 #include "tests/ui/harness.h"
+#include "ui/accessibility.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

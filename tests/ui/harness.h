@@ -5,6 +5,8 @@
 
 #include "ui/game_windows.h"
 #include "tests/support/fixture.h"
+#include "ui/image_control.h"
+#include "ui/combo_box.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
