@@ -3,6 +3,7 @@
 // from meaning devices.
 
 #include "system/common.h"
+#include "system/win32_common.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,7 +40,9 @@ std::wstring wide(const QString &path)
     return absolute.toStdWString();
 }
 
-QString fromWide(const wchar_t *text, qsizetype length = -1)
+} // namespace
+
+QString fromWide(const wchar_t *text, qsizetype length)
 {
     QString path = length < 0 ? QString::fromWCharArray(text) : QString::fromWCharArray(text, length);
     if (path.startsWith(QLatin1String("\\\\?\\UNC\\")))
@@ -48,6 +51,17 @@ QString fromWide(const wchar_t *text, qsizetype length = -1)
         path = path.mid(4);
     return QDir::fromNativeSeparators(path);
 }
+
+QString imageFileOf(HANDLE process)
+{
+    std::wstring name(32768, L'\0');
+    DWORD size = DWORD(name.size());
+    if (!QueryFullProcessImageNameW(process, 0, name.data(), &size))
+        return QString();
+    return fromWide(name.c_str(), size);
+}
+
+namespace {
 
 // Records the system's reason for the last error and returns false.
 bool failed(DWORD error = GetLastError())
@@ -474,9 +488,6 @@ bool makeFolder(const QString &path)
     return (error == ERROR_ALREADY_EXISTS && kindThroughLinks(path) == Kind::Folder) || failed(error);
 }
 
-namespace {
-
-// The account running this program, as its SID; empty when unknown.
 std::vector<BYTE> userSidOf(HANDLE process)
 {
     HANDLE token = nullptr;
@@ -494,6 +505,8 @@ std::vector<BYTE> userSidOf(HANDLE process)
     CopySid(DWORD(copy.size()), copy.data(), sid);
     return copy;
 }
+
+namespace {
 
 std::vector<BYTE> &ownSid()
 {
@@ -695,8 +708,6 @@ namespace {
 constexpr DWORD kHolderAt = 16;
 constexpr DWORD kHolderBytes = 20;
 
-QString accountNameOf(const std::vector<BYTE> &sid);
-
 } // namespace
 
 bool FileLock::tryLock()
@@ -733,16 +744,14 @@ FileLock::Holder FileLock::holder() const
     const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(id));
     if (!process)
         return holder; // it has ended since, or is not ours to ask
-    std::wstring name(32768, L'\0');
-    DWORD size = DWORD(name.size());
-    const bool named = QueryFullProcessImageNameW(process, 0, name.data(), &size);
+    const QString image = imageFileOf(process);
     const std::vector<BYTE> owner = userSidOf(process);
     CloseHandle(process);
     holder.known = true;
     holder.process = id;
     holder.thisUser = !owner.empty() && !ownSid().empty() && EqualSid(PSID(owner.data()), ownSid().data());
     if (holder.thisUser)
-        holder.program = named ? QFileInfo(fromWide(name.c_str(), size)).completeBaseName() : QString();
+        holder.program = QFileInfo(image).completeBaseName();
     else
         holder.account = accountNameOf(owner);
     return holder;
@@ -860,8 +869,6 @@ bool ProgramLock::tryLock()
     return locked_;
 }
 
-namespace {
-
 QString sidText(const std::vector<BYTE> &sid)
 {
     LPWSTR text = nullptr;
@@ -878,7 +885,6 @@ QString accountNameOf(const std::vector<BYTE> &sid)
     return account ? account->first : sidText(sid);
 }
 
-} // namespace
 
 QString peerIdentity(qintptr channel, ChannelEnd peer)
 {
@@ -901,81 +907,6 @@ bool peerIsThisUser(qintptr channel, ChannelEnd peer)
 }
 
 bool isSuperuser(const QString &identity) { return identity == QLatin1String("S-1-5-18"); }
-
-// ---- programs running from a folder ----------------------------------------
-
-QList<RunningProgram> programsRunningFrom(const QString &folder)
-{
-    const QString inside = QFileInfo(folder).canonicalFilePath().toCaseFolded() + QLatin1Char('/');
-    QList<RunningProgram> programs;
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE || inside.size() == 1)
-        return programs;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (bool more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID == GetCurrentProcessId())
-            continue;
-        const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-        if (!process)
-            continue;
-        std::wstring name(32768, L'\0');
-        DWORD size = DWORD(name.size());
-        if (QueryFullProcessImageNameW(process, 0, name.data(), &size)) {
-            const QString file = QFileInfo(fromWide(name.c_str(), size)).canonicalFilePath();
-            if (file.toCaseFolded().startsWith(inside)) {
-                const std::vector<BYTE> owner = userSidOf(process);
-                programs << RunningProgram{qint64(entry.th32ProcessID), file, sidText(owner), accountNameOf(owner)};
-            }
-        }
-        CloseHandle(process);
-    }
-    CloseHandle(snapshot);
-    return programs;
-}
-
-// Windows does not tell which named pipe a process serves: another account's
-// copy is asked to close as the system asks (its windows' close buttons).
-QString listeningChannelOf(qint64, const QString &) { return QString(); }
-
-namespace {
-
-BOOL CALLBACK closeWindowOf(HWND window, LPARAM id)
-{
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == DWORD(id) && IsWindowVisible(window))
-        PostMessageW(window, WM_CLOSE, 0, 0);
-    return TRUE;
-}
-
-} // namespace
-
-void askToClose(qint64 id) { EnumWindows(closeWindowOf, LPARAM(id)); }
-
-bool waitForEnd(qint64 id, int milliseconds)
-{
-    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(id));
-    if (!process)
-        return true; // gone already
-    const bool ended = WaitForSingleObject(process, DWORD(std::max(milliseconds, 0))) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
-}
-
-bool endProgram(const RunningProgram &program)
-{
-    const HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(program.id));
-    if (!process)
-        return false;
-    std::wstring name(32768, L'\0');
-    DWORD size = DWORD(name.size());
-    const bool same = QueryFullProcessImageNameW(process, 0, name.data(), &size) &&
-                      QFileInfo(fromWide(name.c_str(), size)).canonicalFilePath().compare(program.file, Qt::CaseInsensitive) == 0;
-    const bool ended = same && TerminateProcess(process, 1);
-    CloseHandle(process);
-    return ended;
-}
 
 // ---- the program -----------------------------------------------------------
 

@@ -21,6 +21,7 @@
 #include "core/error.h"
 #include "startup/one_copy.h"
 #include "startup/player_folder.h"
+#include "system/processes.h"
 #include "system/system.h"
 
 #include <QCoreApplication>

@@ -5,6 +5,7 @@
 // installer is told whose were closed. The programs here are copies of
 // one_copy_holder under the game's names.
 
+#include "system/processes.h"
 #include "system/system.h"
 #include "tests/support/fixture.h"
 #include "tests/support/hostile.h"

@@ -5,6 +5,7 @@
 // not answer is said so, and another account can neither reach nor stop it.
 
 #include "startup/one_copy.h"
+#include "system/processes.h"
 #include "system/system.h"
 #include "tests/support/fixture.h"
 #include "tests/support/hostile.h"
