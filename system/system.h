@@ -220,7 +220,7 @@ public:
 
     // Who holds the lock now, as far as the system tells.
     struct Holder {
-        bool known = false;     // nothing is known (it was let go, or has ended)
+        bool known = false;     // nothing is known (Windows, or it was let go)
         bool thisUser = false;  // a program of this user's, else another account's
         qint64 process = 0;
         QString program;        // its file's name, for this user's

@@ -700,16 +700,6 @@ FileLock::~FileLock()
         CloseHandle(handleOf(handle_)); // lets the lock go
 }
 
-namespace {
-
-// Where the holder of a lock file writes its process number, for whoever
-// finds it held (Windows tells nobody who holds a range): beyond the one
-// byte that is locked, which nobody else may read.
-constexpr DWORD kHolderAt = 16;
-constexpr DWORD kHolderBytes = 20;
-
-} // namespace
-
 bool FileLock::tryLock()
 {
     // A byte-range lock belongs to its handle: two in one process exclude
@@ -718,44 +708,13 @@ bool FileLock::tryLock()
         OVERLAPPED at{};
         locked_ = LockFileEx(handleOf(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) ||
                   failed();
-        if (locked_) {
-            const QByteArray id = QByteArray::number(qint64(GetCurrentProcessId())).leftJustified(kHolderBytes, ' ');
-            OVERLAPPED where{};
-            where.Offset = kHolderAt;
-            DWORD written = 0;
-            WriteFile(handleOf(handle_), id.constData(), DWORD(id.size()), &written, &where);
-        }
     }
     return locked_;
 }
 
-FileLock::Holder FileLock::holder() const
-{
-    Holder holder;
-    char text[kHolderBytes] = {};
-    OVERLAPPED where{};
-    where.Offset = kHolderAt;
-    DWORD got = 0;
-    if (!isOpen() || !ReadFile(handleOf(handle_), text, kHolderBytes, &got, &where) || got == 0)
-        return holder;
-    const qint64 id = QByteArray(text, int(got)).trimmed().toLongLong();
-    if (id <= 0 || DWORD(id) == GetCurrentProcessId())
-        return holder;
-    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(id));
-    if (!process)
-        return holder; // it has ended since, or is not ours to ask
-    const QString image = imageFileOf(process);
-    const std::vector<BYTE> owner = userSidOf(process);
-    CloseHandle(process);
-    holder.known = true;
-    holder.process = id;
-    holder.thisUser = !owner.empty() && !ownSid().empty() && EqualSid(PSID(owner.data()), ownSid().data());
-    if (holder.thisUser)
-        holder.program = QFileInfo(image).completeBaseName();
-    else
-        holder.account = accountNameOf(owner);
-    return holder;
-}
+// Windows tells nobody who holds a range of a file, and the lock file keeps
+// nothing that could say it (the library stays byte for byte as it was).
+FileLock::Holder FileLock::holder() const { return {}; }
 
 // ---- one copy of a program per player ---------------------------------------
 

@@ -432,10 +432,12 @@ TEST_F(PicturesCommand, ALibraryAnotherWriterHoldsIsBusy)
         run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")}));
     EXPECT_EQ(busy.status, 1);
     EXPECT_TRUE(busy.err.contains(QStringLiteral("is busy"))) << busy.err.toStdString();
+#ifndef Q_OS_WIN
     // The player is told which program of theirs holds it.
     EXPECT_TRUE(busy.err.contains(QStringLiteral("pictures_tests (process %1) is changing it")
                                       .arg(QCoreApplication::applicationPid())))
         << busy.err.toStdString();
+#endif
     EXPECT_EQ(treeSnapshot(tree.root()), before);
 }
 
