@@ -58,7 +58,7 @@ BoardCursor::~BoardCursor() { qApp->removeEventFilter(this); }
 
 void BoardCursor::setBoard(QWidget *panel, int edge, SlotAt slotAt)
 {
-    hide();
+    hideAndPutDown();
     panel_ = panel;
     edge_ = edge;
     slotAt_ = std::move(slotAt);
@@ -72,12 +72,12 @@ void BoardCursor::setBoard(QWidget *panel, int edge, SlotAt slotAt)
         panel->installEventFilter(this);
 }
 
-ImageControl *BoardCursor::slot() const
+ImageControl *BoardCursor::slotUnder() const
 {
     return shown_ && slotAt_ ? slotAt_(place_.grid, place_.row, place_.col) : nullptr;
 }
 
-void BoardCursor::show()
+void BoardCursor::showAtStart()
 {
     if (!panel_ || !slotAt_)
         return;
@@ -88,7 +88,7 @@ void BoardCursor::show()
     frameTheSlot();
 }
 
-void BoardCursor::hide()
+void BoardCursor::hideAndPutDown()
 {
     putDown();
     shown_ = false;
@@ -99,7 +99,7 @@ void BoardCursor::hide()
         frame_->hide();
 }
 
-void BoardCursor::move(int dx, int dy)
+void BoardCursor::moveBy(int dx, int dy)
 {
     if (!shown_)
         return;
@@ -123,9 +123,9 @@ void BoardCursor::toOtherGrid()
     frameTheSlot();
 }
 
-void BoardCursor::pick()
+void BoardCursor::pickUp()
 {
-    ImageControl *under = slot();
+    ImageControl *under = slotUnder();
     if (!under)
         return;
     picked_ = under;
@@ -147,7 +147,7 @@ void BoardCursor::putDown()
 
 void BoardCursor::frameTheSlot()
 {
-    ImageControl *under = slot();
+    ImageControl *under = slotUnder();
     if (!under)
         return;
     frame_->setGeometry(under->geometry());
@@ -169,13 +169,13 @@ bool BoardCursor::eventFilter(QObject *watched, QEvent *event)
     if (watched == panel_ && (type == QEvent::FocusIn || type == QEvent::FocusOut) && frame_) {
         // Back on the board the panel is heard first; the next arrow gives
         // the slot the focus again.
-        frame_->setVisible(type == QEvent::FocusIn && slot());
+        frame_->setVisible(type == QEvent::FocusIn && slotUnder());
         if (type == QEvent::FocusOut)
             announcer::focusSlot(nullptr);
     }
     if ((type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == window_)
-        hide();
+        hideAndPutDown();
     return QObject::eventFilter(watched, event);
 }
 

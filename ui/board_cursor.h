@@ -29,20 +29,20 @@ public:
 
     bool shown() const { return shown_; }
     // The slot under the cursor; nullptr while it is hidden.
-    ImageControl *slot() const;
+    ImageControl *slotUnder() const;
     ImageControl *picked() const { return picked_; }
 
     // Shows the cursor on the right grid's top-left tile.
-    void show();
+    void showAtStart();
     // Hides it; a tile picked up is put down, nothing changed.
-    void hide();
+    void hideAndPutDown();
     // One slot right (dx 1), left, down (dy 1) or up.
-    void move(int dx, int dy);
+    void moveBy(int dx, int dy);
     // To the first or last slot of its row in its grid (Home, End).
     void toRowEnd(bool last);
     // To the same row and column of the other grid.
     void toOtherGrid();
-    void pick();
+    void pickUp();
     void putDown();
 
 protected:

@@ -374,15 +374,15 @@ bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
         if (cursor_->shown())
             to();
         else
-            cursor_->show();
+            cursor_->showAtStart();
         return true;
     };
     if (mods == Qt::NoModifier) {
         switch (key) {
-        case Qt::Key_Left: return move([this] { cursor_->move(-1, 0); });
-        case Qt::Key_Right: return move([this] { cursor_->move(1, 0); });
-        case Qt::Key_Up: return move([this] { cursor_->move(0, -1); });
-        case Qt::Key_Down: return move([this] { cursor_->move(0, 1); });
+        case Qt::Key_Left: return move([this] { cursor_->moveBy(-1, 0); });
+        case Qt::Key_Right: return move([this] { cursor_->moveBy(1, 0); });
+        case Qt::Key_Up: return move([this] { cursor_->moveBy(0, -1); });
+        case Qt::Key_Down: return move([this] { cursor_->moveBy(0, 1); });
         case Qt::Key_Home: return move([this] { cursor_->toRowEnd(false); });
         case Qt::Key_End: return move([this] { cursor_->toRowEnd(true); });
         case Qt::Key_PageUp:
@@ -398,7 +398,7 @@ bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
         default: break;
         }
     }
-    ImageControl *under = cursor_->slot();
+    ImageControl *under = cursor_->slotUnder();
     const ModeRow &row = currentRow();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && mods == Qt::NoModifier) {
         if (!under)
@@ -415,7 +415,7 @@ bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
                                                    : QStringLiteral("Фрагмент положен");
             announcer::say(this, what + QStringLiteral(". Здесь ") + holdingWords(row, under) + QLatin1Char('.'));
         } else {
-            cursor_->pick();
+            cursor_->pickUp();
             announcer::say(this, board_.pieceAt(under->content()) && dealt_[rowIndex(row)]
                                ? QStringLiteral("Взят фрагмент.")
                                : QStringLiteral("Взята пустая клетка."));

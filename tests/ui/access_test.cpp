@@ -96,7 +96,7 @@ protected:
         for (int dy = to.row - at.row; dy != 0; dy += dy > 0 ? -1 : 1)
             keyOn(puzzle.get(), dy > 0 ? Qt::Key_Down : Qt::Key_Up);
         at = to;
-        ASSERT_EQ(puzzle->cursor().slot(), slotAt(to));
+        ASSERT_EQ(puzzle->cursor().slotUnder(), slotAt(to));
     }
     // Piece k at the target grid's row and column of its number, upright.
     void expectFinished(int seed)
@@ -142,7 +142,7 @@ TEST_P(EveryMode, IsPlayedToTheEndFromTheKeyboardAlone)
     const int edge = puzzle->settings().GridLast + 1;
     keyOn(puzzle.get(), Qt::Key_Right); // the first arrow shows the cursor
     Place at;
-    ASSERT_EQ(puzzle->cursor().slot(), slotAt(at)) << "on the right grid's top-left tile";
+    ASSERT_EQ(puzzle->cursor().slotUnder(), slotAt(at)) << "on the right grid's top-left tile";
     if (puzzle->settings().rotates())
         keyOn(puzzle.get(), Qt::Key_Menu); // one piece turned away, to be turned back
     for (int r = 0; r < edge; ++r)
@@ -335,7 +335,7 @@ TEST_F(Access, TabMovesTheOneFocusMarkFromTheBoardToTheList)
                 marked += shown.pixel(x, y) == mark;
         return marked;
     };
-    ui::ImageControl *under = puzzle->cursor().slot();
+    ui::ImageControl *under = puzzle->cursor().slotUnder();
     ASSERT_TRUE(under);
     EXPECT_GT(yellowOver(under), 100) << "the board's frame";
     EXPECT_EQ(highlighted(), 0);
@@ -369,7 +369,7 @@ TEST_F(Access, TheKeyMarkedRTurnsInEveryLayout)
     chooseModeWithKeys(modeRow("Im_povorot_2x2"));
     dealFirstWithKeys();
     keyOn(puzzle.get(), Qt::Key_Right);
-    ui::ImageControl *under = puzzle->cursor().slot();
+    ui::ImageControl *under = puzzle->cursor().slotUnder();
     ASSERT_TRUE(under);
     struct Case {
         const char *layout;
@@ -502,13 +502,13 @@ TEST_F(Access, HomeEndAndThePageKeysJumpAndF1ShowsTheControls)
     Place at;
     keyOn(puzzle.get(), Qt::Key_Down);
     keyOn(puzzle.get(), Qt::Key_End);
-    EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Source, 1, 3}));
+    EXPECT_EQ(puzzle->cursor().slotUnder(), slotAt({Grid::Source, 1, 3}));
     keyOn(puzzle.get(), Qt::Key_PageDown);
-    EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Target, 1, 3}));
+    EXPECT_EQ(puzzle->cursor().slotUnder(), slotAt({Grid::Target, 1, 3}));
     keyOn(puzzle.get(), Qt::Key_Home);
-    EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Target, 1, 0}));
+    EXPECT_EQ(puzzle->cursor().slotUnder(), slotAt({Grid::Target, 1, 0}));
     keyOn(puzzle.get(), Qt::Key_PageUp);
-    EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Source, 1, 0}));
+    EXPECT_EQ(puzzle->cursor().slotUnder(), slotAt({Grid::Source, 1, 0}));
 
     EXPECT_FALSE(puzzle->findChild<QWidget *>(QStringLiteral("help"))) << "nothing of it until asked for";
     const auto board = boardState();
@@ -534,7 +534,7 @@ TEST_F(Access, HomeEndAndThePageKeysJumpAndF1ShowsTheControls)
         EXPECT_TRUE(panel()->hasFocus());
         EXPECT_TRUE(puzzle->isVisible()) << "Escape closed the card, not the game";
         if (QByteArray(closing) != "a click") {
-            EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Source, 1, 0})) << "the keys went to the card";
+            EXPECT_EQ(puzzle->cursor().slotUnder(), slotAt({Grid::Source, 1, 0})) << "the keys went to the card";
         }
     }
     EXPECT_EQ(boardState(), board);
@@ -674,11 +674,11 @@ TEST_F(Access, KeysDoWhatTheMouseDoesAndTheMouseHidesTheCursor)
     dealFirstWithKeys();
     keyOn(puzzle.get(), Qt::Key_Left);
     keyOn(puzzle.get(), Qt::Key_Left);
-    EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Target, 0, 1})) << "across to the left grid's last column";
+    EXPECT_EQ(puzzle->cursor().slotUnder(), slotAt({Grid::Target, 0, 1})) << "across to the left grid's last column";
     keyOn(puzzle.get(), Qt::Key_Left);
     keyOn(puzzle.get(), Qt::Key_Left);
     keyOn(puzzle.get(), Qt::Key_Up);
-    EXPECT_EQ(puzzle->cursor().slot(), slotAt({Grid::Target, 0, 0})) << "it stops at the edges";
+    EXPECT_EQ(puzzle->cursor().slotUnder(), slotAt({Grid::Target, 0, 0})) << "it stops at the edges";
 
     // R in a plain mode does what a right button does there: nothing.
     const auto before = boardState();
@@ -695,7 +695,7 @@ TEST_F(Access, KeysDoWhatTheMouseDoesAndTheMouseHidesTheCursor)
     EXPECT_TRUE(tree.exists(scratchPath())) << "the scratch file written, as by a drop on itself";
 
     // The cursor is drawn over the slot, never into it; a mouse press hides it.
-    ui::ImageControl *under = puzzle->cursor().slot();
+    ui::ImageControl *under = puzzle->cursor().slotUnder();
     const QRect place(under->mapTo(puzzle.get(), QPoint()), under->size());
     EXPECT_NE(grab(puzzle.get()).copy(place), under->content().bitmap) << "a frame shows";
     moveTo(puzzlePart<QWidget>(QStringLiteral("Label5")));
@@ -763,7 +763,7 @@ TEST_F(Access, AScreenReaderIsToldEveryPickSwapTurnAndDealAsFocusNews)
     heard.clear();
 
     keyOn(puzzle.get(), Qt::Key_Right);
-    QWidget *under = puzzle->cursor().slot();
+    QWidget *under = puzzle->cursor().slotUnder();
     EXPECT_NE(std::find(heard.begin(), heard.end(), std::make_pair(QAccessible::Focus, (QObject *)under)), heard.end());
     EXPECT_TRUE(reader(under)->state().focused) << "the slot under the cursor is focused";
     EXPECT_TRUE(reader(under)->state().selected);
