@@ -461,7 +461,9 @@ QSize seenSize(QSize stored, int orientation)
     return orientation >= 5 && orientation <= 8 ? stored.transposed() : stored;
 }
 
-// The bytes in memory, as a reader gives them.
+
+} // namespace
+
 ReadSome readerOf(QByteArrayView data)
 {
     return [data, at = qsizetype(0)](char *to, qint64 max) mutable {
@@ -471,8 +473,6 @@ ReadSome readerOf(QByteArrayView data)
         return n;
     };
 }
-
-} // namespace
 
 QImage decodePhotoJpeg(const ReadSome &read, int shorterSide, QSize *photoSize)
 {

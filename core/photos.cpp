@@ -57,17 +57,14 @@ QSize bmpDeclaredSize(const QByteArray &bytes)
                  std::abs(qFromLittleEndian<qint32>(head.data() + 22)));
 }
 
-// The bytes that told a file's kind, then the rest of the file open, a
-// piece at a time; `failed` is set when the file cannot be read.
-ReadSome headThenRest(const QByteArray &head, sys::FileReader &file, bool &failed)
+// The bytes that told a file's kind (none where the decoder reads on after
+// them), then the rest of the file open, a piece at a time; `failed` is set
+// when the file cannot be read.
+ReadSome headThenRest(QByteArrayView head, sys::FileReader &file, bool &failed)
 {
-    return [&head, &file, &failed, given = qsizetype(0)](char *to, qint64 max) mutable -> qint64 {
-        if (given < head.size()) {
-            const qint64 n = std::min<qint64>(max, head.size() - given);
-            std::memcpy(to, head.constData() + given, size_t(n));
-            given += qsizetype(n);
+    return [fromHead = readerOf(head), &file, &failed](char *to, qint64 max) -> qint64 {
+        if (const qint64 n = fromHead(to, max); n > 0)
             return n;
-        }
         const qint64 n = file.read(to, max);
         failed = failed || n < 0;
         return n;
@@ -112,11 +109,7 @@ Photo readPhoto(const QString &path, int shorterSide, const std::optional<QRect>
         if (head.startsWith("\x89PNG\r\n\x1a\n")) {
             // Read chunk by chunk: what a PNG carries besides its pixels is
             // passed over, never held.
-            return whole(decodePng(pngPixelChunks([&](char *to, qint64 max) {
-                const qint64 n = file.read(to, max);
-                readFailed = readFailed || n < 0;
-                return n;
-            })));
+            return whole(decodePng(pngPixelChunks(headThenRest({}, file, readFailed))));
         }
         if (head.startsWith("\xFF\xD8\xFF")) {
             // Read a piece at a time as it is decoded, never held whole: the

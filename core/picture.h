@@ -28,6 +28,8 @@ constexpr QImage::Format kPictureFormat = QImage::Format_RGB32;
 
 // Reads up to `max` bytes into `buffer`: 0 at the end, -1 on an error.
 using ReadSome = std::function<qint64(char *buffer, qint64 max)>;
+// Bytes in memory (which must outlive it), as a reader gives them.
+ReadSome readerOf(QByteArrayView data);
 
 // Windows bitmap through Qt's own reader; throws "Bitmap image is not valid".
 QImage decodeBmp(QByteArrayView data);
