@@ -468,6 +468,8 @@ ReadSome readerOf(QByteArrayView data)
 {
     return [data, at = qsizetype(0)](char *to, qint64 max) mutable {
         const qint64 n = std::min<qint64>(max, data.size() - at);
+        if (n <= 0)
+            return qint64(0); // nothing left, or no bytes at all (a null view)
         std::memcpy(to, data.data() + at, size_t(n));
         at += qsizetype(n);
         return n;
