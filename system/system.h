@@ -204,8 +204,10 @@ bool fitsFileName(const QString &name);
 
 // An exclusive lock on a file, held until destroyed. Two locks on one file
 // exclude each other also within one process. The file is made when missing,
-// so that only this user can open it (a lock file anyone can open, anyone can
-// hold); one of this user's that is open to others is closed to them.
+// as private as its folder (a lock file anyone can open, anyone can hold):
+// only this user may open it, and where other accounts may add files to the
+// folder they may open it to take turns, never change it. One of this
+// user's that says otherwise is put right.
 class FileLock {
 public:
     explicit FileLock(const QString &path);
@@ -220,7 +222,7 @@ public:
 
     // Who holds the lock now, as far as the system tells.
     struct Holder {
-        bool known = false;     // nothing is known (Windows, or it was let go)
+        bool known = false;     // nothing is known (it was let go, or is held from another login session)
         bool thisUser = false;  // a program of this user's, else another account's
         qint64 process = 0;
         QString program;        // its file's name, for this user's
@@ -232,6 +234,12 @@ private:
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed;
     bool locked_ = false;
+#ifdef Q_OS_WIN
+    // Windows tells nobody who holds a range of a file: the holder says it
+    // in a note of its login session, kept while it holds the lock.
+    void sayWhoHolds();
+    std::intptr_t holderNote_ = kClosed;
+#endif
 };
 
 // ---- one copy of a program per player ---------------------------------------

@@ -5,6 +5,7 @@
 #include "system/common.h"
 #include "system/win32_common.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -671,20 +672,158 @@ bool fitsFileName(const QString &name) { return name.size() <= 255 && name.toUtf
 
 // ---- one writer at a time --------------------------------------------------
 
+namespace {
+
+// The account a SID names, and what kind of account it is; nothing when the
+// system does not know it.
+std::optional<std::pair<QString, SID_NAME_USE>> accountOf(PSID sid)
+{
+    wchar_t name[256], domain[256];
+    DWORD nameSize = 256, domainSize = 256;
+    SID_NAME_USE use;
+    if (!sid || !LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use))
+        return std::nullopt;
+    return std::make_pair(QString::fromWCharArray(name, int(nameSize)), use);
+}
+
+// The owner of a file or kernel object, as its SID; empty when it cannot be
+// read.
+std::vector<BYTE> ownerOf(HANDLE object, SE_OBJECT_TYPE type)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(object, type, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor) !=
+        ERROR_SUCCESS)
+        return {};
+    std::vector<BYTE> copy;
+    if (owner && IsValidSid(owner)) {
+        copy.resize(GetLengthSid(owner));
+        CopySid(DWORD(copy.size()), copy.data(), owner);
+    }
+    LocalFree(descriptor);
+    return copy;
+}
+
+// Whether an owner is a user other than this one. A group (the
+// administrators own what an elevated program makes) or an owner that
+// cannot be read is taken as this account: only another user squats.
+bool isAnotherUser(const std::vector<BYTE> &owner)
+{
+    if (owner.empty() || ownSid().empty() || EqualSid(PSID(const_cast<BYTE *>(owner.data())), ownSid().data()))
+        return false;
+    const auto account = accountOf(PSID(const_cast<BYTE *>(owner.data())));
+    return account && account->second == SidTypeUser;
+}
+
+// Whether a kernel object was made by another user's account.
+bool madeByAnotherUser(HANDLE object) { return isAnotherUser(ownerOf(object, SE_KERNEL_OBJECT)); }
+
+} // namespace
+
+namespace {
+
+// Whether an access list lets a SID add files: an allowed entry for it that
+// grants it, and no denying one. Entries only for what the folder holds
+// (inherit-only) do not count.
+bool letsAddFiles(const ACL *list, PSID sid)
+{
+    constexpr ACCESS_MASK kAdding = FILE_ADD_FILE | GENERIC_WRITE | GENERIC_ALL;
+    bool allowed = false;
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+        ACE_HEADER *entry = nullptr;
+        if (!GetAce(const_cast<ACL *>(list), i, reinterpret_cast<void **>(&entry)) ||
+            (entry->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        if (entry->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            const auto *allow = reinterpret_cast<ACCESS_ALLOWED_ACE *>(entry);
+            if ((allow->Mask & kAdding) && EqualSid(PSID(&allow->SidStart), sid))
+                allowed = true;
+        } else if (entry->AceType == ACCESS_DENIED_ACE_TYPE) {
+            const auto *deny = reinterpret_cast<ACCESS_DENIED_ACE *>(entry);
+            if ((deny->Mask & kAdding) && EqualSid(PSID(&deny->SidStart), sid))
+                return false;
+        }
+    }
+    return allowed;
+}
+
+// The lock file's access list, as private as its folder: this account (and
+// the system's and administrators') may do anything with it; the accounts
+// and groups that may add files to the folder (a portable copy in a shared
+// folder) may open it to take turns with the player, never change it.
+QString lockFileAccess(const QString &folder)
+{
+    QString sddl = QStringLiteral("D:P(A;;FA;;;%1)(A;;FA;;;SY)(A;;FA;;;BA)").arg(userIdentity());
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(wide(folder).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              &list, nullptr, &descriptor) != ERROR_SUCCESS)
+        return sddl;
+    QStringList others;
+    for (DWORD i = 0; list && i < list->AceCount; ++i) {
+        ACE_HEADER *entry = nullptr;
+        if (!GetAce(list, i, reinterpret_cast<void **>(&entry)) || entry->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        const PSID sid = PSID(&reinterpret_cast<ACCESS_ALLOWED_ACE *>(entry)->SidStart);
+        std::vector<BYTE> copy(GetLengthSid(sid));
+        CopySid(DWORD(copy.size()), copy.data(), sid);
+        const QString text = sidText(copy);
+        if (text.isEmpty() || text == userIdentity() || text == QLatin1String("S-1-5-18") ||
+            text == QLatin1String("S-1-5-32-544") || others.contains(text) || !letsAddFiles(list, sid))
+            continue;
+        others << text;
+        sddl += QStringLiteral("(A;;FR;;;%1)").arg(text);
+    }
+    LocalFree(descriptor);
+    return sddl;
+}
+
+// Where the holder of a lock file says who it is: a named memory block of
+// the login session, named after the file's real path (every link on the
+// way resolved, in one case, as NTFS compares names), so that every way to
+// the file finds the same block. It lives while its holder keeps it open
+// and goes with it, however the program ends. Programs of another login
+// session (another account switched to) do not see it: for them the holder
+// stays unknown.
+std::wstring holderNoteName(HANDLE file)
+{
+    const QString real = finalPathOf(file);
+    if (real.isEmpty())
+        return std::wstring();
+    const QByteArray digest = QCryptographicHash::hash(real.toLower().toUtf8(), QCryptographicHash::Sha1).toHex();
+    return (QStringLiteral("Local\\mozaika-lock-holder-") + QString::fromLatin1(digest)).toStdWString();
+}
+
+} // namespace
+
 FileLock::FileLock(const QString &path)
 {
-    // Made for this account alone (and the system's and administrators'
-    // accounts): another account cannot open it, let alone hold it.
-    const QString sddl = QStringLiteral("D:P(A;;FA;;;%1)(A;;FA;;;SY)(A;;FA;;;BA)").arg(userIdentity());
+    const QString sddl = lockFileAccess(QFileInfo(path).absolutePath());
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!userIdentity().isEmpty())
         ConvertStringSecurityDescriptorToSecurityDescriptorW(reinterpret_cast<LPCWSTR>(sddl.utf16()), SDDL_REVISION_1,
                                                              &descriptor, nullptr);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    descriptor ? &attributes : nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const DWORD error = GetLastError();
+    constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, kSharing,
+                              descriptor ? &attributes : nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = GetLastError();
+    // Another account's lock file, in a folder both may write: it can still
+    // be locked where it can be read (LockFileEx needs read or write access).
+    if (file == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED) {
+        file = CreateFileW(wide(path).c_str(), GENERIC_READ, kSharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+        error = GetLastError();
+    } else if (file != INVALID_HANDLE_VALUE && error == ERROR_ALREADY_EXISTS && descriptor) {
+        // The player's own, made earlier (perhaps before its folder was
+        // shared, or by an earlier build): its access follows the folder now.
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL list = nullptr;
+        if (ownerOf(file, SE_FILE_OBJECT) == ownSid() &&
+            GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) && present)
+            SetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, list, nullptr);
+    }
     if (descriptor)
         LocalFree(descriptor);
     if (file == INVALID_HANDLE_VALUE) {
@@ -696,6 +835,8 @@ FileLock::FileLock(const QString &path)
 
 FileLock::~FileLock()
 {
+    if (holderNote_ != kClosed)
+        CloseHandle(handleOf(holderNote_));
     if (isOpen())
         CloseHandle(handleOf(handle_)); // lets the lock go
 }
@@ -708,13 +849,74 @@ bool FileLock::tryLock()
         OVERLAPPED at{};
         locked_ = LockFileEx(handleOf(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) ||
                   failed();
+        if (locked_)
+            sayWhoHolds();
     }
     return locked_;
 }
 
-// Windows tells nobody who holds a range of a file, and the lock file keeps
-// nothing that could say it (the library stays byte for byte as it was).
-FileLock::Holder FileLock::holder() const { return {}; }
+void FileLock::sayWhoHolds()
+{
+    // Windows tells nobody who holds a range of a file, and the lock file
+    // keeps nothing that could say it (the library stays byte for byte as it
+    // was): the holder's number goes into the session's note instead.
+    const std::wstring name = holderNoteName(handleOf(handle_));
+    if (name.empty())
+        return;
+    const HANDLE note = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), name.c_str());
+    if (!note)
+        return;
+    // One that another account made first under the name says nothing of ours.
+    if (GetLastError() == ERROR_ALREADY_EXISTS && madeByAnotherUser(note)) {
+        CloseHandle(note);
+        return;
+    }
+    if (void *view = MapViewOfFile(note, FILE_MAP_WRITE, 0, 0, sizeof(DWORD))) {
+        const DWORD process = GetCurrentProcessId();
+        CopyMemory(view, &process, sizeof process);
+        UnmapViewOfFile(view);
+        holderNote_ = reinterpret_cast<std::intptr_t>(note);
+    } else {
+        CloseHandle(note);
+    }
+}
+
+FileLock::Holder FileLock::holder() const
+{
+    Holder holder;
+    if (!isOpen())
+        return holder;
+    const std::wstring name = holderNoteName(handleOf(handle_));
+    const HANDLE note = name.empty() ? nullptr : OpenFileMappingW(FILE_MAP_READ | READ_CONTROL, FALSE, name.c_str());
+    if (!note)
+        return holder;
+    DWORD process = 0;
+    if (const void *view = MapViewOfFile(note, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
+        CopyMemory(&process, view, sizeof process);
+        UnmapViewOfFile(view);
+    }
+    const std::vector<BYTE> owner = ownerOf(note, SE_KERNEL_OBJECT);
+    CloseHandle(note);
+    if (!process || process == GetCurrentProcessId())
+        return holder;
+    const HANDLE running = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    std::vector<BYTE> account = running ? userSidOf(running) : std::vector<BYTE>();
+    // A note another user made is theirs, whatever process it names.
+    if (isAnotherUser(owner))
+        account = owner;
+    if (!account.empty()) {
+        holder.known = true;
+        holder.process = process;
+        holder.thisUser = !isAnotherUser(account);
+        if (holder.thisUser)
+            holder.program = QFileInfo(imageFileOf(running)).fileName();
+        else
+            holder.account = accountNameOf(account);
+    }
+    if (running)
+        CloseHandle(running);
+    return holder;
+}
 
 // ---- one copy of a program per player ---------------------------------------
 
@@ -747,42 +949,6 @@ QString privateChannelName(const QString &, const QString &key, QString &problem
     }
     return key;
 }
-
-namespace {
-
-// The account a SID names, and what kind of account it is; nothing when the
-// system does not know it.
-std::optional<std::pair<QString, SID_NAME_USE>> accountOf(PSID sid)
-{
-    wchar_t name[256], domain[256];
-    DWORD nameSize = 256, domainSize = 256;
-    SID_NAME_USE use;
-    if (!sid || !LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use))
-        return std::nullopt;
-    return std::make_pair(QString::fromWCharArray(name, int(nameSize)), use);
-}
-
-// Whether a kernel object was made by another user's account: its owner is
-// a user other than this one. An object owned by a group (the
-// administrators own what an elevated program makes) or whose owner cannot
-// be read is taken as this account's: only another user squats.
-bool madeByAnotherUser(HANDLE object)
-{
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &descriptor) != ERROR_SUCCESS)
-        return false;
-    bool another = false;
-    if (owner && !ownSid().empty() && !EqualSid(owner, ownSid().data())) {
-        const auto account = accountOf(owner);
-        another = account && account->second == SidTypeUser;
-    }
-    LocalFree(descriptor);
-    return another;
-}
-
-} // namespace
 
 ProgramLock::ProgramLock(const QString &, const QString &key)
 {

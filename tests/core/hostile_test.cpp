@@ -10,11 +10,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 #include <thread>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#endif
 
 using namespace mozaika;
 using namespace mozaika::test;
@@ -290,4 +297,108 @@ TEST(HeldFolder, FollowsNoLinkInside)
     replaceFile(library, QStringLiteral("Кот.bmp"), "new", QStringLiteral("Кот.bmp"));
     EXPECT_EQ(sys::kindAt(tree.path(QStringLiteral("library/Кот.bmp"))), sys::Kind::File);
     EXPECT_EQ(tree.read(QStringLiteral("photos/Кот.bmp")), QByteArray("the player's own"));
+}
+
+namespace {
+
+#ifdef Q_OS_WIN
+// Everyone (the one group Wine keeps rights for, from the file's mode).
+const QString kOthers = QStringLiteral("S-1-1-0");
+
+void shareFolder(const QString &folder, bool withOthers)
+{
+    const QString sddl = QStringLiteral("D:P(A;OICI;FA;;;%1)").arg(sys::userIdentity()) +
+                         (withOthers ? QStringLiteral("(A;OICI;0x1301bf;;;%1)").arg(kOthers) : QString());
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(reinterpret_cast<LPCWSTR>(sddl.utf16()),
+                                                                     SDDL_REVISION_1, &descriptor, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL list = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted);
+    std::wstring name = QDir::toNativeSeparators(folder).toStdWString();
+    EXPECT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    list, nullptr),
+              DWORD(ERROR_SUCCESS));
+    LocalFree(descriptor);
+}
+
+// What the others may do with a file, from the rights its access list
+// gives them.
+QString othersRights(const QString &file)
+{
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring name = QDir::toNativeSeparators(file).toStdWString();
+    if (GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
+                              &descriptor) != ERROR_SUCCESS)
+        return QStringLiteral("unknown");
+    PSID others = nullptr;
+    ConvertStringSidToSidW(reinterpret_cast<LPCWSTR>(kOthers.utf16()), &others);
+    ACCESS_MASK rights = 0;
+    for (DWORD i = 0; list && i < list->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE *entry = nullptr;
+        if (GetAce(list, i, reinterpret_cast<void **>(&entry)) && entry->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            EqualSid(PSID(&entry->SidStart), others))
+            rights |= entry->Mask;
+    }
+    LocalFree(others);
+    LocalFree(descriptor);
+    QStringList may;
+    if (rights & FILE_READ_DATA)
+        may << QStringLiteral("read");
+    if (rights & (FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | WRITE_OWNER))
+        may << QStringLiteral("change");
+    return may.join(QLatin1Char(' '));
+}
+#else
+void shareFolder(const QString &folder, bool withOthers)
+{
+    ASSERT_TRUE(QFile::setPermissions(folder, withOthers ? QFile::Permissions(0x7777) : QFile::Permissions(0x7700)));
+}
+
+// What the others may do with a file, from its group's and others'
+// permissions.
+QString othersRights(const QString &file)
+{
+    const QFile::Permissions permissions = QFileInfo(file).permissions();
+    QStringList may;
+    if (permissions & (QFile::ReadGroup | QFile::ReadOther))
+        may << QStringLiteral("read");
+    if (permissions & (QFile::WriteGroup | QFile::WriteOther))
+        may << QStringLiteral("change");
+    return may.join(QLatin1Char(' '));
+}
+#endif
+
+} // namespace
+
+// A lock file is as private as its folder: where other accounts may add
+// files to the folder (a portable copy in a shared folder), they may open
+// its lock to take turns with the player, and change it never; elsewhere it
+// is the player's alone. A lock file of the player's made before the folder
+// was shared follows the folder at its next use.
+TEST(LockFile, IsAsPrivateAsItsFolder)
+{
+    TempTree tree;
+    tree.mkdir(QStringLiteral("private"));
+    tree.mkdir(QStringLiteral("shared"));
+    shareFolder(tree.path(QStringLiteral("private")), false);
+    shareFolder(tree.path(QStringLiteral("shared")), true);
+    const QString privateLock = tree.path(QStringLiteral("private/.mozaika-lock"));
+    const QString sharedLock = tree.path(QStringLiteral("shared/.mozaika-lock"));
+    ASSERT_TRUE(sys::FileLock(privateLock).isOpen());
+    ASSERT_TRUE(sys::FileLock(sharedLock).isOpen());
+    const QString none, reading = QStringLiteral("read");
+    EXPECT_EQ(othersRights(privateLock), none);
+    EXPECT_EQ(othersRights(sharedLock), reading) << "others may open it to lock it, and change it not";
+
+    if (underWine())
+        return; // Wine keeps a file's rights as its Unix mode, which a changed access list maps onto only in part
+    shareFolder(tree.path(QStringLiteral("private")), true);
+    ASSERT_TRUE(sys::FileLock(privateLock).isOpen());
+    EXPECT_EQ(othersRights(privateLock), reading) << "an earlier lock file follows its folder";
+    shareFolder(tree.path(QStringLiteral("private")), false);
+    ASSERT_TRUE(sys::FileLock(privateLock).isOpen());
+    EXPECT_EQ(othersRights(privateLock), none);
 }

@@ -432,12 +432,11 @@ TEST_F(PicturesCommand, ALibraryAnotherWriterHoldsIsBusy)
         run(args({QStringLiteral("add"), QStringLiteral("2x2"), QStringLiteral("X"), photo("stripes.png")}));
     EXPECT_EQ(busy.status, 1);
     EXPECT_TRUE(busy.err.contains(QStringLiteral("is busy"))) << busy.err.toStdString();
-#ifndef Q_OS_WIN
     // The player is told which program of theirs holds it.
-    EXPECT_TRUE(busy.err.contains(QStringLiteral("pictures_tests (process %1) is changing it")
+    EXPECT_TRUE(busy.err.contains(QStringLiteral("%1 (process %2) is changing it")
+                                      .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
                                       .arg(QCoreApplication::applicationPid())))
         << busy.err.toStdString();
-#endif
     EXPECT_EQ(treeSnapshot(tree.root()), before);
 }
 

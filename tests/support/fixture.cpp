@@ -14,6 +14,10 @@
 #include <stdexcept>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 void PrintTo(const QImage &image, std::ostream *os)
@@ -387,6 +391,16 @@ void startProgram(QProcess &process, const QString &program, const QStringList &
     for (int attempt = 1; attempt < 3 && !process.waitForStarted(60000) && process.error() == QProcess::FailedToStart;
          ++attempt)
         process.start(program, arguments);
+#endif
+}
+
+bool underWine()
+{
+#ifdef Q_OS_WIN
+    const HMODULE system = GetModuleHandleW(L"ntdll.dll");
+    return system && GetProcAddress(system, "wine_get_version");
+#else
+    return false;
 #endif
 }
 

@@ -121,4 +121,8 @@ qint64 peakBytesDuring(const std::function<void()> &action);
 // load ("Internal error"); the program never ran, so it is started again.
 void startProgram(QProcess &process, const QString &program, const QStringList &arguments);
 
+// Whether these tests run under Wine, which shows some of Windows' answers
+// only in part.
+bool underWine();
+
 } // namespace mozaika::test
