@@ -30,6 +30,8 @@ public:
         NoLibrary,         // no picture library where the game looked (detail: where)
         NotPlayers,        // files the player's pictures cannot have: a name like "../x"
         LinkedFolder,      // a folder on the way to a mode's pictures is a link, which no change follows
+        NotListed,         // a name the mode's list does not have (another program removed it meanwhile)
+        ChangeRecord,      // an unfinished change's record that cannot be read or finished (detail: the record)
     };
 
     explicit GameError(const QString &message, Kind kind = Kind::Other, const QString &detail = QString())

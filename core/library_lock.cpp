@@ -67,7 +67,8 @@ std::optional<Intent> pendingChange(const QString &root)
         // A folder sets no error of the system's: name it, not a stale one.
         const QString why = file.failure == sys::OpenFailure::Folder ? QStringLiteral("it is a folder; remove it by hand")
                                                                      : sys::lastError();
-        throw GameError(QStringLiteral("Cannot read %1: %2").arg(recordFile(root), why));
+        throw GameError(QStringLiteral("Cannot read %1: %2").arg(recordFile(root), why), GameError::Kind::ChangeRecord,
+                        recordFile(root));
     }
     const QByteArray &bytes = file.bytes;
     const QList<QByteArray> lines = bytes.mid(kRecordHeading.size()).split('\n');
@@ -75,7 +76,8 @@ std::optional<Intent> pendingChange(const QString &root)
     const bool renaming = lines.value(0) == "rename";
     if (!file.whole() || !bytes.startsWith(kRecordHeading) || lines.size() != (renaming ? 5 : 4) ||
         !lines.last().isEmpty())
-        throw GameError(QStringLiteral("Cannot read %1: it is damaged; remove it by hand").arg(recordFile(root)));
+        throw GameError(QStringLiteral("Cannot read %1: it is damaged; remove it by hand").arg(recordFile(root)),
+                        GameError::Kind::ChangeRecord, recordFile(root));
     return Intent{QString::fromUtf8(lines[0]), QString::fromUtf8(lines[1]), QByteArray::fromHex(lines[2]),
                   renaming ? QByteArray::fromHex(lines[3]) : QByteArray()};
 }

@@ -77,7 +77,7 @@ std::unique_ptr<sys::Folder> openOrRefuse(const ModeFolder &folder, Making make,
     try {
         return folder.openForChange(make);
     } catch (const GameError &e) {
-        refuse(refusal(e.message()), e.kind());
+        refuse(refusal(e.message()), e.kind(), e.detail());
     }
 }
 
@@ -125,7 +125,8 @@ void finishPendingChange(const QString &root)
     if (!mode || (intent->action != QLatin1String("add") && intent->action != QLatin1String("remove") &&
                   intent->action != QLatin1String("rename")))
         refuse(QStringLiteral("Cannot finish a change left in %1: it names an unknown change; remove %1/%2 by hand")
-                   .arg(root, paths::kChangeRecordName));
+                   .arg(root, paths::kChangeRecordName),
+               Kind::ChangeRecord, root + QLatin1Char('/') + paths::kChangeRecordName);
     const ModeFolder folder(root, *mode);
     // A record of ours names files a writer may change. One naming anything
     // else ("../x", a mode folder that is a link) was never ours: it goes,
@@ -255,7 +256,7 @@ void Writer::add(const ModeSettings &mode, const QString &name, const NewPicture
             forgetChange(root_);
         } catch (const GameError &) {
         }
-        refuse(words::cannotAdd(name, e.message() + QStringLiteral("; nothing was changed")), e.kind());
+        refuse(words::cannotAdd(name, e.message() + QStringLiteral("; nothing was changed")), e.kind(), e.detail());
     }
     forgetChange(root_);
 }
@@ -269,7 +270,8 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
     });
     const QByteArray list = opened ? folder.listBytes(*opened) : QByteArray();
     if (!entry || !list::Lines(list).has(*entry))
-        refuse(QStringLiteral("Cannot remove \"%1\": the %2 list does not have it").arg(name, folder.name));
+        refuse(QStringLiteral("Cannot remove \"%1\": the %2 list does not have it").arg(name, folder.name),
+               Kind::NotListed);
     if (gamesOwnEntries(root_, installed, mode).contains(name))
         refuse(QStringLiteral("Cannot remove \"%1\": it comes with the game").arg(name), Kind::Installed);
     if (const QString why = ModeFolder::whyNotChangeable(name); !why.isEmpty())
@@ -301,7 +303,8 @@ void Writer::remove(const ModeSettings &mode, const QString &name, const QString
             forgetChange(root_);
         } catch (const GameError &) {
         }
-        refuse(QStringLiteral("Cannot remove \"%1\": %2; nothing was changed").arg(name, e.message()), e.kind());
+        refuse(QStringLiteral("Cannot remove \"%1\": %2; nothing was changed").arg(name, e.message()), e.kind(),
+               e.detail());
     }
     for (const QString &file : files)
         removeAside(*opened, removingName(file));

@@ -11,9 +11,10 @@
 
 namespace mozaika::pictures {
 
-[[noreturn]] inline void refuse(const QString &why, GameError::Kind kind = GameError::Kind::Other)
+[[noreturn]] inline void refuse(const QString &why, GameError::Kind kind = GameError::Kind::Other,
+                                const QString &detail = QString())
 {
-    throw GameError(why, kind);
+    throw GameError(why, kind, detail);
 }
 
 inline bool somethingAt(const QString &path) { return sys::kindAt(path) != sys::Kind::Nothing; }

@@ -7,6 +7,8 @@
 #include "core/modes.h"
 #include "core/picture.h"
 
+#include <QDir>
+
 
 namespace mozaika::window {
 
@@ -69,6 +71,13 @@ QString refusalText(const GameError &error, const QString &subject)
         return QStringLiteral("Папка этого режима в картинках игры — ссылка на другую папку. Картинки добавляются "
                               "и удаляются только в собственных папках игры, а не там, куда ведёт ссылка. Ничего не "
                               "изменено.");
+    case Kind::NotListed:
+        return QStringLiteral("Картинки «%1» в этой мозаике уже нет: её убрали, пока окно не успело это показать.")
+            .arg(subject);
+    case Kind::ChangeRecord:
+        return QStringLiteral("В картинках игры осталась запись о незаконченном изменении, которую не прочесть "
+                              "(%1). Ничего не изменено; удалите этот файл, и картинки снова можно будет менять.")
+            .arg(QDir::toNativeSeparators(error.detail()));
     case Kind::CannotLock:
     case Kind::PlayerFolder:
     case Kind::NoLibrary:
@@ -76,7 +85,9 @@ QString refusalText(const GameError &error, const QString &subject)
     case Kind::Other:
         break;
     }
-    return QStringLiteral("Не получилось: %1").arg(error.message());
+    // What the game itself cannot word in Russian: the system's own account,
+    // given as it is, for whoever looks into it.
+    return QStringLiteral("Не получилось изменить картинки игры. Техническая причина: %1").arg(error.message());
 }
 
 const HelpWords &helpWords()

@@ -15,7 +15,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QtEndian>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -197,6 +200,56 @@ TEST_F(OneCopyTest, LaterStartsHandTheirRequestsToTheRunningCopy)
     tree.mkdir("other/Images");
     Holder other({QStringLiteral("window"), tree.path("other")}, environment);
     EXPECT_EQ(other.lines(2), (QStringList{"first", "listening"}));
+}
+
+// One connection is one request: the channel's signal coming again with
+// nothing new (Windows reads a pipe at once, then may signal what it read)
+// never makes the running copy hear it twice.
+TEST_F(OneCopyTest, OneConnectionIsHeardAsOneRequest)
+{
+    const QByteArray runFolder = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(tree.path("run")));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runFolder); });
+    int argc = 1;
+    char name[] = "one_copy_tests";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    startup::OneCopy copy(QStringLiteral("window"), tree.path("library"));
+    QString problem;
+    ASSERT_EQ(copy.start(Request{}, problem), startup::OneCopy::Start::First) << problem.toStdString();
+    ASSERT_TRUE(copy.listen(problem)) << problem.toStdString();
+    QList<Request> heard;
+    QObject::connect(&copy, &startup::OneCopy::requested, [&](const Request &request) { heard << request; });
+
+    Request request;
+    request.kind = Request::Kind::AddPhotos;
+    request.photos = QStringList{tree.path("Кот.jpg")};
+    QLocalSocket later;
+    const QString channel = copy.channelName();
+    if (channel.startsWith(sys::kAbstractChannelMark)) {
+        later.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        later.connectToServer(channel.mid(sys::kAbstractChannelMark.size()));
+    } else {
+        later.connectToServer(channel);
+    }
+    const QByteArray bytes = request.encoded();
+    QByteArray framed(4, '\0');
+    qToBigEndian(quint32(bytes.size()), framed.data());
+    later.write(framed + bytes);
+    QElapsedTimer waited;
+    waited.start();
+    while ((heard.isEmpty() || later.bytesAvailable() < 1) && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_EQ(heard.size(), 1);
+    ASSERT_GT(later.bytesAvailable(), 0) << "answered";
+
+    const QList<QLocalSocket *> taken = copy.findChildren<QLocalSocket *>();
+    ASSERT_FALSE(taken.isEmpty());
+    for (QLocalSocket *socket : taken) {
+        emit socket->readyRead();
+        emit socket->readyRead();
+    }
+    EXPECT_EQ(heard, QList<Request>{request});
 }
 
 TEST_F(OneCopyTest, TwoStartsAtOnceGiveOneCopyAndAKilledOneNeverBlocksTheNext)

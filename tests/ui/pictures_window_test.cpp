@@ -854,6 +854,33 @@ TEST_F(PicturesWindowTest, RemovesThePlayersOwnFromTheModesChosenInOneQuestion)
         << window->status().toStdString();
 }
 
+// A removal the library cannot take is said in Russian: a picture another
+// program removed meanwhile, a damaged record of an unfinished change.
+TEST_F(PicturesWindowTest, ARemovalTheLibraryRefusesIsSaidInRussian)
+{
+    answer = true;
+    removeFrom = {true, true, false, false, false, false};
+    const QString record = tree.path(QStringLiteral(".mozaika-change"));
+    tree.write(QStringLiteral(".mozaika-change"), "not a record");
+    pictureRows()->setCurrentRow(2);
+    click(part<QPushButton>(window.get(), "remove"));
+    ASSERT_TRUE(waitFor([&] { return !window->busy(); }, 30000));
+    EXPECT_TRUE(window->status().contains(QStringLiteral("запись о незаконченном изменении, которую не прочесть (%1)")
+                                              .arg(QDir::toNativeSeparators(record))))
+        << window->status().toStdString();
+    EXPECT_EQ(listOf("Im_2x2"), kPictureNames) << "nothing changed";
+
+    ASSERT_TRUE(QFile::remove(record));
+    window->chooseModesToRemove = [this](QWidget *, const QString &, const PicturesWindow::Modes &) {
+        pictures::Writer(tree.root()).remove(mode("Im_2x2"), QStringLiteral("Ракета"));
+        return std::optional<PicturesWindow::Modes>(removeFrom);
+    };
+    click(part<QPushButton>(window.get(), "remove"));
+    ASSERT_TRUE(waitFor([&] { return !window->busy(); }, 30000));
+    EXPECT_TRUE(window->status().contains(QStringLiteral("Картинки «Ракета» в этой мозаике уже нет")))
+        << window->status().toStdString();
+}
+
 // The list follows the library on disk, and the status line speaks of the
 // last action only; the photo chooser opens in the player's pictures, then
 // where the last photo was.
