@@ -9,20 +9,8 @@
 
 namespace mozaika::desktop {
 
-namespace {
-ScreenReaderWatch &watching()
-{
-    static ScreenReaderWatch watch;
-    return watch;
-}
-} // namespace
-
-void watchScreenReaderNews(ScreenReaderWatch watch) { watching() = std::move(watch); }
-
 void tellScreenReaders(QWidget *control, QAccessible::Event what)
 {
-    if (watching())
-        watching()(control, what);
     if (what == QAccessible::NameChanged)
         return; // Qt tells it itself when the name is set
     if (what == QAccessible::StateChanged) {

@@ -9,18 +9,15 @@
 
 #include <QAccessible>
 #include <QString>
-#include <functional>
 
 class QWidget;
 
 namespace mozaika::desktop {
 
-// Tells screen readers that something of `control` changed (its name, its
-// state, the focus on it). Qt passes it on only where a screen reader
-// listens; tests watch what is told here.
+// Tells screen readers that something of `control` changed (its state, the
+// focus on it; Qt tells a new name itself). Qt passes it on only where a
+// screen reader listens.
 void tellScreenReaders(QWidget *control, QAccessible::Event what);
-using ScreenReaderWatch = std::function<void(QWidget *control, QAccessible::Event what)>;
-void watchScreenReaderNews(ScreenReaderWatch watch);
 // A widget has just become what screen readers should know it as (a grid, a
 // notice): what they were told of it while it was being made is dropped, so
 // that the next asking makes it anew.

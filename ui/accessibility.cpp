@@ -6,6 +6,7 @@
 
 #include "desktop/announcer.h"
 #include "ui/accessibility.h"
+#include "ui/board_announcer.h"
 #include "ui/image_control.h"
 
 #include <QAccessible>
@@ -109,9 +110,9 @@ public:
 class AccessibleImageControl : public QAccessibleWidget, public QAccessibleTableCellInterface {
 public:
     explicit AccessibleImageControl(ImageControl *control)
-        : QAccessibleWidget(control, control->actsAsButton() ? QAccessible::Button
-                                     : control->describe    ? QAccessible::Cell
-                                                            : QAccessible::Graphic)
+        : QAccessibleWidget(control, control->actsAsButton()            ? QAccessible::Button
+                                     : control->property(kGridOf).isValid() ? QAccessible::Cell
+                                                                            : QAccessible::Graphic)
     {
     }
 
@@ -148,12 +149,12 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        if (control()->describe) {
+        if (grid()) {
             // The slot under the keyboard's cursor is the focused one.
             state.focusable = true;
-            state.focused = announcer::focusedSlot() == control();
+            state.focused = desktop::announcer::focusedSlot() == control();
             state.selectable = true;
-            state.selected = control()->selected() || state.focused;
+            state.selected = BoardAnnouncer::isPicked(control()) || state.focused;
         }
         return state;
     }
@@ -201,6 +202,8 @@ void presentGridAsTable(QWidget *frame, const QString &name, int edge, const QLi
         cell->setProperty(kGridOf, QVariant::fromValue(static_cast<QObject *>(frame)));
         cell->setProperty(kGridIndex, i);
         cells << cell;
+        // Asked of as it was made, it was no cell yet.
+        desktop::askScreenReadersAgain(cell);
     }
     frame->setProperty(kGridSlots, QVariant::fromValue(cells));
     frame->setProperty(kGridEdge, edge);

@@ -1,9 +1,8 @@
 #pragma once
 
-// The game's own controls as screen readers meet them: their roles, the grids
-// as tables, and what the windows tell screen readers (desktop/announcer.h).
-
-#include "desktop/announcer.h"
+// The game's own controls as screen readers meet them: their roles, and the
+// grids as tables. What the windows tell screen readers: ui/board_announcer.h
+// and desktop/announcer.h.
 
 #include <QList>
 #include <QString>
@@ -22,10 +21,5 @@ void presentGridAsTable(QWidget *frame, const QString &name, int edge, const QLi
 // A caption that only repeats the name of what it stands by, on a widget
 // holding grids: screen readers do not hear it twice.
 void hideCaptionFromScreenReaders(QWidget *caption);
-// What screen readers are told: see desktop/announcer.h.
-using desktop::ScreenReaderWatch;
-using desktop::tellScreenReaders;
-using desktop::watchScreenReaderNews;
-namespace announcer = desktop::announcer;
 
 } // namespace mozaika::ui

@@ -2,12 +2,9 @@
 
 #include "ui/board_cursor.h"
 
-#include "desktop/announcer.h"
-#include "ui/framework.h"
-#include "ui/accessibility.h"
+#include "ui/board_announcer.h"
 #include "ui/image_control.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,7 +49,10 @@ private:
 
 } // namespace
 
-BoardCursor::BoardCursor(QWidget *window) : QObject(window), window_(window) {}
+BoardCursor::BoardCursor(QWidget *window, BoardAnnouncer &announcer)
+    : QObject(window), window_(window), announcer_(announcer)
+{
+}
 
 BoardCursor::~BoardCursor() { qApp->removeEventFilter(this); }
 
@@ -92,8 +92,8 @@ void BoardCursor::hideAndPutDown()
 {
     putDown();
     shown_ = false;
-    if (frame_ && announcer::focusedSlot() && announcer::focusedSlot()->parentWidget() == panel_)
-        announcer::focusSlot(nullptr);
+    if (frame_)
+        announcer_.cursorLeft(panel_);
     qApp->removeEventFilter(this);
     if (frame_)
         frame_->hide();
@@ -129,7 +129,7 @@ void BoardCursor::pickUp()
     if (!under)
         return;
     picked_ = under;
-    under->setSelected(true);
+    announcer_.picked(under);
     pickedFrame_->setGeometry(under->geometry());
     pickedFrame_->show();
     pickedFrame_->raise();
@@ -138,9 +138,8 @@ void BoardCursor::pickUp()
 
 void BoardCursor::putDown()
 {
-    if (picked_)
-        picked_->setSelected(false);
     picked_ = nullptr;
+    announcer_.picked(nullptr);
     if (pickedFrame_)
         pickedFrame_->hide();
 }
@@ -153,14 +152,8 @@ void BoardCursor::frameTheSlot()
     frame_->setGeometry(under->geometry());
     frame_->setVisible(panel_->hasFocus());
     frame_->raise();
-    announce(under);
-}
-
-void BoardCursor::announce(ImageControl *slot)
-{
     // A screen reader says the slot the cursor is on.
-    tellScreenReaders(slot, QAccessible::Focus);
-    announcer::focusSlot(slot);
+    announcer_.cursorOn(under);
 }
 
 bool BoardCursor::eventFilter(QObject *watched, QEvent *event)
@@ -171,7 +164,7 @@ bool BoardCursor::eventFilter(QObject *watched, QEvent *event)
         // the slot the focus again.
         frame_->setVisible(type == QEvent::FocusIn && slotUnder());
         if (type == QEvent::FocusOut)
-            announcer::focusSlot(nullptr);
+            announcer_.cursorLeft(panel_);
     }
     if ((type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == window_)

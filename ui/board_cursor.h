@@ -13,13 +13,15 @@
 
 namespace mozaika::ui {
 
+class BoardAnnouncer;
 class ImageControl;
 
 class BoardCursor : public QObject {
     Q_OBJECT
 
 public:
-    explicit BoardCursor(QWidget *window);
+    // Screen readers hear its moves and picks through `announcer`.
+    BoardCursor(QWidget *window, BoardAnnouncer &announcer);
     ~BoardCursor() override;
 
     // The slots of the panel in view, edge x edge in each grid; hides the
@@ -50,9 +52,9 @@ protected:
 
 private:
     void frameTheSlot();
-    void announce(ImageControl *slot);
 
     QWidget *window_;
+    BoardAnnouncer &announcer_;
     QPointer<QWidget> panel_;
     int edge_ = 0;
     SlotAt slotAt_;

@@ -8,9 +8,7 @@
 #include "system/system.h"
 #include "ui/window_system.h"
 #include "ui/image_control.h"
-#include "ui/accessibility.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputDevice>
@@ -105,14 +103,6 @@ void ImageControl::actAsButton(const QString &accessibleName)
     setAccessibleName(accessibleName);
 }
 
-void ImageControl::setSelected(bool selected)
-{
-    if (selected_ == selected)
-        return;
-    selected_ = selected;
-    tellScreenReaders(this, QAccessible::StateChanged);
-}
-
 void ImageControl::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
@@ -141,13 +131,6 @@ void ImageControl::focusOutEvent(QFocusEvent *event)
 
 void ImageControl::contentChanged()
 {
-    if (describe) {
-        const QString words = describe();
-        if (words != accessibleName()) {
-            setAccessibleName(words);
-            tellScreenReaders(this, QAccessible::NameChanged);
-        }
-    }
     cacheValid_ = false;
     cache_ = QPixmap();
     // A slot's bitmap covers the whole control: nothing beneath needs repainting.
@@ -155,6 +138,8 @@ void ImageControl::contentChanged()
     setAttribute(Qt::WA_OpaquePaintEvent, !slot_->transparent && !bitmap.isNull() &&
                                               (stretch_ || (bitmap.width() >= width() && bitmap.height() >= height())));
     update();
+    if (onContentChanged)
+        onContentChanged(this);
 }
 
 void ImageControl::paintEvent(QPaintEvent *)

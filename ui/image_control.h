@@ -47,12 +47,8 @@ public:
     void actAsButton(const QString &accessibleName);
     bool actsAsButton() const { return button_; }
     std::function<bool(ImageControl *sender, QKeyEvent *event)> onKey;
-    // A slot of a grid, as a screen reader hears it: its words are asked
-    // again whenever its picture changes.
-    std::function<QString()> describe;
-    // Selected, as a slot picked up from the keyboard is.
-    void setSelected(bool selected);
-    bool selected() const { return selected_; }
+    // Its content changed (the board dealt, swapped or turned it).
+    std::function<void(ImageControl *sender)> onContentChanged;
 
     // A finger or pen held still on the control for about half a second:
     // the drag it started ends without a drop, and this runs instead (the
@@ -97,7 +93,6 @@ private:
     ImageSlot *slot_ = &own_;
     bool stretch_ = false;
     bool button_ = false;
-    bool selected_ = false;
     QTimer *hold_ = nullptr;
     QPointF holdFrom_;
     QWidget *holdRing_ = nullptr;

@@ -5,7 +5,6 @@
 
 #include "core/layout.h"
 #include "core/picture.h"
-#include "desktop/announcer.h"
 #include "ui/help_card.h"
 #include "ui/words.h"
 #include "ui/accessibility.h"
@@ -110,7 +109,7 @@ PuzzleWindow::PuzzleWindow(const QString &root, PendingDecode background)
     fon_->setStretch(true);
     timer_ = new Timer(this, QStringLiteral("Timer1"), 10, false);
     timer_->onTimer = [this] { onAppearingTick(); };
-    cursor_ = new BoardCursor(this);
+    cursor_ = new BoardCursor(this, announcer_);
     runHandler([this] { onCreated(); });
 }
 
@@ -168,7 +167,9 @@ void PuzzleWindow::buildPanel(const ModeRow &row)
                 continue;
             auto *slot = new ImageControl(panel, place.name, place.rect);
             inRowOrder[place.row * edge + place.col] = slot;
-            slot->describe = [this, &row, place, slot] { return slotWords(row, place, slot); };
+            slot->onContentChanged = [this, &row, place](ImageControl *s) {
+                announcer_.slotHolds(s, slotWords(row, place, s));
+            };
             slot->bind(board_.find(place.name));
             slots_[rowIndex(row)].emplace_back(place, slot);
             slot->dragAutomatic = true;
@@ -308,13 +309,9 @@ const ModeRow &PuzzleWindow::currentRow() const
 
 void PuzzleWindow::sayEverySlotAgain()
 {
-    for (const auto &[place, slot] : slots_[rowIndex(currentRow())]) {
-        const QString words = slot->describe();
-        if (words != slot->accessibleName()) {
-            slot->setAccessibleName(words);
-            tellScreenReaders(slot, QAccessible::NameChanged);
-        }
-    }
+    const ModeRow &row = currentRow();
+    for (const auto &[place, slot] : slots_[rowIndex(row)])
+        announcer_.slotHolds(slot, slotWords(row, place, slot));
 }
 
 QString PuzzleWindow::slotWords(const ModeRow &row, const SlotPlace &place, ImageControl *slot) const
@@ -413,10 +410,10 @@ bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
                                  : picked == under ? QStringLiteral("Фрагмент положен на место")
                                  : bothHeld        ? QStringLiteral("Фрагменты поменялись местами")
                                                    : QStringLiteral("Фрагмент положен");
-            announcer::say(this, what + QStringLiteral(". Здесь ") + holdingWords(row, under) + QLatin1Char('.'));
+            announcer_.say(what + QStringLiteral(". Здесь ") + holdingWords(row, under) + QLatin1Char('.'));
         } else {
             cursor_->pickUp();
-            announcer::say(this, board_.pieceAt(under->content()) && dealt_[rowIndex(row)]
+            announcer_.say(board_.pieceAt(under->content()) && dealt_[rowIndex(row)]
                                ? QStringLiteral("Взят фрагмент.")
                                : QStringLiteral("Взята пустая клетка."));
         }
@@ -425,7 +422,7 @@ bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
     if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
         if (cursor_->picked()) {
             cursor_->putDown();
-            announcer::say(this, QStringLiteral("Фрагмент положен обратно."));
+            announcer_.say(QStringLiteral("Фрагмент положен обратно."));
         } else {
             onBackClicked(nullptr);
         }
@@ -439,7 +436,7 @@ bool PuzzleWindow::onPanelKeyPress(Panel *, QKeyEvent *event)
         // nothing in the plain ones.
         if (under && settings().rotates()) {
             onSlotPressed(under, Qt::RightButton);
-            announcer::say(this, QStringLiteral("Повёрнут. Здесь ") + holdingWords(row, under) + QLatin1Char('.'));
+            announcer_.say(QStringLiteral("Повёрнут. Здесь ") + holdingWords(row, under) + QLatin1Char('.'));
         }
         return true;
     }

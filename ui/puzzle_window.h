@@ -4,6 +4,7 @@
 // dealing, drag and drop of tiles, right-button turns and the way back.
 
 #include "core/layout.h"
+#include "ui/board_announcer.h"
 #include "ui/board_cursor.h"
 #include "ui/framework.h"
 #include "ui/image_control.h"
@@ -80,6 +81,8 @@ private:
     const ModeRow &currentRow() const;
 
     Board board_;
+    // What screen readers hear of the board and the cursor.
+    BoardAnnouncer announcer_{this};
     BoardCursor *cursor_ = nullptr;
     // The slot controls of each mode's panel, by grid, row and column.
     std::array<std::vector<std::pair<SlotPlace, ImageControl *>>, kModeCount> slots_;

@@ -18,7 +18,7 @@ using namespace mozaika::test;
 
 namespace {
 
-// What the windows tell screen readers, recorded while a test runs.
+// What Qt tells screen readers of the windows, recorded while a test runs.
 std::vector<std::pair<QAccessible::Event, QObject *>> heard;
 
 class Access : public Windows {
@@ -27,13 +27,14 @@ protected:
     {
         Windows::SetUp();
         heard.clear();
-        ui::watchScreenReaderNews([](QWidget *control, QAccessible::Event what) { heard.emplace_back(what, control); });
+        hearing = hearAccessibilityEvents([](QAccessibleEvent *event) { heard.emplace_back(event->type(), event->object()); });
     }
     void TearDown() override
     {
-        ui::watchScreenReaderNews(nullptr);
+        hearing.reset();
         Windows::TearDown();
     }
+    std::shared_ptr<void> hearing;
 
     QWidget *panel() const { return puzzlePart<QWidget>(puzzle->settings().PanelName); }
     QWidget *focused() const { return QApplication::focusWidget(); }

@@ -2,7 +2,10 @@
 
 #include "tests/ui/harness.h"
 
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <qpa/qwindowsysteminterface.h>
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -156,5 +159,38 @@ QPointingDevice *Windows::touchScreen()
 }
 
 QImage Windows::grab(QWidget *window) { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+namespace {
+
+std::function<void(QAccessibleEvent *)> &hearing()
+{
+    static std::function<void(QAccessibleEvent *)> hear;
+    return hear;
+}
+
+void passOn(QAccessibleEvent *event)
+{
+    if (hearing())
+        hearing()(event);
+}
+
+} // namespace
+
+std::shared_ptr<void> hearAccessibilityEvents(std::function<void(QAccessibleEvent *event)> hear)
+{
+    hearing() = std::move(hear);
+    QAccessible::installUpdateHandler(passOn);
+    // As a screen reader that starts listening makes it: Qt then passes
+    // every event on.
+    QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (platform)
+        platform->setActive(true);
+    return std::shared_ptr<void>(nullptr, [platform](void *) {
+        if (platform)
+            platform->setActive(false);
+        QAccessible::installUpdateHandler(nullptr);
+        hearing() = nullptr;
+    });
+}
 
 } // namespace mozaika::test

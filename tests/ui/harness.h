@@ -8,8 +8,12 @@
 #include "ui/image_control.h"
 #include "ui/combo_box.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace mozaika::test {
 
@@ -80,5 +84,9 @@ protected:
     std::unique_ptr<ui::PuzzleWindow> puzzle;
     int terminations = 0;
 };
+
+// Qt's accessibility events go to `hear`, as a screen reader's bridge would
+// get them, while the returned guard lives (accessibility is made active).
+[[nodiscard]] std::shared_ptr<void> hearAccessibilityEvents(std::function<void(QAccessibleEvent *event)> hear);
 
 } // namespace mozaika::test

@@ -344,11 +344,10 @@ TEST_F(PicturesWindowTest, APhotoGoesToTheRotationMosaicsWithItsTilesTurnedAsThe
 TEST_F(PicturesWindowTest, AScreenReaderHearsWhatBecameOfAnAdding)
 {
     QStringList said;
-    desktop::watchScreenReaderNews([&](QWidget *control, QAccessible::Event what) {
-        if (what == QAccessible::Focus && control->objectName() == QLatin1String("news"))
-            said << QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+    const auto hearing = hearAccessibilityEvents([&](QAccessibleEvent *event) {
+        if (event->type() == QAccessible::Focus && event->object()->objectName() == QLatin1String("news"))
+            said << event->accessibleInterface()->text(QAccessible::Name);
     });
-    const auto stop = qScopeGuard([] { desktop::watchScreenReaderNews(nullptr); });
     AddDialog *dialog = openWith({photo("second.jpg")});
     ASSERT_TRUE(dialog);
     addWithEnter(dialog);
