@@ -2,11 +2,9 @@
 
 #include "mozaika-pictures-gui/add_dialog.h"
 
-#include "core/error.h"
 #include "desktop/announcer.h"
 #include "desktop/desktop.h"
-#include "core/mode_folders.h"
-#include "core/own_pictures.h"
+#include "core/photos.h"
 #include "core/picture_names.h"
 #include "mozaika-pictures-gui/deal_preview.h"
 #include "mozaika-pictures-gui/photo_previews.h"
@@ -32,7 +30,6 @@
 #include <QScrollArea>
 #include <QSpacerItem>
 #include <QStyle>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -57,21 +54,6 @@ int AddDialog::mostReadAtOnce() { return previews::mostReadAtOnce(); }
 
 namespace {
 
-// A photo whose shorter side is less than a picture's: the picture made of
-// it is blown up, and blurred.
-bool isSmall(const AddDialog::Photo &photo)
-{
-    return photo.read && photo.readProblem.isEmpty() && photo.size.isValid() &&
-           std::min(photo.size.width(), photo.size.height()) < kPictureEdge;
-}
-
-QString smallPhotoWords()
-{
-    return QStringLiteral("Фото меньше картинки игры (%1 точек по стороне): картинка будет нечёткой. Его всё равно "
-                          "можно добавить.")
-        .arg(kPictureEdge);
-}
-
 bool askToDiscard(QWidget *parent, const QString &question)
 {
     const QString title = QStringLiteral("Новые картинки");
@@ -93,35 +75,8 @@ bool askToDiscard(QWidget *parent, const QString &question)
 
 } // namespace
 
-// Reads and cuts a photo, and adds it to each of its modes, each an addition
-// of its own; says in the window's words what became of it.
-void AddDialog::addEverywhere(const QString &library, const Photo &photo, Outcome &outcome)
-{
-    try {
-        const pictures::NewPicture picture = pictures::makePicture(photo.path, photo.square);
-        pictures::Writer writer(library);
-        for (const ModeRow &row : modeTable()) {
-            const std::size_t i = rowIndex(row);
-            if (!photo.modes[i])
-                continue;
-            try {
-                writer.add(row.settings, photo.name, picture);
-                outcome.added[i] = true;
-            } catch (const GameError &e) {
-                outcome.refused[i] = refusalText(e, photo.name);
-            }
-        }
-    } catch (const GameError &e) {
-        const bool aboutTheFile = e.kind() == GameError::Kind::PictureUnreadable || e.kind() == GameError::Kind::TooLarge;
-        outcome.refusal = refusalText(e, aboutTheFile ? QFileInfo(photo.path).fileName() : photo.name);
-    } catch (const std::bad_alloc &) {
-        outcome.refusal =
-            QStringLiteral("Фото «%1» не поместилось в память; ничего не изменено.").arg(QFileInfo(photo.path).fileName());
-    }
-}
-
 AddDialog::AddDialog(const QString &library, const QStringList &photos, QWidget *parent)
-    : QDialog(parent), confirmDiscard(askToDiscard), library_(library)
+    : QDialog(parent), confirmDiscard(askToDiscard), library_(library), adding_(new AddingQueue(library, this))
 {
     setObjectName(QStringLiteral("addDialog"));
     setWindowTitle(QStringLiteral("Новые картинки"));
@@ -130,7 +85,9 @@ AddDialog::AddDialog(const QString &library, const QStringList &photos, QWidget 
     makeControls();
     arrangeControls();
     connectControls();
-    readEntries();
+    connect(adding_, &AddingQueue::photoAdded, this, &AddDialog::takeOutcome);
+    connect(adding_, &AddingQueue::finished, this, &AddDialog::finishAdding);
+    batch_.readEntries(library_);
     addPhotos(photos);
 }
 
@@ -305,7 +262,7 @@ void AddDialog::connectControls()
             keepChoices();
             updateProblem();
             if (current_ >= 0)
-                dealPreview_->setModes(photos_[size_t(current_)].modes);
+                dealPreview_->setModes(batch_.at(current_).modes);
         });
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { showPhoto(row); });
     connect(name_, &QLineEdit::textEdited, this, [this] {
@@ -314,24 +271,12 @@ void AddDialog::connectControls()
     });
     connect(editor_, &SquareEditor::squareChanged, this, [this](const QRect &square) {
         if (current_ >= 0)
-            photos_[size_t(current_)].square = square;
+            batch_.at(current_).square = square;
         dealPreview_->setSquare(square);
     });
     connect(addButton_, &QPushButton::clicked, this, [this] { startAdding(); });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
     connect(takeOutButton_, &QPushButton::clicked, this, [this] { takeOutCurrent(); });
-}
-
-void AddDialog::readEntries()
-{
-    for (const ModeRow &row : modeTable()) {
-        try {
-            entries_[rowIndex(row)] = pictures::entries(library_, row.settings);
-        } catch (const GameError &) {
-            // A list that cannot be read: adding to it is refused, and said so then.
-            entries_[rowIndex(row)].clear();
-        }
-    }
 }
 
 void AddDialog::setInputsEnabled(bool enabled)
@@ -346,45 +291,35 @@ void AddDialog::setInputsEnabled(bool enabled)
     cancelButton_->setEnabled(true);
 }
 
-AddDialog::~AddDialog()
-{
-    previewsWanted_->store(false);
-    if (worker_)
-        worker_->wait();
-}
+// The photo under way is waited for as the adding queue goes.
+AddDialog::~AddDialog() { previewsWanted_->store(false); }
 
-int AddDialog::photoCount() const { return int(photos_.size()); }
+int AddDialog::photoCount() const { return batch_.size(); }
+
+bool AddDialog::adding() const { return adding_->running(); }
 
 void AddDialog::addPhotos(const QStringList &photos)
 {
     for (const QString &path : photos) {
-        Photo photo;
-        photo.path = path;
-        photo.name = pictures::nameOfPhoto(QFileInfo(path).completeBaseName());
-        photo.modes.fill(true);
-        photo.id = nextId_++;
-        photos_.push_back(photo);
+        const int index = batch_.add(path);
         auto *item = new QListWidgetItem(QFileInfo(path).fileName(), list_);
         item->setToolTip(path);
-        updateItem(photoCount() - 1);
-        readPreviewOf(photo.id, path);
+        updateItem(index);
+        readPreviewOf(batch_.at(index).id, path);
     }
     showBatchWhenSeveral();
-    if (current_ < 0 && !photos_.empty())
+    if (current_ < 0 && !batch_.empty())
         list_->setCurrentRow(0);
 }
 
 void AddDialog::showBatchWhenSeveral()
 {
     // One photo needs no list to choose from, nor a way to take it out.
-    list_->setVisible(photos_.size() > 1);
-    takeOutButton_->setVisible(photos_.size() > 1);
+    list_->setVisible(batch_.size() > 1);
+    takeOutButton_->setVisible(batch_.size() > 1);
 }
 
-bool AddDialog::previewsRead() const
-{
-    return std::all_of(photos_.begin(), photos_.end(), [](const Photo &photo) { return photo.read; });
-}
+bool AddDialog::previewsRead() const { return batch_.allRead(); }
 
 void AddDialog::readPreviewOf(int id, const QString &path)
 {
@@ -401,14 +336,14 @@ void AddDialog::readPreviewOf(int id, const QString &path)
 
 void AddDialog::takePreview(int id, const QImage &preview, QSize size, const QString &problem)
 {
-    const auto found = std::find_if(photos_.begin(), photos_.end(), [id](const Photo &p) { return p.id == id; });
-    if (found == photos_.end())
+    const int index = batch_.indexOf(id);
+    if (index < 0)
         return; // taken out meanwhile
-    found->preview = preview;
-    found->size = size;
-    found->readProblem = problem;
-    found->read = true;
-    const int index = int(found - photos_.begin());
+    Photo &photo = batch_.at(index);
+    photo.preview = preview;
+    photo.size = size;
+    photo.readProblem = problem;
+    photo.read = true;
     updateItem(index);
     if (index == current_)
         showPhoto(index);
@@ -419,10 +354,10 @@ void AddDialog::updateItem(int index)
     QListWidgetItem *item = list_->item(index);
     if (!item)
         return;
-    const Photo &photo = photos_[size_t(index)];
+    const Photo &photo = batch_.at(index);
     const QString problem = !photo.readProblem.isEmpty() ? photo.readProblem
                             : !photo.problem.isEmpty()   ? photo.problem
-                                                         : problemOf(photo, index);
+                                                         : batch_.problemOf(index);
     if (!photo.preview.isNull()) {
         // Drawn at the screen's own pixels, not stretched from fewer.
         const qreal ratio = devicePixelRatioF();
@@ -454,10 +389,10 @@ void AddDialog::takeOutCurrent()
     current_ = -1;
     {
         const QSignalBlocker quiet(list_);
-        photos_.erase(photos_.begin() + index);
+        batch_.remove(index);
         delete list_->takeItem(index);
     }
-    if (photos_.empty()) {
+    if (batch_.empty()) {
         QDialog::reject(); // nothing left to add or to lose
         return;
     }
@@ -473,7 +408,7 @@ void AddDialog::takeOutCurrent()
 void AddDialog::discardAndClose()
 {
     discarding_ = true;
-    stopping_ = true;
+    adding_->stop();
     if (!adding())
         QDialog::reject();
 }
@@ -487,7 +422,7 @@ void AddDialog::showPhoto(int index)
         dealPreview_->clear();
         return;
     }
-    Photo &photo = photos_[size_t(index)];
+    Photo &photo = batch_.at(index);
     if (photo.preview.isNull()) {
         editor_->clear();
         dealPreview_->clear();
@@ -517,37 +452,10 @@ void AddDialog::keepChoices()
 {
     if (current_ < 0 || current_ >= photoCount())
         return;
-    Photo &photo = photos_[size_t(current_)];
+    Photo &photo = batch_.at(current_);
     photo.name = pictures::tidyName(name_->text());
     for (int row = 0; row < int(kModeCount); ++row)
         photo.modes[size_t(row)] = modeBoxes_[size_t(row)]->isChecked();
-}
-
-QString AddDialog::problemOf(const Photo &photo, int index) const
-{
-    if (const QString fault = nameFaultText(pictures::nameFault(photo.name)); !fault.isEmpty())
-        return fault;
-    QStringList taken;
-    bool anyMode = false;
-    for (int row = 0; row < int(kModeCount); ++row) {
-        if (!photo.modes[size_t(row)])
-            continue;
-        anyMode = true;
-        const QStringList &entries = entries_[size_t(row)];
-        if (std::any_of(entries.begin(), entries.end(),
-                        [&](const QString &entry) { return pictures::namesCollide(entry, photo.name); }))
-            taken << modeCaption(row);
-    }
-    if (!anyMode)
-        return QStringLiteral("Отметьте хотя бы одну мозаику.");
-    if (!taken.isEmpty())
-        return QStringLiteral("Картинка с таким именем уже есть в мозаиках: %1. Дайте этой другое имя или снимите "
-                              "эти отметки.")
-            .arg(taken.join(QStringLiteral(", ")));
-    for (int other = 0; other < photoCount(); ++other)
-        if (other != index && pictures::namesCollide(photos_[size_t(other)].name, photo.name))
-            return QStringLiteral("Так уже названо другое фото в этом списке.");
-    return QString();
 }
 
 void AddDialog::updateProblem()
@@ -556,8 +464,8 @@ void AddDialog::updateProblem()
         nameProblem_->clear();
         return;
     }
-    const Photo &photo = photos_[size_t(current_)];
-    const QString problem = problemOf(photo, current_);
+    const Photo &photo = batch_.at(current_);
+    const QString problem = batch_.problemOf(current_);
     // Else what went wrong when it was tried (a photo that cannot be read
     // says so above it).
     nameProblem_->setText(!problem.isEmpty() || !photo.readProblem.isEmpty() ? problem : photo.problem);
@@ -569,96 +477,50 @@ void AddDialog::startAdding()
     if (adding())
         return;
     keepChoices();
-    queue_.clear();
-    QStringList notNow;
+    std::vector<std::pair<int, Photo>> toAdd;
     for (int i = 0; i < photoCount(); ++i) {
-        Photo &photo = photos_[size_t(i)];
-        photo.problem = problemOf(photo, i);
+        Photo &photo = batch_.at(i);
+        photo.problem = batch_.problemOf(i);
         if (photo.problem.isEmpty())
-            queue_.push_back(i);
-        else
-            notNow << photo.name;
+            toAdd.emplace_back(i, photo);
     }
-    if (queue_.empty()) {
+    if (toAdd.empty()) {
         sayOutcome(QStringLiteral("Ничего не добавлено: поправьте то, что отмечено красным."));
         updateProblem();
         return;
     }
     addedCount_ = 0;
-    progress_->setRange(0, int(queue_.size()));
+    progress_->setRange(0, int(toAdd.size()));
     progress_->setValue(0);
-    progress_->setVisible(queue_.size() > 1);
+    progress_->setVisible(toAdd.size() > 1);
     setInputsEnabled(false);
     sayOutcome(QStringLiteral("Добавляем…"));
-    std::reverse(queue_.begin(), queue_.end()); // taken from the back, in the list's order
-    addNext();
+    adding_->start(std::move(toAdd));
 }
 
-void AddDialog::addNext()
+void AddDialog::takeOutcome(int index, const AddingOutcome &outcome)
 {
-    if (queue_.empty() || stopping_) {
-        finishAdding();
-        return;
-    }
-    const int index = queue_.back();
-    queue_.pop_back();
-    const Photo photo = photos_[size_t(index)];
-    auto outcome = std::make_shared<Outcome>();
-    // Away from the window's thread: a large photo, or a library another
-    // program holds, leaves the window answering.
-    worker_ = QThread::create([library = library_, photo, outcome] { addEverywhere(library, photo, *outcome); });
-    worker_->setParent(this); // freed with the dialog, once waited for
-    connect(worker_, &QThread::finished, this, [this, index, outcome] {
-        worker_->deleteLater();
-        worker_ = nullptr;
-        takeOutcome(photos_[size_t(index)], *outcome);
-        progress_->setValue(progress_->value() + 1);
-        addNext();
-    });
-    worker_->start();
-}
-
-void AddDialog::takeOutcome(Photo &photo, const Outcome &outcome)
-{
-    QStringList refused;
-    bool any = false;
-    for (int row = 0; row < int(kModeCount); ++row) {
-        any = any || outcome.added[size_t(row)];
-        photo.modes[size_t(row)] = photo.modes[size_t(row)] && !outcome.added[size_t(row)];
-        if (!outcome.refused[size_t(row)].isEmpty())
-            refused << modeCaption(row) + QStringLiteral(": ") + outcome.refused[size_t(row)];
-    }
-    if (any)
+    if (batch_.take(index, outcome))
         ++addedCount_;
-    photo.problem = !outcome.refusal.isEmpty() ? outcome.refusal : refused.join(QLatin1Char('\n'));
-    photo.done = photo.problem.isEmpty();
-    if (any && !photo.problem.isEmpty())
-        photo.problem.prepend(QStringLiteral("В остальные мозаики добавлено. "));
+    progress_->setValue(progress_->value() + 1);
 }
 
-void AddDialog::finishAdding()
+void AddDialog::finishAdding(bool stopped)
 {
     // The photos added go from the list; those left say why they stayed.
     // Each keeps its own name, square and modes (kept when the adding began,
     // the fields locked since): the list moving its current row as rows go
     // must not store what the fields show into another photo.
     current_ = -1;
-    int left = 0;
     {
         const QSignalBlocker quiet(list_);
-        for (int i = photoCount() - 1; i >= 0; --i) {
-            if (photos_[size_t(i)].done) {
-                photos_.erase(photos_.begin() + i);
-                delete list_->takeItem(i);
-            } else {
-                ++left;
-            }
-        }
+        for (const int gone : batch_.takeOutDone())
+            delete list_->takeItem(gone);
     }
-    readEntries();
+    const int left = photoCount();
+    batch_.readEntries(library_);
     setInputsEnabled(true);
     progress_->hide();
-    const bool stopped = std::exchange(stopping_, false);
     if (addedCount_ > 0)
         emit added();
     if (discarding_) {
@@ -690,7 +552,7 @@ void AddDialog::reject()
     // stops after the photo under way; photos not yet added go only when
     // the player says so.
     if (adding()) {
-        stopping_ = true;
+        adding_->stop();
         cancelButton_->setEnabled(false);
         sayOutcome(QStringLiteral("Останавливаем: фото, которое уже добавляется, будет добавлено."));
         return;

@@ -11,6 +11,8 @@
 // added asks first.
 
 #include "core/modes.h"
+#include "mozaika-pictures-gui/adding_queue.h"
+#include "mozaika-pictures-gui/photo_batch.h"
 
 #include <QDialog>
 #include <QImage>
@@ -31,7 +33,6 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
-class QThread;
 
 class QMimeData;
 
@@ -53,7 +54,7 @@ public:
     // More photos to add, from another start of the window or dropped.
     void addPhotos(const QStringList &photos);
     int photoCount() const;
-    bool adding() const { return worker_ != nullptr; }
+    bool adding() const;
     // Every photo has been read for showing (or found unreadable).
     bool previewsRead() const;
     // Takes the current photo out of the batch.
@@ -72,23 +73,8 @@ public:
     // Asks whether photos not yet added may be thrown away; tests answer it.
     std::function<bool(QWidget *parent, const QString &question)> confirmDiscard;
 
-    // One photo and what the player chose for it.
-    struct Photo {
-        QString path;
-        QString name;
-        std::array<bool, kModeCount> modes;
-        std::optional<QRect> square; // none: the largest one in the middle
-        QString problem;             // why it was not added, when it was tried
-        // Shown while it is chosen, and small in the batch; read away from
-        // the window's thread as the photo joins the batch.
-        QImage preview;
-        QSize size;
-        QString readProblem;         // why it cannot be read
-        bool read = false;
-        bool done = false;           // added to every mode ticked
-        int id = 0;                  // tells the photos apart while they are read
-    };
-    const Photo &photo(int index) const { return photos_.at(size_t(index)); }
+    using Photo = BatchPhoto;
+    const Photo &photo(int index) const { return batch_.at(index); }
     // Whether the name and the ticks stand beside the photo (a wide, low
     // window) or below it.
     bool fieldsBesidePhoto() const { return fieldsBeside_; }
@@ -107,41 +93,27 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // What became of one photo.
-    struct Outcome {
-        std::array<bool, kModeCount> added{};
-        std::array<QString, kModeCount> refused; // why a mode did not take it
-        QString refusal;                         // why no mode could
-    };
-    static void addEverywhere(const QString &library, const Photo &photo, Outcome &outcome);
-
     void makeControls();
     void arrangeControls();
     // The name and the ticks below the photo, or beside it.
     void placeFields(bool beside);
     void connectControls();
-    void readEntries();
     void setInputsEnabled(bool enabled);
-    void takeOutcome(Photo &photo, const Outcome &outcome);
-    void finishAdding();
+    void takeOutcome(int index, const AddingOutcome &outcome);
+    void finishAdding(bool stopped);
     void showPhoto(int index);
     void keepChoices();
     void readPreviewOf(int id, const QString &path);
     void takePreview(int id, const QImage &preview, QSize size, const QString &problem);
     void updateItem(int index);
-    // Why the current photo cannot be added as it stands; empty when it can.
-    QString problemOf(const Photo &photo, int index) const;
     void updateProblem();
     // The line under the form, said to screen readers too.
     void sayOutcome(const QString &text);
     void startAdding();
-    void addNext();
 
     QString library_;
-    std::vector<Photo> photos_;
+    PhotoBatch batch_;
     int current_ = -1;
-    // Each mode's entries, to tell a name that is taken as it is typed.
-    std::array<QStringList, kModeCount> entries_;
 
     QListWidget *list_;
     SquareEditor *editor_;
@@ -160,15 +132,11 @@ private:
     QPushButton *takeOutButton_;
     QPushButton *addButton_;
     QPushButton *cancelButton_;
-    int nextId_ = 1;
     // Cleared as the dialog goes: its photos not yet read are not read.
     std::shared_ptr<std::atomic_bool> previewsWanted_ = std::make_shared<std::atomic_bool>(true);
-    bool stopping_ = false;
     bool discarding_ = false;
 
-    // The adding under way: the photos still to go and the worker.
-    std::vector<int> queue_;
-    QThread *worker_ = nullptr;
+    AddingQueue *adding_;
     int addedCount_ = 0;
 };
 
