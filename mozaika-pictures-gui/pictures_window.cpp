@@ -10,20 +10,17 @@
 #include "core/mode_folders.h"
 #include "core/picture.h"
 #include "mozaika-pictures-gui/add_dialog.h"
+#include "mozaika-pictures-gui/game_launch.h"
+#include "mozaika-pictures-gui/library_watch.h"
 #include "mozaika-pictures-gui/photo_chooser.h"
+#include "mozaika-pictures-gui/removal_question.h"
 #include "mozaika-pictures-gui/texts.h"
-#include "startup/one_copy.h"
 #include "system/system.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QDialog>
-#include <QDeadlineTimer>
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileSystemWatcher>
 #include <QLocale>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -31,11 +28,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -52,63 +47,6 @@ constexpr int kOwnRole = Qt::UserRole + 1;
 constexpr int kNameRole = Qt::UserRole + 2;
 // Rows of lines that are nobody's (see refresh()).
 constexpr int kForeignRole = Qt::UserRole + 3;
-
-// The question before a picture goes: which of the modes it is in, all
-// ticked; «Оставить», the safe answer, is the default.
-std::optional<PicturesWindow::Modes> modesDialog(QWidget *parent, const QString &name, const PicturesWindow::Modes &in)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Мои картинки"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *question = new QLabel(QStringLiteral("Удалить картинку «%1»? Фотография, из которой она сделана, останется "
-                                               "на месте.")
-                                    .arg(name),
-                                &dialog);
-    question->setWordWrap(true);
-    layout->addWidget(question);
-    layout->addWidget(new QLabel(QStringLiteral("Из каких мозаик:"), &dialog));
-    std::array<QCheckBox *, kModeCount> boxes{};
-    for (int row = 0; row < int(kModeCount); ++row) {
-        if (!in[size_t(row)])
-            continue;
-        boxes[size_t(row)] = new QCheckBox(modeCaption(row), &dialog);
-        boxes[size_t(row)]->setChecked(true);
-        layout->addWidget(boxes[size_t(row)]);
-    }
-    auto *buttons = new QDialogButtonBox(&dialog);
-    QPushButton *remove = buttons->addButton(QStringLiteral("Удалить"), QDialogButtonBox::DestructiveRole);
-    QPushButton *keep = buttons->addButton(QStringLiteral("Оставить"), QDialogButtonBox::RejectRole);
-    keep->setDefault(true);
-    keep->setFocus();
-    layout->addWidget(buttons);
-    QObject::connect(remove, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QObject::connect(keep, &QPushButton::clicked, &dialog, &QDialog::reject);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    PicturesWindow::Modes chosen{};
-    for (int row = 0; row < int(kModeCount); ++row)
-        chosen[size_t(row)] = boxes[size_t(row)] && boxes[size_t(row)]->isChecked();
-    return chosen;
-}
-
-bool startDetached(const QString &program, const QStringList &arguments, const QString &folder)
-{
-    return QProcess::startDetached(program, arguments, folder);
-}
-
-// A game started here keys its one copy on the library it plays.
-bool askGameIsUp(const QString &library)
-{
-    startup::OneCopy game(QStringLiteral("game"), library);
-    game.setAnswerWait(2000);
-    return game.askToComeForward();
-}
-
-const QString &gameStartingText()
-{
-    static const QString text = QStringLiteral("Игра запускается…");
-    return text;
-}
 
 // The player's pictures folder, where photos usually are.
 QString picturesFolder()
@@ -131,7 +69,7 @@ QIcon blankThumbnail(qreal ratio)
 
 PicturesWindow::PicturesWindow(const QString &library, const QString &installedImages, const QString &gameFolder,
                                const QStringList &gameArguments, QWidget *parent)
-    : QWidget(parent), choosePhotos(choosePhotosInTheChooser), chooseModesToRemove(modesDialog), startProgram(startDetached),
+    : QWidget(parent), choosePhotos(choosePhotosInTheChooser), chooseModesToRemove(askWhichModesToRemove), startProgram(startGame),
       gameIsUp(askGameIsUp),
       library_(library), installed_(installedImages), gameFolder_(gameFolder), gameArguments_(gameArguments),
       photosFolder_(picturesFolder())
@@ -200,16 +138,8 @@ PicturesWindow::PicturesWindow(const QString &library, const QString &installedI
 
     // The list follows the library on disk: an addition from the command or
     // another program shows at once.
-    watcher_ = new QFileSystemWatcher(this);
-    changedOnDisk_ = new QTimer(this);
-    changedOnDisk_->setSingleShot(true);
-    changedOnDisk_->setInterval(150); // a change is several steps: shown once they are done
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { changedOnDisk(); });
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { changedOnDisk(); });
-    connect(changedOnDisk_, &QTimer::timeout, this, [this] {
-        changesComing_.invalidate();
-        refresh();
-    });
+    watch_ = new LibraryWatch(this);
+    connect(watch_, &LibraryWatch::changed, this, [this] { refresh(); });
 
     connect(modes_, &QListWidget::currentRowChanged, this, [this] {
         say(QString(), false); // the last action's words were about another mode
@@ -254,45 +184,7 @@ void PicturesWindow::say(const QString &text, bool problem)
 
 void PicturesWindow::watchSelectedMode()
 {
-    // The mode's folder, and those above it up to the library: a folder made
-    // after the window opened, or moved away and made anew, is followed. The
-    // list itself too: one written in place changes no folder.
-    const Library library(library_);
-    const QString pictureFolder = modeTable()[size_t(selectedMode())].settings.PictureFolder;
-    const QString folder = library.folder(pictureFolder);
-    QStringList wanted;
-    if (const QString list = library.list(pictureFolder).native; sys::kindThroughLinks(list) == sys::Kind::File)
-        wanted << list;
-    for (QString path = folder; path.size() >= library_.size(); path = QFileInfo(path).path()) {
-        if (sys::kindThroughLinks(path) == sys::Kind::Folder)
-            wanted << path;
-        if (QFileInfo(path).path() == path)
-            break;
-    }
-    // Watched afresh: a watch stays with the folder it was set on, also
-    // when that folder is moved away and another takes its name.
-    if (const QStringList watched = watcher_->directories() + watcher_->files(); !watched.isEmpty())
-        watcher_->removePaths(watched);
-    if (!wanted.isEmpty())
-        watcher_->addPaths(wanted);
-}
-
-void PicturesWindow::changedOnDisk()
-{
-    // A folder that was moved away is no longer watched: watched again,
-    // with one made in its place.
-    watchSelectedMode();
-    if (!changesComing_.isValid())
-        changesComing_.start();
-    // A storm of changes never keeps the list from following: it is read
-    // again at least every second.
-    if (changesComing_.elapsed() >= 1000) {
-        changesComing_.invalidate();
-        changedOnDisk_->stop();
-        refresh();
-        return;
-    }
-    changedOnDisk_->start();
+    watch_->follow(library_, modeTable()[size_t(selectedMode())].settings.PictureFolder);
 }
 
 void PicturesWindow::refresh()
@@ -543,15 +435,7 @@ void PicturesWindow::watchTheGameStart()
         if (status() == gameStartingText())
             say(QString(), false);
     });
-    watcher->setFuture(QtConcurrent::run(&gameWatch_, [isUp = gameIsUp, library = library_, ends = gameWatchEnds_] {
-        const QDeadlineTimer deadline(30000);
-        while (!ends->load() && !deadline.hasExpired()) {
-            if (isUp(library))
-                return true;
-            sys::sleepMs(100);
-        }
-        return false;
-    }));
+    watcher->setFuture(waitForTheGame(gameWatch_, gameIsUp, library_, gameWatchEnds_));
 }
 
 void PicturesWindow::dragEnterEvent(QDragEnterEvent *event)

@@ -7,7 +7,6 @@
 
 #include "core/modes.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -22,16 +21,15 @@
 #include <memory>
 #include <optional>
 
-class QFileSystemWatcher;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QThread;
-class QTimer;
 
 namespace mozaika::window {
 
 class AddDialog;
+class LibraryWatch;
 
 class PicturesWindow : public QWidget {
     Q_OBJECT
@@ -93,7 +91,6 @@ private:
     void watchSelectedMode();
     // A change on disk: the list is read again once the change is over, and
     // at least every second while changes keep coming.
-    void changedOnDisk();
     void readThumbnails();
     void takeThumbnails(int generation, const QHash<QString, QImage> &read);
 
@@ -102,9 +99,7 @@ private:
     QString gameFolder_;
     QStringList gameArguments_;
     QString photosFolder_; // where the photo chooser opens
-    QFileSystemWatcher *watcher_;
-    QTimer *changedOnDisk_;
-    QElapsedTimer changesComing_; // since the first change not yet shown
+    LibraryWatch *watch_;
     // The small pictures read, by their sample's path, with the sample's
     // stamp then: a list read again reads only the samples that changed.
     struct Thumbnail {
