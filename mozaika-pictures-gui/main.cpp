@@ -10,7 +10,7 @@
 #include "mozaika-pictures-gui/pictures_window.h"
 #include "mozaika-pictures-gui/texts.h"
 #include "startup/one_copy.h"
-#include "startup/player_folder.h"
+#include "startup/game_library.h"
 #include "system/system.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "core/mode_folders.h"
 #include "core/own_pictures.h"
 #include "core/picture_names.h"
-#include "startup/player_folder.h"
+#include "startup/game_library.h"
 #include "system/system.h"
 
 #include <QCommandLineParser>

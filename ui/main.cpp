@@ -6,6 +6,7 @@
 #include "core/allocator.h"
 #include "desktop/desktop.h"
 #include "startup/one_copy.h"
+#include "startup/game_library.h"
 #include "startup/player_folder.h"
 #include "system/system.h"
 #include "ui/game_windows.h"

@@ -20,6 +20,7 @@
 
 #include "core/error.h"
 #include "startup/one_copy.h"
+#include "startup/game_library.h"
 #include "startup/player_folder.h"
 #include "system/processes.h"
 #include "system/system.h"

@@ -7,6 +7,7 @@
 #include "core/board.h"
 #include "core/library_lock.h"
 #include "core/picture_list.h"
+#include "startup/game_library.h"
 #include "startup/player_folder.h"
 #include "system/system.h"
 #include "tests/support/fixture.h"

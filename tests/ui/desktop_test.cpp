@@ -7,6 +7,7 @@
 #include "core/library_lock.h"
 #include "desktop/desktop.h"
 #include "desktop/x11_launch.h"
+#include "startup/game_library.h"
 #include "startup/player_folder.h"
 
 #include <QAbstractButton>
