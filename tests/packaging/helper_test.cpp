@@ -2,8 +2,10 @@
 // mozaika-pictures-gui and mozaika-pictures directly in the install folder
 // count (a program replaced while it runs too), each is asked through its
 // channel before anything ends it, another account's copy too, and the
-// installer is told whose were closed. The programs here are copies of
-// one_copy_holder under the game's names.
+// installer is told whose were closed (on Windows, which does not tell
+// which pipe a process serves, a copy outside the player's folder is ended
+// instead). The programs here are copies of one_copy_holder under the game's
+// names.
 
 #include "system/processes.h"
 #include "system/system.h"
@@ -16,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <list>
-#include <sys/stat.h>
 
 using namespace mozaika;
 using namespace mozaika::test;
@@ -28,17 +29,38 @@ struct Outcome {
     QString out;
 };
 
+// A program's file as the system names it ("mozaika.exe" on Windows).
+QString programPath(const QString &relative)
+{
+    return QFileInfo(relative).path() + QLatin1Char('/') + sys::programFileName(QFileInfo(relative).fileName());
+}
+
+// What the helper said to the installer: UTF-16 lines after a byte-order
+// mark on Windows (as the installer's pages read it), UTF-8 elsewhere; in
+// "\n" lines.
+QString saidToTheInstaller(const QByteArray &bytes)
+{
+#ifdef Q_OS_WIN
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#else
+    return QString::fromUtf8(bytes);
+#endif
+}
+
 Outcome helper(const QStringList &arguments)
 {
     QProcess process;
-    process.start(QStringLiteral(MOZAIKA_HELPER), arguments);
+    startProgram(process, QStringLiteral(MOZAIKA_HELPER), arguments);
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
         ADD_FAILURE() << "the helper did not finish";
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput())};
+            saidToTheInstaller(process.readAllStandardOutput())};
 }
 
 class Helper : public ::testing::Test {
@@ -62,9 +84,13 @@ protected:
     }
     bool placeHolder(const QString &relative) const
     {
-        QFile::remove(tree.path(relative));
+        const QString file = tree.path(programPath(relative));
+        // Windows keeps a running program's file: it is renamed aside, as an
+        // installer replaces it.
+        if (!QFile::remove(file))
+            QFile::rename(file, file + QStringLiteral(".old"));
         tree.mkdir(QFileInfo(relative).path());
-        return QFile::copy(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), tree.path(relative));
+        return QFile::copy(QStringLiteral(MOZAIKA_ONE_COPY_HOLDER), file);
     }
     // A program of the folder, started as a copy that listens for requests.
     QProcess &start(const QString &relative, const QString &library, const QProcessEnvironment &how,
@@ -73,10 +99,10 @@ protected:
         running.emplace_back();
         QProcess &process = running.back();
         process.setProcessEnvironment(how);
-        QStringList line{tree.path(relative), QStringLiteral("game"), tree.path(library)};
+        QStringList line{tree.path(programPath(relative)), QStringLiteral("game"), tree.path(library)};
         if (asStranger)
             line = asPlayer(line.first(), line.mid(1));
-        process.start(line.first(), line.mid(1));
+        startProgram(process, line.first(), line.mid(1));
         EXPECT_TRUE(saidAtLeast(process, 2)) << "it listens";
         return process;
     }
@@ -109,6 +135,15 @@ TEST_F(Helper, OnlyTheGamesOwnProgramsInTheFolderItselfCountAReplacedOneToo)
     ASSERT_TRUE(placeHolder(QStringLiteral("install/mozaika")));
     EXPECT_EQ(helper({QStringLiteral("running"), tree.path("install")}).status, 1);
 
+#ifdef Q_OS_WIN
+    // Windows does not tell which pipe a process serves: a copy that plays
+    // elsewhere than the player's folder is asked as the system asks (it has
+    // no window to ask here), then ended.
+    const Outcome closed = helper({QStringLiteral("end"), tree.path("install")});
+    EXPECT_EQ(closed.status, 0);
+    EXPECT_EQ(closed.out, QStringLiteral("Закрыта игра «Мозаика».\n"));
+    ASSERT_TRUE(game.waitForFinished(10000));
+#else
     const Outcome closed = helper({QStringLiteral("close"), tree.path("install")});
     EXPECT_EQ(closed.status, 0);
     EXPECT_EQ(closed.out, QStringLiteral("Закрыта игра «Мозаика».\n"));
@@ -116,6 +151,7 @@ TEST_F(Helper, OnlyTheGamesOwnProgramsInTheFolderItselfCountAReplacedOneToo)
     EXPECT_EQ(game.exitStatus(), QProcess::NormalExit) << "asked, not ended";
     EXPECT_TRUE(saidAtLeast(game, 3));
     EXPECT_EQ(said[&game].value(2), QStringLiteral("request 3")) << "asked through its channel";
+#endif
     for (QProcess &other : running) {
         if (&other != &game) {
             EXPECT_EQ(other.state(), QProcess::Running) << "not the game's: left alone";
@@ -134,8 +170,11 @@ TEST_F(Helper, AProgramIsEndedOnlyWhereItsNumberStillNamesItsFile)
         if (program.id == game.processId())
             counted = program;
     ASSERT_EQ(counted.id, game.processId());
+    EXPECT_EQ(counted.owner, sys::userIdentity()) << "the player's, as the system tells";
+    EXPECT_FALSE(counted.ownerName.isEmpty());
+    EXPECT_EQ(sys::isSuperuser(counted.owner), privileged()) << "the system's own account only";
     sys::RunningProgram reused = counted;
-    reused.file = tree.path("install/mozaika-pictures-gui");
+    reused.file = tree.path(programPath(QStringLiteral("install/mozaika-pictures-gui")));
     EXPECT_FALSE(sys::endProgram(reused)) << "another program's number was ended";
     EXPECT_TRUE(sys::endProgram(counted)) << "it ran on until now";
     EXPECT_TRUE(game.waitForFinished(10000));
@@ -159,6 +198,7 @@ TEST_F(Helper, AnotherAccountsCopyIsAskedThroughItsChannelAndNamed)
     EXPECT_EQ(said[&stranger].value(2), QStringLiteral("request 3")) << "asked through its channel, not ended";
 }
 
+#ifndef Q_OS_WIN
 // The helper run by an account with no run-time folder of the system's (root
 // under su, an uninstall for everyone) asks the installed game to close
 // through its channel, and makes nothing in that account's home to do it.
@@ -215,5 +255,6 @@ TEST_F(Helper, SocketsThatTakeNoConnectionNeverHoldTheHelperUp)
         clog.waitForFinished();
     }
 }
+#endif
 
 } // namespace
