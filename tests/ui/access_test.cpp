@@ -116,15 +116,21 @@ protected:
         for (Grid grid : {Grid::Source, Grid::Target})
             for (int r = 0; r < edge; ++r)
                 for (int c = 0; c < edge; ++c)
-                    if (slotAt({grid, r, c})->Tag() % 50 == k)
+                    if (numberIn(slotAt({grid, r, c})) == k)
                         return {grid, r, c};
         ADD_FAILURE() << "no piece " << k;
         return {};
     }
-    // Upright: dealt so, with one quarter counted in the rotation modes.
-    bool upright(const ui::ImageControl *slot) const
+    // The number of the piece a slot holds, as the board tells it; 0: none.
+    int numberIn(ui::ImageControl *slot) const
     {
-        return !puzzle->settings().rotates() || slot->Tag() / 50 == 1;
+        const std::optional<Board::Piece> piece = puzzle->board().pieceAt(slot->content());
+        return piece ? piece->number : 0;
+    }
+    bool upright(ui::ImageControl *slot) const
+    {
+        const std::optional<Board::Piece> piece = puzzle->board().pieceAt(slot->content());
+        return piece && piece->quarters == 0;
     }
 };
 
@@ -156,7 +162,7 @@ TEST_P(EveryMode, IsPlayedToTheEndFromTheKeyboardAlone)
             cursorTo(at, target);
             keyOn(puzzle.get(), Qt::Key_Space);
             ASSERT_EQ(puzzle->cursor().picked(), nullptr);
-            ASSERT_EQ(slotAt(target)->Tag() % 50, k);
+            ASSERT_EQ(numberIn(slotAt(target)), k);
             for (int turns = 0; turns < 4 && !upright(slotAt(target)); ++turns)
                 keyOn(puzzle.get(), Qt::Key_R);
             ASSERT_TRUE(upright(slotAt(target)));
@@ -208,7 +214,7 @@ TEST_P(EveryMode, IsPlayedToTheEndByTouchAlone)
             const Place from = whereIs(k);
             if (from.grid != target.grid || from.row != target.row || from.col != target.col)
                 slide(slotAt(from), slotAt(target));
-            ASSERT_EQ(slotAt(target)->Tag() % 50, k);
+            ASSERT_EQ(numberIn(slotAt(target)), k);
             // Held still: the turn comes after half a second, and no swap.
             for (int turns = 0; turns < 4 && !upright(slotAt(target)); ++turns)
                 holdStill(slotAt(target));
