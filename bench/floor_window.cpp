@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     QString problem;
     if (with("channel")) {
         one.emplace(QStringLiteral("floor"), root);
-        if (one->start(startup::Request::ofThisStart({}), problem) != startup::OneCopy::Start::First)
+        if (one->start(startup::Request::ofThisStart({}), problem) != startup::OneCopy::Start::Plays)
             return 1;
     }
     QApplication app(argc, argv);

@@ -155,7 +155,7 @@ int main(int argc, char **argv)
         warn(problem);
         QMessageBox::critical(nullptr, kTitle, desktop::notAnsweringText(false, !photos.isEmpty()));
         return 1;
-    case startup::OneCopy::Start::First:
+    case startup::OneCopy::Start::Plays:
         if (!problem.isEmpty())
             warn(problem);
         break;

@@ -151,15 +151,15 @@ OneCopy::Start OneCopy::start(const Request &request, QString &problem)
 {
     if (sys::kChannelsNeedAFolder && folder_.isEmpty()) {
         problem = QStringLiteral("cannot keep a second copy from starting: %1").arg(channelProblem_);
-        return Start::First;
+        return Start::Plays;
     }
     lock_ = std::make_unique<sys::ProgramLock>(folder_, key_);
     if (!lock_->isOpen()) {
         problem = QStringLiteral("cannot keep a second copy from starting: %1").arg(lock_->problem());
-        return Start::First;
+        return Start::Plays;
     }
     if (lock_->tryLock())
-        return Start::First;
+        return Start::Plays;
     // The channel needs an application object; a start that has none yet
     // (the game makes its window's only once it knows it is the one copy)
     // gets one for the moment.
@@ -181,14 +181,14 @@ OneCopy::Start OneCopy::start(const Request &request, QString &problem)
         case HandOver::Refused:
             // Another account's program at the channel's name never keeps
             // the game from starting: this start plays, as a copy of its own.
-            return Start::First;
+            return Start::Plays;
         case HandOver::NotListening:
             break;
         }
         // The running copy may have ended meanwhile.
         if (lock_->tryLock()) {
             problem.clear();
-            return Start::First;
+            return Start::Plays;
         }
         if (waited.elapsed() > kStartingMs) {
             problem = QStringLiteral("a copy is running but does not listen");

@@ -59,14 +59,14 @@ public:
     ~OneCopy() override;
 
     enum class Start {
-        First,        // this start is the running copy
+        Plays,        // this start plays: as the running copy, or on its own (see `problem`)
         HandedOver,   // the running copy took the request: end now
         NotHandedOver // a copy runs but did not take it (see `problem`)
     };
     // Takes the lock, or hands `request` to the copy that holds it, waiting at
     // most 30 seconds for it to listen (it may still be starting) and then
     // the answer wait for its answer. When the lock cannot be made, this
-    // start is First and `problem` says why: the program then runs on its own.
+    // start plays and `problem` says why: the program then runs on its own.
     Start start(const Request &request, QString &problem);
 
     // The running copy opens its channel, at once, before anything slow

@@ -41,11 +41,12 @@ public:
 private:
     [[noreturn]] void fail(const QString &what, const QString &relative) const;
     // Removes a file of the player's folder, or fails saying so.
-    void removeMine(const QString &relative) const;
+    void removePlayersFile(const QString &relative) const;
 
-    QString mine(const QString &relative) const { return folder_ + QLatin1Char('/') + relative; }
+    // A path under the player's folder.
+    QString playersPath(const QString &relative) const { return folder_ + QLatin1Char('/') + relative; }
     // The installed counterpart of a path under Images.
-    QString theirs(const QString &relative) const { return library_ + relative.mid(paths::kImages.size()); }
+    QString installedPath(const QString &relative) const { return library_ + relative.mid(paths::kImages.size()); }
     bool pointsIntoLibrary(const QString &target) const { return target.startsWith(library_ + QLatin1Char('/')); }
 
     bool isOurLink(const QString &relative) const;
@@ -149,8 +150,8 @@ void Preparer::forget()
         CopyRecord copies(folder_);
         copies_ = &copies;
         forgetIn(paths::kImages);
-        if (sys::kindAt(mine(scratchFile_)) == Kind::File)
-            removeMine(scratchFile_);
+        if (sys::kindAt(playersPath(scratchFile_)) == Kind::File)
+            removePlayersFile(scratchFile_);
         removeIfEmpty(scratchFolder_);
         removeIfEmpty(paths::kImages);
         copies.forgetAll();
@@ -162,12 +163,12 @@ void Preparer::forget()
     for (const QString &name : sys::folderEntries(folder_)) {
         if (!name.startsWith(paths::kHiddenPrefix))
             continue;
-        if (sys::kindAt(mine(name)) == Kind::Folder) {
-            for (const QString &inner : sys::folderEntries(mine(name)))
-                sys::removeFile(mine(name + QLatin1Char('/') + inner));
-            QDir().rmdir(mine(name));
+        if (sys::kindAt(playersPath(name)) == Kind::Folder) {
+            for (const QString &inner : sys::folderEntries(playersPath(name)))
+                sys::removeFile(playersPath(name + QLatin1Char('/') + inner));
+            QDir().rmdir(playersPath(name));
         }
-        sys::removeFile(mine(name));
+        sys::removeFile(playersPath(name));
     }
     if (sys::folderEntries(folder_).isEmpty())
         QDir().rmdir(folder_);
@@ -175,20 +176,20 @@ void Preparer::forget()
 
 void Preparer::forgetIn(const QString &relative)
 {
-    if (sys::kindAt(mine(relative)) != Kind::Folder)
+    if (sys::kindAt(playersPath(relative)) != Kind::Folder)
         return;
-    QStringList names = sys::folderEntries(theirs(relative));
+    QStringList names = sys::folderEntries(installedPath(relative));
     names.sort();
     for (const QString &name : std::as_const(names)) {
         const QString path = relative + QLatin1Char('/') + name;
-        if (sys::kindThroughLinks(theirs(path)) == Kind::Folder) {
+        if (sys::kindThroughLinks(installedPath(path)) == Kind::Folder) {
             forgetIn(path);
             removeIfEmpty(path);
         } else if (name == paths::kListName) {
             // The player's own lines only; a list that cannot be read stays.
-            const WholeFile installed = readWhole(theirs(path), list::kMaxBytes);
-            const WholeFile current = readWhole(mine(path), list::kMaxBytes);
-            if (!installed.whole() || !current.whole() || sys::kindAt(mine(path)) != Kind::File)
+            const WholeFile installed = readWhole(installedPath(path), list::kMaxBytes);
+            const WholeFile current = readWhole(playersPath(path), list::kMaxBytes);
+            if (!installed.whole() || !current.whole() || sys::kindAt(playersPath(path)) != Kind::File)
                 continue;
             const list::Lines installedLines(installed.bytes);
             const QString folder = relative + QLatin1Char('/');
@@ -198,32 +199,32 @@ void Preparer::forgetIn(const QString &relative)
                        !isOurs(folder + name + paths::kBitmapExt);
             });
             if (list::entriesOf(own, true).isEmpty()) {
-                removeMine(path);
+                removePlayersFile(path);
                 continue;
             }
             try {
                 if (own != current.bytes)
-                    replaceFile(mine(path), own, path);
+                    replaceFile(playersPath(path), own, path);
             } catch (const GameError &) {
                 fail(QStringLiteral("cannot write"), path);
             }
         } else if (isOurs(path)) {
-            removeMine(path);
+            removePlayersFile(path);
             copies_->drop(path);
         }
     }
 }
 
-void Preparer::removeMine(const QString &relative) const
+void Preparer::removePlayersFile(const QString &relative) const
 {
-    if (!sys::removeFile(mine(relative)))
+    if (!sys::removeFile(playersPath(relative)))
         fail(QStringLiteral("cannot remove"), relative);
 }
 
 void Preparer::removeIfEmpty(const QString &relative)
 {
-    if (sys::kindAt(mine(relative)) == Kind::Folder && sys::folderEntries(mine(relative)).isEmpty())
-        QDir().rmdir(mine(relative));
+    if (sys::kindAt(playersPath(relative)) == Kind::Folder && sys::folderEntries(playersPath(relative)).isEmpty())
+        QDir().rmdir(playersPath(relative));
 }
 
 void Preparer::fail(const QString &what, const QString &relative) const
@@ -235,7 +236,7 @@ void Preparer::fail(const QString &what, const QString &relative) const
 
 bool Preparer::isOurLink(const QString &relative) const
 {
-    return sys::kindAt(mine(relative)) == Kind::Link && sys::linkTarget(mine(relative)) == theirs(relative);
+    return sys::kindAt(playersPath(relative)) == Kind::Link && sys::linkTarget(playersPath(relative)) == installedPath(relative);
 }
 
 void Preparer::makeFolderItself()
@@ -253,7 +254,7 @@ void Preparer::forgetOldOneCopyFiles()
     for (const char *program : {"game", "pictures-window"})
         for (const char *end : {"running", "requests", "requests-lock"}) {
             const QString old =
-                mine(paths::kHiddenPrefix + QStringLiteral("%1-%2").arg(QLatin1String(program), QLatin1String(end)));
+                playersPath(paths::kHiddenPrefix + QStringLiteral("%1-%2").arg(QLatin1String(program), QLatin1String(end)));
             if (sys::kindAt(old) == Kind::File)
                 sys::removeFile(old);
         }
@@ -262,10 +263,10 @@ void Preparer::forgetOldOneCopyFiles()
 void Preparer::moveAside(const QString &relative)
 {
     for (int n = 0; n < 100; ++n) {
-        const QString aside = mine(relative) + QStringLiteral(".bak") + (n ? QString::number(n) : QString());
+        const QString aside = playersPath(relative) + QStringLiteral(".bak") + (n ? QString::number(n) : QString());
         if (sys::kindAt(aside) != Kind::Nothing)
             continue;
-        if (!sys::rename(mine(relative), aside))
+        if (!sys::rename(playersPath(relative), aside))
             fail(QStringLiteral("cannot move aside"), relative);
         return;
     }
@@ -274,7 +275,7 @@ void Preparer::moveAside(const QString &relative)
 
 void Preparer::makeFolder(const QString &relative)
 {
-    switch (sys::kindAt(mine(relative))) {
+    switch (sys::kindAt(playersPath(relative))) {
     case Kind::Folder:
         return;
     case Kind::Link:
@@ -282,14 +283,14 @@ void Preparer::makeFolder(const QString &relative)
         // link leads (the pictures' writer holds to the same rule): a link
         // of the player's to a folder is kept beside, untouched, and the
         // game's folder made in its place.
-        if (sys::kindThroughLinks(mine(relative)) == Kind::Folder) {
+        if (sys::kindThroughLinks(playersPath(relative)) == Kind::Folder) {
             moveAside(relative);
             warnings_ << QStringLiteral("The folder %1 was a link to another folder; the link is kept beside it as "
                                         "%2.bak and nothing where it leads is changed")
-                             .arg(mine(relative), QFileInfo(relative).fileName());
+                             .arg(playersPath(relative), QFileInfo(relative).fileName());
             break;
         }
-        if (!sys::removeFile(mine(relative)))
+        if (!sys::removeFile(playersPath(relative)))
             fail(QStringLiteral("cannot remove the broken link"), relative);
         break;
     case Kind::File:
@@ -299,19 +300,19 @@ void Preparer::makeFolder(const QString &relative)
     case Kind::Nothing:
         break;
     }
-    if (!sys::makeFolder(mine(relative)))
+    if (!sys::makeFolder(playersPath(relative)))
         fail(QStringLiteral("cannot create"), relative);
 }
 
 bool Preparer::linkBeside(const QString &relative, bool (*link)(const QString &target, const QString &at),
                           const Publishing &steps)
 {
-    const QString fresh = sys::newFileName(mine(relative));
-    if (!link(theirs(relative), fresh))
+    const QString fresh = sys::newFileName(playersPath(relative));
+    if (!link(installedPath(relative), fresh))
         return false;
     if (steps.written)
         stepReached(steps.written);
-    if (!sys::rename(fresh, mine(relative))) {
+    if (!sys::rename(fresh, playersPath(relative))) {
         sys::removeFile(fresh);
         fail(QStringLiteral("cannot create"), relative);
     }
@@ -331,20 +332,20 @@ void Preparer::place(const QString &relative)
             fail(QStringLiteral("cannot create"), relative);
         linksWork_ = false; // hard links or copies from now on
     }
-    const WholeFile installed = readWhole(theirs(relative), kMaxPictureFileBytes);
+    const WholeFile installed = readWhole(installedPath(relative), kMaxPictureFileBytes);
     if (!installed.whole())
         fail(QStringLiteral("cannot read the installed"), relative);
     const QByteArray &bytes = installed.bytes;
     // A file here is an old copy of ours (mirror() places nothing over the
     // player's): it goes first, so that whatever stands here is known to
     // the record at every moment.
-    if (sys::kindAt(mine(relative)) == Kind::File)
-        removeMine(relative);
+    if (sys::kindAt(playersPath(relative)) == Kind::File)
+        removePlayersFile(relative);
     Publishing copy;
     copy.written = "prepare:copy-recorded";
     copy.published = "prepare:copy-published";
     try {
-        copies_->recordBefore(relative, sys::stampOf(theirs(relative)), CopyRecord::hashOf(bytes));
+        copies_->recordBefore(relative, sys::stampOf(installedPath(relative)), CopyRecord::hashOf(bytes));
     } catch (const GameError &) {
         fail(QStringLiteral("cannot create"), relative);
     }
@@ -358,7 +359,7 @@ void Preparer::place(const QString &relative)
         hardLinksWork_ = false; // another volume, or a system without them: copies
     }
     try {
-        replaceFile(mine(relative), bytes, relative, copy);
+        replaceFile(playersPath(relative), bytes, relative, copy);
     } catch (const GameError &) {
         fail(QStringLiteral("cannot create"), relative);
     }
@@ -367,21 +368,21 @@ void Preparer::place(const QString &relative)
 
 void Preparer::mirror(const QString &relative)
 {
-    switch (sys::kindAt(mine(relative))) {
+    switch (sys::kindAt(playersPath(relative))) {
     case Kind::Nothing:
         return place(relative);
     case Kind::Link: {
         if (isOurLink(relative))
             return;
-        const QString target = sys::linkTarget(mine(relative));
-        if (!pointsIntoLibrary(target) && sys::kindThroughLinks(mine(relative)) != Kind::Nothing)
+        const QString target = sys::linkTarget(playersPath(relative));
+        if (!pointsIntoLibrary(target) && sys::kindThroughLinks(playersPath(relative)) != Kind::Nothing)
             return; // the player's own link
         return place(relative);
     }
     case Kind::File: {
         // A copy of ours is refreshed when the installed file changed.
         const CopyRecord::Copy *copy = copies_->ours(relative, CopyRecord::Telling::ByStamp);
-        if (copy && copy->installed != sys::stampOf(theirs(relative)) && isOurCopy(relative))
+        if (copy && copy->installed != sys::stampOf(installedPath(relative)) && isOurCopy(relative))
             place(relative);
         return;
     }
@@ -393,36 +394,36 @@ void Preparer::mirror(const QString &relative)
 
 void Preparer::mergeList(const QString &relative)
 {
-    const WholeFile theirsFile = readWhole(theirs(relative), list::kMaxBytes);
-    if (!theirsFile.whole()) {
+    const WholeFile installedFile = readWhole(installedPath(relative), list::kMaxBytes);
+    if (!installedFile.whole()) {
         warnings_ << QStringLiteral("The installed list %1 cannot be read; %2 is left as it is")
-                         .arg(theirs(relative), mine(relative));
+                         .arg(installedPath(relative), playersPath(relative));
         return;
     }
-    const QByteArray &installed = theirsFile.bytes;
+    const QByteArray &installed = installedFile.bytes;
     QByteArray current;
     bool currentIsFile = false;
-    switch (sys::kindAt(mine(relative))) {
+    switch (sys::kindAt(playersPath(relative))) {
     case Kind::Folder:
         moveAside(relative);
         break;
     case Kind::Nothing:
         break;
     case Kind::Link:
-        if (sys::kindThroughLinks(mine(relative)) == Kind::Nothing)
+        if (sys::kindThroughLinks(playersPath(relative)) == Kind::Nothing)
             break; // a broken link: no list
         [[fallthrough]];
     case Kind::File:
     case Kind::Other: {
-        const WholeFile file = readWhole(mine(relative), list::kMaxBytes);
+        const WholeFile file = readWhole(playersPath(relative), list::kMaxBytes);
         if (!file.whole()) {
             warnings_ << QStringLiteral("The list %1 cannot be read (%2); it is left as it is")
-                             .arg(mine(relative),
+                             .arg(playersPath(relative),
                                   file.opened() ? QStringLiteral("too large or a read error") : sys::lastError());
             return;
         }
         current = file.bytes;
-        currentIsFile = sys::kindAt(mine(relative)) == Kind::File;
+        currentIsFile = sys::kindAt(playersPath(relative)) == Kind::File;
         break;
     }
     }
@@ -434,7 +435,7 @@ void Preparer::mergeList(const QString &relative)
     if (currentIsFile && wanted == current)
         return;
     try {
-        replaceFile(mine(relative), wanted, relative);
+        replaceFile(playersPath(relative), wanted, relative);
     } catch (const GameError &) {
         fail(QStringLiteral("cannot write"), relative);
     }
@@ -442,19 +443,19 @@ void Preparer::mergeList(const QString &relative)
 
 void Preparer::dropStale(const QString &relative)
 {
-    for (const QString &name : sys::folderEntries(mine(relative))) {
+    for (const QString &name : sys::folderEntries(playersPath(relative))) {
         const QString path = relative + QLatin1Char('/') + name;
         bool stale = false;
-        if (sys::kindAt(mine(path)) == Kind::Link) {
-            const QString target = sys::linkTarget(mine(path));
+        if (sys::kindAt(playersPath(path)) == Kind::Link) {
+            const QString target = sys::linkTarget(playersPath(path));
             stale = pointsIntoLibrary(target) && sys::kindThroughLinks(target) == Kind::Nothing;
-        } else if (sys::kindThroughLinks(theirs(path)) == Kind::Nothing) {
+        } else if (sys::kindThroughLinks(installedPath(path)) == Kind::Nothing) {
             // Told by its content, read only for a picture no longer installed.
             stale = isOurCopy(path);
         }
         if (!stale)
             continue;
-        removeMine(path);
+        removePlayersFile(path);
         copies_->drop(path);
     }
 }
@@ -465,16 +466,16 @@ bool Preparer::isPlayersPicture(const QString &folder, const QString &entry, Tel
         return false;
     const QString picture = folder + entry + paths::kBitmapExt;
     const QString sample = folder + entry + paths::kSampleSuffix + paths::kBitmapExt;
-    return sys::kindAt(mine(picture)) == Kind::File && sys::kindAt(mine(sample)) == Kind::File &&
+    return sys::kindAt(playersPath(picture)) == Kind::File && sys::kindAt(playersPath(sample)) == Kind::File &&
            !isOurs(picture, telling) && !isOurs(sample, telling);
 }
 
 void Preparer::keepThePlayersApart(const QString &relative)
 {
     const QString listPath = relative + QLatin1Char('/') + paths::kListName;
-    const WholeFile installed = readWhole(theirs(listPath), list::kMaxBytes);
-    const WholeFile current = readWhole(mine(listPath), list::kMaxBytes);
-    if (!installed.whole() || !current.whole() || sys::kindAt(mine(listPath)) != Kind::File)
+    const WholeFile installed = readWhole(installedPath(listPath), list::kMaxBytes);
+    const WholeFile current = readWhole(playersPath(listPath), list::kMaxBytes);
+    if (!installed.whole() || !current.whole() || sys::kindAt(playersPath(listPath)) != Kind::File)
         return;
     const QStringList shipped = list::entriesOf(installed.bytes, true);
     QStringList taken = shipped + list::entriesOf(current.bytes, true);
@@ -493,8 +494,8 @@ void Preparer::keepThePlayersApart(const QString &relative)
         for (int n = 1; n < 100 && renamed.isEmpty(); ++n) {
             const QString candidate = n == 1 ? entry + QStringLiteral(" (моя)") : entry + QStringLiteral(" (моя %1)").arg(n);
             if (pictures::isPlayersName(candidate) && !collides(taken, candidate) &&
-                sys::kindAt(mine(folder + candidate + paths::kBitmapExt)) == Kind::Nothing &&
-                sys::kindAt(mine(folder + candidate + paths::kSampleSuffix + paths::kBitmapExt)) == Kind::Nothing)
+                sys::kindAt(playersPath(folder + candidate + paths::kBitmapExt)) == Kind::Nothing &&
+                sys::kindAt(playersPath(folder + candidate + paths::kSampleSuffix + paths::kBitmapExt)) == Kind::Nothing)
                 renamed = candidate;
         }
         if (renamed.isEmpty())
@@ -506,7 +507,7 @@ void Preparer::keepThePlayersApart(const QString &relative)
                                  *list::encode(renamed)});
         stepReached("apart:announced");
         for (const QString &end : {paths::kBitmapExt, paths::kSampleSuffix + paths::kBitmapExt}) {
-            if (!sys::rename(mine(folder + entry + end), mine(folder + renamed + end)))
+            if (!sys::rename(playersPath(folder + entry + end), playersPath(folder + renamed + end)))
                 fail(QStringLiteral("cannot rename"), folder + entry + end);
             stepReached("apart:renamed");
         }
@@ -515,7 +516,7 @@ void Preparer::keepThePlayersApart(const QString &relative)
         how.written = "apart:list-written";
         how.published = "apart:list";
         try {
-            replaceFile(mine(listPath), list, listPath, how);
+            replaceFile(playersPath(listPath), list, listPath, how);
         } catch (const GameError &) {
             fail(QStringLiteral("cannot write"), listPath);
         }
@@ -532,16 +533,16 @@ void Preparer::sync(const QString &relative)
     // The game writes its scratch file without the lock: a temporary file
     // there may be one a game is writing right now.
     const bool scratchHere = QDir::cleanPath(relative) == QDir::cleanPath(scratchFolder_);
-    removeLeftovers(mine(relative), scratchHere ? kScratchWriterSeconds : 0);
+    removeLeftovers(playersPath(relative), scratchHere ? kScratchWriterSeconds : 0);
     // Before the installed pictures are mirrored over the player's.
-    if (sys::kindThroughLinks(theirs(relative + QLatin1Char('/') + paths::kListName)) == Kind::File)
+    if (sys::kindThroughLinks(installedPath(relative + QLatin1Char('/') + paths::kListName)) == Kind::File)
         keepThePlayersApart(relative);
-    QStringList names = sys::folderEntries(theirs(relative));
+    QStringList names = sys::folderEntries(installedPath(relative));
     names.sort(); // the same order on every system
     bool hasList = false;
     for (const QString &name : std::as_const(names)) {
         const QString path = relative + QLatin1Char('/') + name;
-        if (sys::kindThroughLinks(theirs(path)) == Kind::Folder)
+        if (sys::kindThroughLinks(installedPath(path)) == Kind::Folder)
             sync(path);
         else if (name == paths::kListName)
             hasList = true;

@@ -166,7 +166,7 @@ int main(int argc, char **argv)
         QString problem;
         mozaika::sys::letOthersComeForward();
         const OneCopy::Start start = one->start(request, problem);
-        if (start != OneCopy::Start::First)
+        if (start != OneCopy::Start::Plays)
             sendToThePicturesWindow(line);
         if (start == OneCopy::Start::HandedOver)
             return 0;

@@ -89,7 +89,7 @@ int main(int argc, char **argv)
     case OneCopy::Start::NotHandedOver:
         say("not handed over: " + problem.toUtf8());
         return 1;
-    case OneCopy::Start::First:
+    case OneCopy::Start::Plays:
         say(problem.isEmpty() ? QByteArray("first") : "first: " + problem.toUtf8());
         break;
     }

@@ -216,7 +216,7 @@ TEST_F(OneCopyTest, OneConnectionIsHeardAsOneRequest)
     QCoreApplication app(argc, argv);
     startup::OneCopy copy(QStringLiteral("window"), tree.path("library"));
     QString problem;
-    ASSERT_EQ(copy.start(Request{}, problem), startup::OneCopy::Start::First) << problem.toStdString();
+    ASSERT_EQ(copy.start(Request{}, problem), startup::OneCopy::Start::Plays) << problem.toStdString();
     ASSERT_TRUE(copy.listen(problem)) << problem.toStdString();
     QList<Request> heard;
     QObject::connect(&copy, &startup::OneCopy::requested, [&](const Request &request) { heard << request; });
