@@ -905,9 +905,6 @@ TEST_F(PicturesWindowTest, TheListFollowsTheLibraryAndTheStatusLineTheLastAction
     EXPECT_EQ(chooserFolders.value(1), tree.path("photos")) << "where the last photo was";
 }
 
-// The list follows the library through a storm of changes (another program
-// writing in the folder many times a second): it is read again at least
-// every second while the storm lasts, not only once it is over.
 // Delete on one of the game's own pictures says why it stays; the list's
 // menu offers no removal there.
 TEST_F(PicturesWindowTest, DeleteOnTheGamesOwnPictureSaysWhyItStays)
@@ -922,6 +919,9 @@ TEST_F(PicturesWindowTest, DeleteOnTheGamesOwnPictureSaysWhyItStays)
     EXPECT_EQ(pictureRows()->contextMenuPolicy(), Qt::ActionsContextMenu);
 }
 
+// The list follows the library through a storm of changes (another program
+// writing in the folder many times a second): it is read again at least
+// every second while the storm lasts, not only once it is over.
 TEST_F(PicturesWindowTest, TheListFollowsTheLibraryThroughAStormOfChanges)
 {
     QTimer storm;
