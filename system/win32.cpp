@@ -704,9 +704,8 @@ std::vector<BYTE> ownerOf(HANDLE object, SE_OBJECT_TYPE type)
     return copy;
 }
 
-// Whether an owner is a user other than this one. A group (the
-// administrators own what an elevated program makes) or an owner that
-// cannot be read is taken as this account: only another user squats.
+} // namespace
+
 bool isAnotherUser(const std::vector<BYTE> &owner)
 {
     if (owner.empty() || ownSid().empty() || EqualSid(PSID(const_cast<BYTE *>(owner.data())), ownSid().data()))
@@ -714,6 +713,8 @@ bool isAnotherUser(const std::vector<BYTE> &owner)
     const auto account = accountOf(PSID(const_cast<BYTE *>(owner.data())));
     return account && account->second == SidTypeUser;
 }
+
+namespace {
 
 // Whether a kernel object was made by another user's account.
 bool madeByAnotherUser(HANDLE object) { return isAnotherUser(ownerOf(object, SE_KERNEL_OBJECT)); }

@@ -20,5 +20,11 @@ std::vector<BYTE> userSidOf(HANDLE process);
 // SID's words where the system knows no name).
 QString sidText(const std::vector<BYTE> &sid);
 QString accountNameOf(const std::vector<BYTE> &sid);
+// Whether the owner of an object (its SID) is a user other than this one:
+// one who may have made it first under the name we wanted. A group (the
+// administrators own what an elevated program makes), the system's
+// accounts, or an owner that cannot be read are taken as this account's:
+// only another user squats.
+bool isAnotherUser(const std::vector<BYTE> &owner);
 
 } // namespace mozaika::sys

@@ -18,6 +18,8 @@
 #include <thread>
 
 #ifdef Q_OS_WIN
+#include "system/win32_common.h"
+
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
@@ -402,3 +404,42 @@ TEST(LockFile, IsAsPrivateAsItsFolder)
     ASSERT_TRUE(sys::FileLock(privateLock).isOpen());
     EXPECT_EQ(othersRights(privateLock), none);
 }
+
+#ifdef Q_OS_WIN
+// A kernel object under a name of ours that another user made first (a
+// program run as another account in the player's session) is not the
+// player's; one the administrators or the system own, or whose owner cannot
+// be read, is. Wine tells no object's owner, so the answers Windows gives
+// are fed here as SIDs.
+TEST(ObjectOwners, OnlyAnotherUserIsAnotherUser)
+{
+    const auto sid = [](const QString &text) {
+        PSID made = nullptr;
+        std::vector<BYTE> bytes;
+        if (ConvertStringSidToSidW(reinterpret_cast<LPCWSTR>(text.utf16()), &made)) {
+            bytes.resize(GetLengthSid(made));
+            CopySid(DWORD(bytes.size()), bytes.data(), made);
+            LocalFree(made);
+        }
+        return bytes;
+    };
+    const QString own = sys::userIdentity();
+    ASSERT_FALSE(own.isEmpty());
+    // The machine's Administrator account: a user, and not this one.
+    const QString administrator = own.section(QLatin1Char('-'), 0, -2) + QStringLiteral("-500");
+    ASSERT_NE(administrator, own) << "run as another account than the Administrator";
+    const struct {
+        QString owner;
+        bool another;
+    } cases[] = {
+        {administrator, true},
+        {own, false},
+        {QStringLiteral("S-1-5-32-544"), false}, // the administrators
+        {QStringLiteral("S-1-5-18"), false},     // the system
+        {QString(), false},                      // not told
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sys::isAnotherUser(c.owner.isEmpty() ? std::vector<BYTE>() : sid(c.owner)), c.another)
+            << c.owner.toStdString();
+}
+#endif
