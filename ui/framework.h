@@ -210,14 +210,3 @@ public:
 };
 
 } // namespace mozaika::ui
-
-namespace mozaika::ui::artwork {
-// Built-in pictures, embedded in the program.
-inline const QString kTitle = QStringLiteral(":/assets/title.jpg");
-inline const QString kBack = QStringLiteral(":/assets/back.bmp");
-// "2x2", "3x3" or "4x4" for a grid of edge GridLast + 1.
-inline QString modePicture(int gridLast)
-{
-    return QStringLiteral(":/assets/%1x%1.jpg").arg(gridLast + 1);
-}
-} // namespace mozaika::ui::artwork

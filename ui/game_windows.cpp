@@ -9,15 +9,15 @@ namespace mozaika::ui {
 
 GameWindows makeGameWindows(const QString &root)
 {
-    // The puzzle window's background is decoded on another core while the
-    // menu is made, for the screen the window will cover; the puzzle window's
-    // creation reports what failed, after the menu's own report, as if it had
-    // decoded it then.
+    // Both backgrounds are decoded on other cores while the menu is made,
+    // for the screen the windows will cover; each window's creation reports
+    // what failed, the menu's first, as if it had decoded it then.
     const QScreen *screen = QGuiApplication::primaryScreen();
-    PuzzleWindow::PendingDecode background =
-        PuzzleWindow::backgroundDecode(root, screen ? screen->geometry().size() : QSize(800, 600));
+    const QSize covered = screen ? screen->geometry().size() : QSize(800, 600);
+    MenuWindow::PendingDecode menuBackground = MenuWindow::backgroundDecode(root, covered);
+    PuzzleWindow::PendingDecode background = PuzzleWindow::backgroundDecode(root, covered);
     GameWindows windows;
-    windows.menu = std::make_unique<MenuWindow>(root);
+    windows.menu = std::make_unique<MenuWindow>(root, std::move(menuBackground), covered);
     windows.menu->show();
     windows.puzzle = std::make_unique<PuzzleWindow>(root, std::move(background));
     // Its system window is made once the menu is in view.

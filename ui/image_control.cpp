@@ -4,6 +4,8 @@
 
 #include "ui/framework.h"
 
+#include "ui/built_in_pictures.h"
+
 #include "core/picture.h"
 #include "system/system.h"
 #include "ui/window_system.h"
@@ -88,11 +90,7 @@ void ImageControl::showPicture(const QImage &picture)
 
 void ImageControl::loadBuiltIn(const QString &resource)
 {
-    QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly))
-        throw GameError(words::cannotOpenFile(resource));
-    const QByteArray bytes = file.readAll();
-    slot_->bitmap = resource.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ? decodeJpeg(bytes) : decodeBmp(bytes);
+    slot_->bitmap = builtInPicture(resource);
     slot_->notify();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/menu_window.h"
 
+#include "ui/built_in_pictures.h"
 #include "ui/puzzle_window.h"
 #include "ui/window_system.h"
 #include "ui/words.h"
@@ -15,7 +16,16 @@
 
 namespace mozaika::ui {
 
-MenuWindow::MenuWindow(const QString &root) : Form(QStringLiteral("Fm_Vivozad")), library_(root)
+MenuWindow::MenuWindow(const QString &root) : MenuWindow(root, nullptr, QSize()) {}
+
+MenuWindow::PendingDecode MenuWindow::backgroundDecode(const QString &root, QSize size)
+{
+    return pictureDecodedElsewhere(Library(root).fixed(paths::kBackground), size, false);
+}
+
+MenuWindow::MenuWindow(const QString &root, PendingDecode background, QSize backgroundSize)
+    : Form(QStringLiteral("Fm_Vivozad")), library_(root), background_(std::move(background)),
+      backgroundSize_(backgroundSize)
 {
     // The task bar's entry for the game, and what the installer looks for
     // to close a running game.
@@ -95,7 +105,15 @@ void MenuWindow::runAfterAppearing()
         step();
 }
 
-void MenuWindow::onCreated() { fon_->loadFromFile(library_.fixed(paths::kBackground)); }
+void MenuWindow::onCreated()
+{
+    // Decoded elsewhere for this very window, or here, now.
+    const PendingDecode decoded = std::exchange(background_, nullptr);
+    if (decoded && backgroundSize_ == fon_->size())
+        fon_->showPicture(decoded());
+    else
+        fon_->loadFromFile(library_.fixed(paths::kBackground));
+}
 
 void MenuWindow::closeEvent(QCloseEvent *event)
 {

@@ -4,6 +4,7 @@
 
 #include "ui/framework.h"
 #include "ui/image_control.h"
+#include "ui/pending_decode.h"
 
 namespace mozaika::ui {
 
@@ -15,7 +16,14 @@ class MenuWindow : public Form {
     Q_OBJECT
 
 public:
+    using PendingDecode = ui::PendingDecode;
     explicit MenuWindow(const QString &root = QString());
+    // The same, with its background decoded elsewhere for a window of
+    // `backgroundSize` (see backgroundDecode).
+    MenuWindow(const QString &root, PendingDecode background, QSize backgroundSize);
+    // Starts decoding the menu's background for a window of `size` on
+    // another thread, at once: the menu is made meanwhile.
+    static PendingDecode backgroundDecode(const QString &root, QSize size);
 
     // The puzzle window, created after the menu.
     PuzzleWindow *puzzle = nullptr;
@@ -49,6 +57,8 @@ private:
 
     Library library_;
     ImageControl *fon_ = nullptr;
+    PendingDecode background_;
+    QSize backgroundSize_;
     Timer *timer_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 
 #include "ui/puzzle_window.h"
 
+#include "ui/built_in_pictures.h"
 #include "core/layout.h"
 #include "core/picture.h"
 #include "ui/help_card.h"
@@ -14,7 +15,6 @@
 #include <QScopeGuard>
 
 #include <array>
-#include <future>
 #include <utility>
 
 namespace mozaika::ui {
@@ -76,27 +76,7 @@ PuzzleWindow::PuzzleWindow(const QString &root) : PuzzleWindow(root, nullptr) {}
 
 PuzzleWindow::PendingDecode PuzzleWindow::backgroundDecode(const QString &root, QSize size)
 {
-    const FilePath background = Library(root).fixed(paths::kBackground);
-    const auto decode = [background, size] { return loadPictureFor(background, size, true); };
-    try {
-        auto decoded = std::make_shared<std::future<QImage>>(std::async(std::launch::async, decode));
-        return [decoded] { return decoded->get(); };
-    } catch (const std::system_error &) {
-        // No thread to spare: decoded here, and what fails is said at the
-        // window's creation all the same.
-        std::exception_ptr failure;
-        QImage picture;
-        try {
-            picture = decode();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        return [picture, failure] {
-            if (failure)
-                std::rethrow_exception(failure);
-            return picture;
-        };
-    }
+    return pictureDecodedElsewhere(Library(root).fixed(paths::kBackground), size, true);
 }
 
 PuzzleWindow::PuzzleWindow(const QString &root, PendingDecode background)

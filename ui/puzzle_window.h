@@ -9,6 +9,7 @@
 #include "ui/framework.h"
 #include "ui/image_control.h"
 #include "ui/combo_box.h"
+#include "ui/pending_decode.h"
 
 #include <array>
 #include <vector>
@@ -25,7 +26,7 @@ public:
     // `root` holds the Images tree; empty means the working directory.
     explicit PuzzleWindow(const QString &root = QString());
     // The same, with its background decoded elsewhere (see backgroundDecode).
-    using PendingDecode = std::function<QImage()>;
+    using PendingDecode = ui::PendingDecode;
     PuzzleWindow(const QString &root, PendingDecode background);
     // Starts decoding the window's background for a window of `size` on
     // another thread, at once (on this one where no thread can be made): the

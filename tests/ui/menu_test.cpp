@@ -2,6 +2,7 @@
 // way out.
 
 #include "tests/ui/harness.h"
+#include "ui/built_in_pictures.h"
 
 #include <QApplication>
 
