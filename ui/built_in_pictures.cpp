@@ -23,23 +23,37 @@ struct Decoded {
 };
 using AllDecoded = std::map<QString, Decoded>;
 
-QImage decodeBuiltIn(const QString &resource)
+const QString kResources[] = {artwork::kTitle, artwork::kBack, artwork::modePicture(1), artwork::modePicture(2),
+                              artwork::modePicture(3)};
+
+bool isJpeg(const QString &resource) { return resource.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive); }
+
+QByteArray bytesOf(const QString &resource)
 {
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         throw GameError(words::cannotOpenFile(resource));
-    const QByteArray bytes = file.readAll();
-    return resource.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ? decodeJpeg(bytes) : decodeBmp(bytes);
+    return file.readAll();
 }
 
-AllDecoded decodeAll()
+QImage decodeBuiltIn(const QString &resource, const QByteArray &bytes)
+{
+    return isJpeg(resource) ? decodeJpeg(bytes) : decodeBmp(bytes);
+}
+
+// The JPEGs, decoded from bytes read already: libjpeg and a QImage only, no
+// object of Qt's, which a thread must not make before the application
+// object exists. The bitmaps are decoded through Qt's reader, on the
+// window's thread, as they are taken.
+AllDecoded decodeJpegs(const std::map<QString, QByteArray> &read)
 {
     AllDecoded all;
-    for (const QString &resource : {artwork::kTitle, artwork::kBack, artwork::modePicture(1), artwork::modePicture(2),
-                                    artwork::modePicture(3)}) {
+    for (const auto &[resource, bytes] : read) {
+        if (!isJpeg(resource))
+            continue;
         Decoded &decoded = all[resource];
         try {
-            decoded.picture = decodeBuiltIn(resource);
+            decoded.picture = decodeJpeg(bytes);
         } catch (...) {
             decoded.failure = std::current_exception();
         }
@@ -55,11 +69,20 @@ std::shared_future<AllDecoded> decoding;
 void startDecodingBuiltInPictures()
 {
     std::call_once(started, [] {
+        // Read here, on the thread that makes the application object.
+        std::map<QString, QByteArray> read;
+        for (const QString &resource : kResources) {
+            try {
+                read[resource] = bytesOf(resource);
+            } catch (const GameError &) {
+                // Said when the picture is taken.
+            }
+        }
         try {
-            decoding = std::async(std::launch::async, decodeAll).share();
+            decoding = std::async(std::launch::async, decodeJpegs, std::move(read)).share();
         } catch (const std::system_error &) {
             std::promise<AllDecoded> here;
-            here.set_value(decodeAll());
+            here.set_value(decodeJpegs(read));
             decoding = here.get_future().share();
         }
     });
@@ -71,7 +94,7 @@ QImage builtInPicture(const QString &resource)
     const AllDecoded &all = decoding.get();
     const auto found = all.find(resource);
     if (found == all.end())
-        return decodeBuiltIn(resource);
+        return decodeBuiltIn(resource, bytesOf(resource));
     if (found->second.failure)
         std::rethrow_exception(found->second.failure);
     return found->second.picture;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The pictures built into the program (the title, the mode pictures, the way
-// back), decoded once: on another core from the program's first moments,
-// while Qt starts, so that the windows take them ready-made. A picture taken
-// before it is decoded waits for it.
+// back), decoded once. The JPEGs are decoded on another core from the
+// program's first moments, while Qt starts, so that the menu takes them
+// ready-made; a picture taken before it is decoded waits for it.
 
 #include <QImage>
 #include <QString>
@@ -20,8 +20,9 @@ inline QString modePicture(int gridLast)
 }
 } // namespace artwork
 
-// Starts decoding every built-in picture on another thread (here, where no
-// thread can be made); once. Call after the heap is set up.
+// Reads the built-in pictures and starts decoding the JPEGs on another
+// thread (here, where no thread can be made); once. Call on the thread that
+// makes the application object, after the heap is set up.
 void startDecodingBuiltInPictures();
 // A built-in picture, decoded; throws GameError as decoding it throws.
 QImage builtInPicture(const QString &resource);
