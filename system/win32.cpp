@@ -489,6 +489,16 @@ bool makeFolder(const QString &path)
     return (error == ERROR_ALREADY_EXISTS && kindThroughLinks(path) == Kind::Folder) || failed(error);
 }
 
+std::vector<BYTE> sidBytes(PSID sid)
+{
+    std::vector<BYTE> bytes;
+    if (sid && IsValidSid(sid)) {
+        bytes.resize(GetLengthSid(sid));
+        CopySid(DWORD(bytes.size()), bytes.data(), sid);
+    }
+    return bytes;
+}
+
 std::vector<BYTE> userSidOf(HANDLE process)
 {
     HANDLE token = nullptr;
@@ -501,10 +511,7 @@ std::vector<BYTE> userSidOf(HANDLE process)
     CloseHandle(token);
     if (!known)
         return {};
-    const PSID sid = reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid;
-    std::vector<BYTE> copy(GetLengthSid(sid));
-    CopySid(DWORD(copy.size()), copy.data(), sid);
-    return copy;
+    return sidBytes(reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid);
 }
 
 namespace {
@@ -695,11 +702,7 @@ std::vector<BYTE> ownerOf(HANDLE object, SE_OBJECT_TYPE type)
     if (GetSecurityInfo(object, type, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor) !=
         ERROR_SUCCESS)
         return {};
-    std::vector<BYTE> copy;
-    if (owner && IsValidSid(owner)) {
-        copy.resize(GetLengthSid(owner));
-        CopySid(DWORD(copy.size()), copy.data(), owner);
-    }
+    std::vector<BYTE> copy = sidBytes(owner);
     LocalFree(descriptor);
     return copy;
 }
@@ -718,10 +721,6 @@ namespace {
 
 // Whether a kernel object was made by another user's account.
 bool madeByAnotherUser(HANDLE object) { return isAnotherUser(ownerOf(object, SE_KERNEL_OBJECT)); }
-
-} // namespace
-
-namespace {
 
 // Whether an access list lets a SID add files: an allowed entry for it that
 // grants it, and no denying one. Entries only for what the folder holds
@@ -766,9 +765,7 @@ QString lockFileAccess(const QString &folder)
         if (!GetAce(list, i, reinterpret_cast<void **>(&entry)) || entry->AceType != ACCESS_ALLOWED_ACE_TYPE)
             continue;
         const PSID sid = PSID(&reinterpret_cast<ACCESS_ALLOWED_ACE *>(entry)->SidStart);
-        std::vector<BYTE> copy(GetLengthSid(sid));
-        CopySid(DWORD(copy.size()), copy.data(), sid);
-        const QString text = sidText(copy);
+        const QString text = sidText(sidBytes(sid));
         if (text.isEmpty() || text == userIdentity() || text == QLatin1String("S-1-5-18") ||
             text == QLatin1String("S-1-5-32-544") || others.contains(text) || !letsAddFiles(list, sid))
             continue;

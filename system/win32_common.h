@@ -14,6 +14,8 @@ namespace mozaika::sys {
 QString fromWide(const wchar_t *text, qsizetype length = -1);
 // The file a process was started from; empty when the system does not tell.
 QString imageFileOf(HANDLE process);
+// A SID's bytes, to keep; empty for none.
+std::vector<BYTE> sidBytes(PSID sid);
 // The account a process runs as, as its SID; empty when unknown.
 std::vector<BYTE> userSidOf(HANDLE process);
 // A SID as userIdentity() words it, and the account's name for people (the

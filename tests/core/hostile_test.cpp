@@ -415,12 +415,10 @@ TEST(ObjectOwners, OnlyAnotherUserIsAnotherUser)
 {
     const auto sid = [](const QString &text) {
         PSID made = nullptr;
-        std::vector<BYTE> bytes;
-        if (ConvertStringSidToSidW(reinterpret_cast<LPCWSTR>(text.utf16()), &made)) {
-            bytes.resize(GetLengthSid(made));
-            CopySid(DWORD(bytes.size()), bytes.data(), made);
-            LocalFree(made);
-        }
+        if (!ConvertStringSidToSidW(reinterpret_cast<LPCWSTR>(text.utf16()), &made))
+            return std::vector<BYTE>();
+        std::vector<BYTE> bytes = sys::sidBytes(made);
+        LocalFree(made);
         return bytes;
     };
     const QString own = sys::userIdentity();
