@@ -43,14 +43,12 @@ QImage decodeBuiltIn(const QString &resource, const QByteArray &bytes)
 
 // The JPEGs, decoded from bytes read already: libjpeg and a QImage only, no
 // object of Qt's, which a thread must not make before the application
-// object exists. The bitmaps are decoded through Qt's reader, on the
-// window's thread, as they are taken.
+// object exists. The bitmaps are read and decoded through Qt's reader, on
+// the window's thread, as they are taken.
 AllDecoded decodeJpegs(const std::map<QString, QByteArray> &read)
 {
     AllDecoded all;
     for (const auto &[resource, bytes] : read) {
-        if (!isJpeg(resource))
-            continue;
         Decoded &decoded = all[resource];
         try {
             decoded.picture = decodeJpeg(bytes);
@@ -72,6 +70,8 @@ void startDecodingBuiltInPictures()
         // Read here, on the thread that makes the application object.
         std::map<QString, QByteArray> read;
         for (const QString &resource : kResources) {
+            if (!isJpeg(resource))
+                continue;
             try {
                 read[resource] = bytesOf(resource);
             } catch (const GameError &) {
@@ -79,7 +79,7 @@ void startDecodingBuiltInPictures()
             }
         }
         try {
-            decoding = std::async(std::launch::async, decodeJpegs, std::move(read)).share();
+            decoding = std::async(std::launch::async, decodeJpegs, read).share(); // kept for the fallback below
         } catch (const std::system_error &) {
             std::promise<AllDecoded> here;
             here.set_value(decodeJpegs(read));
