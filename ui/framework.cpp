@@ -3,6 +3,7 @@
 #include "ui/framework.h"
 #include "ui/window_system.h"
 #include "ui/accessibility.h"
+#include "ui/warm_up.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -386,7 +387,7 @@ CloseButton::CloseButton(QWidget *parent, const QString &name, QRect geometry, c
 {
     setObjectName(name);
     setGeometry(geometry);
-    setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    setIcon(warmUp::closeIcon());
     connect(this, &QPushButton::clicked, this, [this] { window()->close(); });
 }
 

@@ -13,6 +13,7 @@
 #include "ui/game_windows.h"
 #include "ui/geometry.h"
 #include "ui/scaling.h"
+#include "ui/warm_up.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -218,6 +219,8 @@ int main(int argc, char **argv)
     // The program ends when the menu is closed, not when the puzzle window hides.
     QApplication::setQuitOnLastWindowClosed(false);
     mozaika::ui::setupAppearance();
+    // Qt's own first-time work, on other cores while the windows are made.
+    mozaika::ui::warmUp::start();
     mozaika::desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika"));
     mozaika::desktop::useRussianQtWords();
 

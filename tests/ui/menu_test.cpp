@@ -3,8 +3,10 @@
 
 #include "tests/ui/harness.h"
 #include "ui/built_in_pictures.h"
+#include "ui/warm_up.h"
 
 #include <QApplication>
+#include <QStyle>
 
 using namespace mozaika;
 using namespace mozaika::test;
@@ -71,6 +73,17 @@ TEST_F(Menu, RunsItsStepAfterAppearingOnceOpaqueOrAtTheFirstMode)
     QApplication::processEvents();
     EXPECT_EQ(made, 2);
     EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join(", ").toStdString();
+}
+
+TEST_F(Menu, TheExitButtonsIconLookedUpBesideIsTheStylesCloseIcon)
+{
+    ui::warmUp::start();
+    createWindows();
+    const auto *exit = menuPart<QPushButton>("BitBtn1");
+    const QIcon standard = QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton);
+    ASSERT_FALSE(standard.isNull());
+    for (const QSize size : {exit->iconSize(), exit->iconSize() * 2})
+        EXPECT_EQ(exit->icon().pixmap(size).toImage(), standard.pixmap(size).toImage()) << size.width();
 }
 
 TEST_F(Menu, CoversTheScreenAndDrawsItsPanelAndPictures)
