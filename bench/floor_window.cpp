@@ -4,8 +4,8 @@
 //   - the puzzle window's background decoded on another thread for the whole
 //     screen while the menu is made, and waited for before the event loop;
 //   - the menu's background decoded for the screen and painted, its title
-//     and mode pictures decoded once each (built in, as the game's are), the
-//     line bitmap decoded at the 10 ms tick;
+//     and mode pictures taken from the program's data (built in, as the
+//     game's are), the line bitmap decoded at the 10 ms tick;
 //   - a second full-screen window made and left hidden.
 // Started, as the game is in the bench, in a folder holding Images.
 //   floor_window [--without=PART,...]   leaves parts out, to see what each
@@ -16,10 +16,10 @@
 #include "core/library.h"
 #include "core/picture.h"
 #include "startup/one_copy.h"
+#include "ui/built_in_pictures.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -42,12 +42,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, background); }
 };
-
-QImage builtIn(const QString &resource)
-{
-    QFile file(resource);
-    return file.open(QIODevice::ReadOnly) ? decodeJpeg(file.readAll()) : QImage();
-}
 
 } // namespace
 
@@ -89,7 +83,7 @@ int main(int argc, char **argv)
     for (const char *name : {":/assets/title.jpg", ":/assets/2x2.jpg", ":/assets/3x3.jpg", ":/assets/4x4.jpg"}) {
         if (!with("pictures"))
             break;
-        pictures.push_back(builtIn(QString::fromLatin1(name)));
+        pictures.push_back(mozaika::ui::builtInPicture(QString::fromLatin1(name)));
         if (pictures.back().isNull()) {
             std::fprintf(stderr, "floor_window: no built-in picture %s\n", name);
             return 1;

@@ -1,11 +1,17 @@
 // Draws the built-in pictures of the windows: the three mode pictures, the menu
 // title and the back button, in glossy blue letters; and the picture beside the
 // Windows installer's first and last pages, in the same letters and colours.
+// Each JPEG is then decoded by the game's own decoder into <name>.pixels
+// beside it, which the game holds as read-only data instead of decoding the
+// JPEG at every start: the width and the height (4 bytes each, little-endian),
+// then the rows in the game's picture format, 4 bytes a pixel.
 //   make_artwork <assets folder> [<installer picture .bmp>]
 
 #include "core/board.h"
+#include "core/picture.h"
 #include "ui/appearance.h"
 
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -153,6 +159,28 @@ QImage installerPicture()
     return image;
 }
 
+// The JPEG written at `jpeg`, as the game decodes it, into <name>.pixels.
+bool savePixels(const QString &jpeg)
+{
+    QFile in(jpeg);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QImage decoded = decodeJpeg(in.readAll());
+    if (decoded.format() != kPictureFormat)
+        return false;
+    QByteArray bytes;
+    for (const qint32 edge : {qint32(decoded.width()), qint32(decoded.height())})
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.append(char((edge >> shift) & 0xff));
+    for (int y = 0; y < decoded.height(); ++y)
+        bytes.append(reinterpret_cast<const char *>(decoded.constScanLine(y)), qsizetype(decoded.width()) * 4);
+    QFile out(jpeg.chopped(4) + QStringLiteral(".pixels"));
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size())
+        return true;
+    std::fprintf(stderr, "make_artwork: cannot write %s\n", qPrintable(out.fileName()));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -168,6 +196,8 @@ int main(int argc, char **argv)
     ok = save(modePicture(QStringLiteral("4x4")), dir + "4x4.jpg", "jpg") && ok;
     ok = save(titlePicture(), dir + "title.jpg", "jpg") && ok;
     ok = save(backPicture(), dir + "back.bmp", "bmp") && ok;
+    for (const char *name : {"2x2", "3x3", "4x4", "title"})
+        ok = ok && savePixels(dir + QLatin1String(name) + QStringLiteral(".jpg"));
     if (argc == 3)
         ok = save(installerPicture(), QString::fromLocal8Bit(argv[2]), "bmp") && ok;
     return ok ? 0 : 1;

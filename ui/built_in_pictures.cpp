@@ -1,30 +1,17 @@
-// The built-in pictures, decoded once.
+// The built-in pictures: the JPEGs' pixels are built into the program; the
+// bitmap is decoded through Qt's reader when it is taken.
 
 #include "ui/built_in_pictures.h"
 
 #include "core/error.h"
 #include "core/picture.h"
+#include "ui/built_in_pixels.h"
 
 #include <QFile>
-
-#include <exception>
-#include <future>
-#include <map>
-#include <mutex>
-#include <system_error>
 
 namespace mozaika::ui {
 
 namespace {
-
-struct Decoded {
-    QImage picture;
-    std::exception_ptr failure;
-};
-using AllDecoded = std::map<QString, Decoded>;
-
-const QString kResources[] = {artwork::kTitle, artwork::kBack, artwork::modePicture(1), artwork::modePicture(2),
-                              artwork::modePicture(3)};
 
 bool isJpeg(const QString &resource) { return resource.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive); }
 
@@ -36,68 +23,28 @@ QByteArray bytesOf(const QString &resource)
     return file.readAll();
 }
 
-QImage decodeBuiltIn(const QString &resource, const QByteArray &bytes)
+// The pixels the program holds for a built-in JPEG, or null.
+const DecodedArtwork *decodedArtworkOf(const QString &resource)
 {
-    return isJpeg(resource) ? decodeJpeg(bytes) : decodeBmp(bytes);
+    const QString name = resource.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+    for (int i = 0; i < kDecodedArtworkCount; ++i)
+        if (name == QLatin1String(kDecodedArtwork[i].name))
+            return &kDecodedArtwork[i];
+    return nullptr;
 }
-
-// The JPEGs, decoded from bytes read already: libjpeg and a QImage only, no
-// object of Qt's, which a thread must not make before the application
-// object exists. The bitmaps are read and decoded through Qt's reader, on
-// the window's thread, as they are taken.
-AllDecoded decodeJpegs(const std::map<QString, QByteArray> &read)
-{
-    AllDecoded all;
-    for (const auto &[resource, bytes] : read) {
-        Decoded &decoded = all[resource];
-        try {
-            decoded.picture = decodeJpeg(bytes);
-        } catch (...) {
-            decoded.failure = std::current_exception();
-        }
-    }
-    return all;
-}
-
-std::once_flag started;
-std::shared_future<AllDecoded> decoding;
 
 } // namespace
 
-void startDecodingBuiltInPictures()
-{
-    std::call_once(started, [] {
-        // Read here, on the thread that makes the application object.
-        std::map<QString, QByteArray> read;
-        for (const QString &resource : kResources) {
-            if (!isJpeg(resource))
-                continue;
-            try {
-                read[resource] = bytesOf(resource);
-            } catch (const GameError &) {
-                // Said when the picture is taken.
-            }
-        }
-        try {
-            decoding = std::async(std::launch::async, decodeJpegs, read).share(); // kept for the fallback below
-        } catch (const std::system_error &) {
-            std::promise<AllDecoded> here;
-            here.set_value(decodeJpegs(read));
-            decoding = here.get_future().share();
-        }
-    });
-}
-
 QImage builtInPicture(const QString &resource)
 {
-    startDecodingBuiltInPictures();
-    const AllDecoded &all = decoding.get();
-    const auto found = all.find(resource);
-    if (found == all.end())
-        return decodeBuiltIn(resource, bytesOf(resource));
-    if (found->second.failure)
-        std::rethrow_exception(found->second.failure);
-    return found->second.picture;
+    if (isJpeg(resource)) {
+        if (const DecodedArtwork *decoded = decodedArtworkOf(resource))
+            // Wrapped, not copied: the program's read-only data.
+            return QImage(decoded->pixels, decoded->width, decoded->height, qsizetype(decoded->width) * 4,
+                          kPictureFormat);
+        return decodeJpeg(bytesOf(resource));
+    }
+    return decodeBmp(bytesOf(resource));
 }
 
 } // namespace mozaika::ui

@@ -1,9 +1,8 @@
 #pragma once
 
 // The pictures built into the program (the title, the mode pictures, the way
-// back), decoded once. The JPEGs are decoded on another core from the
-// program's first moments, while Qt starts, so that the menu takes them
-// ready-made; a picture taken before it is decoded waits for it.
+// back). The JPEGs were decoded when the artwork was made and are held as
+// the program's read-only pixels, so no start decodes them.
 
 #include <QImage>
 #include <QString>
@@ -20,11 +19,7 @@ inline QString modePicture(int gridLast)
 }
 } // namespace artwork
 
-// Reads the built-in pictures and starts decoding the JPEGs on another
-// thread (here, where no thread can be made); once. Call on the thread that
-// makes the application object, after the heap is set up.
-void startDecodingBuiltInPictures();
-// A built-in picture, decoded; throws GameError as decoding it throws.
+// A built-in picture; throws GameError as reading or decoding it throws.
 QImage builtInPicture(const QString &resource);
 
 } // namespace mozaika::ui

@@ -9,7 +9,6 @@
 #include "startup/game_library.h"
 #include "startup/player_folder.h"
 #include "system/system.h"
-#include "ui/built_in_pictures.h"
 #include "ui/game_windows.h"
 #include "ui/geometry.h"
 #include "ui/scaling.h"
@@ -148,8 +147,6 @@ int main(int argc, char **argv)
 {
     using mozaika::startup::OneCopy;
     mozaika::useOneHeap();
-    // Decoded on another core while Qt starts; the windows take them ready.
-    mozaika::ui::startDecodingBuiltInPictures();
     // A file size limit (ulimit -f) makes a write fail, which the swap or the
     // start then reports, instead of killing the game with its temporary file.
     mozaika::sys::failWritesPastFileSizeLimit();

@@ -5,6 +5,7 @@
 #include "core/board.h"
 #include "tests/support/fixture.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -181,6 +182,26 @@ TEST(Jpeg, DecodesColourSpacesToTheRightColours)
         ASSERT_NO_THROW(image = decodeJpeg(c.bytes));
         EXPECT_EQ(image.format(), kPictureFormat);
         EXPECT_TRUE(samePixels(image, c.expected, 6));
+    }
+}
+
+// The game holds its built-in JPEGs as the pixels tools/make_artwork decoded
+// them into; this platform's decoder must give the very same.
+TEST(Jpeg, TheBuiltInPixelsAreTheArtworkAsThisDecoderDecodesIt)
+{
+    for (const char *name : {"2x2", "3x3", "4x4", "title"}) {
+        SCOPED_TRACE(name);
+        const QString assets = QStringLiteral(MOZAIKA_SOURCE_DIR "/assets/") + QLatin1String(name);
+        QFile jpeg(assets + QStringLiteral(".jpg")), pixels(assets + QStringLiteral(".pixels"));
+        ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly) && pixels.open(QIODevice::ReadOnly));
+        const QImage decoded = decodeJpeg(jpeg.readAll());
+        const QByteArray held = pixels.readAll();
+        ASSERT_GE(held.size(), 8);
+        const int width = qFromLittleEndian<qint32>(held.constData()), height = qFromLittleEndian<qint32>(held.constData() + 4);
+        ASSERT_EQ(QSize(width, height), decoded.size());
+        ASSERT_EQ(held.size(), 8 + qsizetype(width) * height * 4);
+        EXPECT_EQ(QImage(reinterpret_cast<const uchar *>(held.constData()) + 8, width, height, width * 4, kPictureFormat),
+                  decoded);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ui/warm_up.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStyle>
 
 using namespace mozaika;
@@ -73,6 +74,24 @@ TEST_F(Menu, RunsItsStepAfterAppearingOnceOpaqueOrAtTheFirstMode)
     QApplication::processEvents();
     EXPECT_EQ(made, 2);
     EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join(", ").toStdString();
+}
+
+// The pixels built into the program are its JPEGs as the game's decoder
+// decodes them here, and each take wraps them instead of decoding again.
+TEST_F(Menu, TheBuiltInPicturesAreTheirFilesAsTheGameDecodesThem)
+{
+    for (const QString &resource : {ui::artwork::kTitle, ui::artwork::modePicture(1), ui::artwork::modePicture(2),
+                                    ui::artwork::modePicture(3), ui::artwork::kBack}) {
+        QFile file(resource);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(resource);
+        const QByteArray bytes = file.readAll();
+        const bool jpeg = resource.endsWith(QLatin1String(".jpg"));
+        const QImage taken = ui::builtInPicture(resource);
+        EXPECT_EQ(taken, jpeg ? decodeJpeg(bytes) : decodeBmp(bytes)) << qPrintable(resource);
+        if (jpeg) {
+            EXPECT_EQ(ui::builtInPicture(resource).constBits(), taken.constBits()) << qPrintable(resource);
+        }
+    }
 }
 
 TEST_F(Menu, TheExitButtonsIconLookedUpBesideIsTheStylesCloseIcon)
