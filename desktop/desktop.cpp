@@ -64,7 +64,7 @@ QStringList keepScaleFactorsSane()
     return changed;
 }
 
-void setupIdentity(const QString &desktopEntry)
+QIcon gameIcon()
 {
     // Task bars and switchers show a window's icon at 64 pixels at most (32
     // at twice the scale); every size given is decoded before the first
@@ -72,6 +72,11 @@ void setupIdentity(const QString &desktopEntry)
     QIcon icon;
     for (const int size : {32, 64, 128})
         icon.addFile(QStringLiteral(":/icon/%1x%1/org.mozaika.Mozaika.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void setupIdentity(const QString &desktopEntry, const QIcon &icon)
+{
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(desktopEntry);
 }

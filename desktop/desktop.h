@@ -5,6 +5,7 @@
 // and a window brought forward when a later start asks for it.
 
 #include <QByteArray>
+#include <QIcon>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -37,9 +38,11 @@ constexpr double kSmallestScale = 0.25;
 constexpr double kLargestScale = 8;
 QStringList keepScaleFactorsSane();
 
+// The game's icon, in the sizes task bars and switchers show.
+QIcon gameIcon();
 // The game's icon on the program's windows, and the name of its desktop
 // entry, so that task bars and docks show the program as itself.
-void setupIdentity(const QString &desktopEntry);
+void setupIdentity(const QString &desktopEntry, const QIcon &icon = gameIcon());
 
 // Qt's own words (file dialogs, standard buttons) in Russian, from Qt's
 // translations of the system or beside the program; false when there are none.

@@ -2,6 +2,9 @@
 
 #include "ui/game_windows.h"
 
+#include "desktop/desktop.h"
+#include "ui/warm_up.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -18,6 +21,8 @@ GameWindows makeGameWindows(const QString &root)
     PuzzleWindow::PendingDecode background = PuzzleWindow::backgroundDecode(root, covered);
     GameWindows windows;
     windows.menu = std::make_unique<MenuWindow>(root, std::move(menuBackground), covered);
+    // The game's name and icon (made beside) on its windows from the first.
+    desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika"), warmUp::windowIcon());
     windows.menu->show();
     windows.puzzle = std::make_unique<PuzzleWindow>(root, std::move(background));
     // Its system window is made once the menu is in view.

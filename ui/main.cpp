@@ -218,7 +218,6 @@ int main(int argc, char **argv)
     mozaika::ui::setupAppearance();
     // Qt's own first-time work, on other cores while the windows are made.
     mozaika::ui::warmUp::start();
-    mozaika::desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika"));
     mozaika::desktop::useRussianQtWords();
 
     // Listening before the windows are made: a later start waits for the

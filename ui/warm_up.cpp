@@ -2,6 +2,8 @@
 
 #include "ui/warm_up.h"
 
+#include "desktop/desktop.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFuture>
@@ -16,10 +18,11 @@ namespace mozaika::ui::warmUp {
 
 namespace {
 
-QFuture<QIcon> &closeIconLookup()
+// The close icon, then the game's icon.
+QFuture<QIcon> &iconsMade()
 {
-    static QFuture<QIcon> lookup;
-    return lookup;
+    static QFuture<QIcon> made;
+    return made;
 }
 
 QIcon lookUpCloseIcon() { return QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton); }
@@ -34,17 +37,25 @@ void start()
     // control; with no bus address set, finding the bus starts a program.
     QThreadPool::globalInstance()->start([] { (void)QDBusConnection::sessionBus().isConnected(); });
 #endif
-    // The exit button needs the icon first; the first text drawn, the fonts.
-    closeIconLookup() = QtConcurrent::run([](QPromise<QIcon> &icon) {
-        icon.addResult(lookUpCloseIcon());
+    // The exit button needs its icon first, the first window the game's,
+    // the first text drawn the fonts.
+    iconsMade() = QtConcurrent::run([](QPromise<QIcon> &icons) {
+        icons.addResult(lookUpCloseIcon());
+        icons.addResult(desktop::gameIcon());
         (void)QFontDatabase::families();
     });
 }
 
 QIcon closeIcon()
 {
-    QFuture<QIcon> &lookup = closeIconLookup();
-    return lookup.isValid() ? lookup.result() : lookUpCloseIcon();
+    const QFuture<QIcon> &made = iconsMade();
+    return made.isValid() ? made.resultAt(0) : lookUpCloseIcon();
+}
+
+QIcon windowIcon()
+{
+    const QFuture<QIcon> &made = iconsMade();
+    return made.isValid() ? made.resultAt(1) : desktop::gameIcon();
 }
 
 } // namespace mozaika::ui::warmUp
