@@ -19,10 +19,11 @@ GameWindows makeGameWindows(const QString &root)
     const QSize covered = screen ? screen->geometry().size() : QSize(800, 600);
     MenuWindow::PendingDecode menuBackground = MenuWindow::backgroundDecode(root, covered);
     PuzzleWindow::PendingDecode background = PuzzleWindow::backgroundDecode(root, covered);
+    // The game's name and icon (made beside) on its windows and on the
+    // error boxes of their creation.
+    desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika"), warmUp::windowIcon());
     GameWindows windows;
     windows.menu = std::make_unique<MenuWindow>(root, std::move(menuBackground), covered);
-    // The game's name and icon (made beside) on its windows from the first.
-    desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika"), warmUp::windowIcon());
     windows.menu->show();
     windows.puzzle = std::make_unique<PuzzleWindow>(root, std::move(background));
     // Its system window is made once the menu is in view.

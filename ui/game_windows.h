@@ -1,8 +1,8 @@
 #pragma once
 
-// The game's two windows, made as the game starts: the menu first (shown at
-// once, transparent until its first tick, with the game's name and icon for
-// task bars), then the puzzle window (hidden).
+// The game's two windows, made as the game starts, with the game's name and
+// icon for task bars: the menu first (shown at once, transparent until its
+// first tick), then the puzzle window (hidden).
 // What their creation cannot load is reported in that order, both before the
 // menu turns opaque. The puzzle window's panels are built once the menu is
 // in view, or when a mode is chosen before that: nothing of them shows sooner.

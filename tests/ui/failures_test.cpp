@@ -205,8 +205,10 @@ TEST_F(Failures, BothWindowsReportABadBackgroundAtTheStartBeforeTheMenuTurnsOpaq
             tree.write("Images/Fon/fon_vivozad.jpg", c.bytes);
         QStringList messages;
         QList<int> menuOpacity;
+        QStringList boxesOf; // the program a box's task bar entry names
         const auto previous = ui::setErrorReporter([&](const QString &message) {
             messages << message;
+            boxesOf << (QApplication::windowIcon().isNull() ? QString() : QGuiApplication::desktopFileName());
             for (QWidget *window : QApplication::topLevelWidgets())
                 if (window->objectName() == QLatin1String("Fm_Vivozad"))
                     menuOpacity << static_cast<ui::Form *>(window)->alphaBlendValue();
@@ -225,6 +227,7 @@ TEST_F(Failures, BothWindowsReportABadBackgroundAtTheStartBeforeTheMenuTurnsOpaq
         else
             EXPECT_TRUE(messages[0].startsWith(QLatin1String("JPEG error #"))) << messages[0].toStdString();
         EXPECT_EQ(menuOpacity, (QList<int>{0, 0})) << "a box came over the opaque menu";
+        EXPECT_EQ(boxesOf, QStringList(2, QStringLiteral("org.mozaika.Mozaika"))) << "the boxes carry the game's name and icon";
         EXPECT_EQ(menu->alphaBlendValue(), 255) << "the menu appears once both are answered";
         chooseMode("Im_2x2");
         EXPECT_TRUE(errors.messages.isEmpty()) << "nothing more when a mode is chosen";
