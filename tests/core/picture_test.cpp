@@ -197,7 +197,13 @@ TEST(Jpeg, TheBuiltInPixelsAreTheArtworkAsThisDecoderDecodesIt)
         const QImage decoded = decodeJpeg(jpeg.readAll());
         const QByteArray held = pixels.readAll();
         ASSERT_GE(held.size(), 8);
-        const int width = qFromLittleEndian<qint32>(held.constData()), height = qFromLittleEndian<qint32>(held.constData() + 4);
+        const auto edge = [&held](int at) {
+            int value = 0;
+            for (int i = 3; i >= 0; --i)
+                value = value << 8 | int(uchar(held.at(at + i)));
+            return value;
+        };
+        const int width = edge(0), height = edge(4);
         ASSERT_EQ(QSize(width, height), decoded.size());
         ASSERT_EQ(held.size(), 8 + qsizetype(width) * height * 4);
         EXPECT_EQ(QImage(reinterpret_cast<const uchar *>(held.constData()) + 8, width, height, width * 4, kPictureFormat),
