@@ -14,6 +14,19 @@
 #include <QDBusConnection>
 #endif
 
+// With no bus address set, finding the session bus starts a program, and
+// the forked child allocates before it becomes that program. glibc's heap
+// is ready for that in a child; AddressSanitizer's is not: a child forked
+// while another thread held its lock waits for ever. Sanitizer builds then
+// begin nothing beside, so that nothing allocates while Qt connects.
+#if defined(__SANITIZE_ADDRESS__)
+#define MOZAIKA_HEAP_LOCKED_IN_A_FORK
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOZAIKA_HEAP_LOCKED_IN_A_FORK
+#endif
+#endif
+
 namespace mozaika::ui::warmUp {
 
 namespace {
@@ -31,6 +44,7 @@ QIcon lookUpCloseIcon() { return QApplication::style()->standardIcon(QStyle::SP_
 
 void start()
 {
+#ifndef MOZAIKA_HEAP_LOCKED_IN_A_FORK
     // The application object's own pool: its end waits for these jobs.
 #ifdef MOZAIKA_SESSION_BUS
     // Qt's screen-reader bridge connects to the session bus at the first
@@ -44,6 +58,7 @@ void start()
         icons.addResult(desktop::gameIcon());
         (void)QFontDatabase::families();
     });
+#endif
 }
 
 QIcon closeIcon()
