@@ -26,7 +26,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
 #include <future>
 #include <optional>
 
@@ -80,15 +79,10 @@ int main(int argc, char **argv)
     if (with("backgrounds"))
         menu.background = loadPictureFor(library.fixed(paths::kBackground), screen, false);
     std::vector<QImage> pictures;
-    for (const char *name : {":/assets/title.jpg", ":/assets/2x2.jpg", ":/assets/3x3.jpg", ":/assets/4x4.jpg"}) {
-        if (!with("pictures"))
-            break;
-        pictures.push_back(mozaika::ui::builtInPicture(QString::fromLatin1(name)));
-        if (pictures.back().isNull()) {
-            std::fprintf(stderr, "floor_window: no built-in picture %s\n", name);
-            return 1;
-        }
-    }
+    using namespace mozaika::ui::artwork;
+    if (with("pictures"))
+        for (const QString &name : {kTitle, modePicture(1), modePicture(2), modePicture(3)})
+            pictures.push_back(mozaika::ui::builtInPicture(name));
     auto *button = new QPushButton(QStringLiteral("Выход"), &menu);
     button->setGeometry(menu.width() / 2 - 38, menu.height() / 2 - 12, 75, 25);
     QImage line;

@@ -181,6 +181,9 @@ bool savePixels(const QString &jpeg)
     return false;
 }
 
+// A built-in JPEG, and its pixels beside it.
+bool saveJpeg(const QImage &image, const QString &path) { return save(image, path, "jpg") && savePixels(path); }
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -191,13 +194,11 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
-    bool ok = save(modePicture(QStringLiteral("2x2")), dir + "2x2.jpg", "jpg");
-    ok = save(modePicture(QStringLiteral("3x3")), dir + "3x3.jpg", "jpg") && ok;
-    ok = save(modePicture(QStringLiteral("4x4")), dir + "4x4.jpg", "jpg") && ok;
-    ok = save(titlePicture(), dir + "title.jpg", "jpg") && ok;
+    bool ok = saveJpeg(modePicture(QStringLiteral("2x2")), dir + "2x2.jpg");
+    ok = saveJpeg(modePicture(QStringLiteral("3x3")), dir + "3x3.jpg") && ok;
+    ok = saveJpeg(modePicture(QStringLiteral("4x4")), dir + "4x4.jpg") && ok;
+    ok = saveJpeg(titlePicture(), dir + "title.jpg") && ok;
     ok = save(backPicture(), dir + "back.bmp", "bmp") && ok;
-    for (const char *name : {"2x2", "3x3", "4x4", "title"})
-        ok = ok && savePixels(dir + QLatin1String(name) + QStringLiteral(".jpg"));
     if (argc == 3)
         ok = save(installerPicture(), QString::fromLocal8Bit(argv[2]), "bmp") && ok;
     return ok ? 0 : 1;

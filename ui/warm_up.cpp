@@ -32,11 +32,7 @@ namespace mozaika::ui::warmUp {
 namespace {
 
 // The close icon, then the game's icon.
-QFuture<QIcon> &iconsMade()
-{
-    static QFuture<QIcon> made;
-    return made;
-}
+QFuture<QIcon> iconsMade;
 
 QIcon lookUpCloseIcon() { return QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton); }
 
@@ -53,7 +49,7 @@ void start()
 #endif
     // The exit button needs its icon first, the first window the game's,
     // the first text drawn the fonts.
-    iconsMade() = QtConcurrent::run([](QPromise<QIcon> &icons) {
+    iconsMade = QtConcurrent::run([](QPromise<QIcon> &icons) {
         icons.addResult(lookUpCloseIcon());
         icons.addResult(desktop::gameIcon());
         (void)QFontDatabase::families();
@@ -63,14 +59,12 @@ void start()
 
 QIcon closeIcon()
 {
-    const QFuture<QIcon> &made = iconsMade();
-    return made.isValid() ? made.resultAt(0) : lookUpCloseIcon();
+    return iconsMade.isValid() ? iconsMade.resultAt(0) : lookUpCloseIcon();
 }
 
 QIcon windowIcon()
 {
-    const QFuture<QIcon> &made = iconsMade();
-    return made.isValid() ? made.resultAt(1) : desktop::gameIcon();
+    return iconsMade.isValid() ? iconsMade.resultAt(1) : desktop::gameIcon();
 }
 
 } // namespace mozaika::ui::warmUp
