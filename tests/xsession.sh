@@ -8,9 +8,20 @@ until_true() {
   for _ in $(seq "${wait_steps:-200}"); do "$@" && return 0; sleep 0.1; done
   return 1
 }
+# The visible windows a search finds (xdotool search's options), one id a
+# line. Debian 12's xdotool dies with "X Error ... BadWindow" when any window
+# goes away while it looks, as if nothing matched: such a search is made again.
+visible_windows() {
+  local found
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    found=$(xdotool search --onlyvisible "$@" 2>&1)
+    [[ $found == *"X Error"* ]] || break
+  done
+  grep -E '^[0-9]+$' <<<"$found" || true
+}
 # The program shows at least, or exactly, this many windows.
-visible() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge "$1" ]; }
-shown() { [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -eq "$1" ]; }
+visible() { [ "$(visible_windows --pid "$pid" | wc -l)" -ge "$1" ]; }
+shown() { [ "$(visible_windows --pid "$pid" | wc -l)" -eq "$1" ]; }
 focused_on() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # Gives a window the keyboard, asking again until it has it (a window that was
 # just closed may take the focus back with it for a moment).
@@ -19,9 +30,9 @@ take_focus() { xdotool windowfocus "$1" 2>/dev/null; focused_on "$1"; }
 # just shown may be found first under an id that goes away).
 take_focus_named() { local id; id=$(named "$1"); [ -n "$id" ] && take_focus "$id"; }
 # A visible window titled so (any program's), whether one shows, and how many.
-named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+named() { visible_windows --name "$1" | head -1; }
 shows() { [ -n "$(named "$1")" ]; }
-count_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+count_named() { visible_windows --name "$1" | wc -l; }
 # The screen with-xvfb.sh made, and the display scaling the program is
 # started with (screen_scale, as Qt applies it), if any.
 screen=${MOZAIKA_SCREEN:-1024x768}

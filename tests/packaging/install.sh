@@ -185,7 +185,7 @@ HOME="$work/blocked" "$here/../with-xvfb.sh" bash -c '
   test_name=install
   "'"$command"'" 2>/dev/null &
   pid=$!
-  box() { xdotool search --onlyvisible --name "^mozaika\$" 2>/dev/null | head -1; }
+  box() { visible_windows --name "^mozaika\$" | head -1; }
   box_shown() { [ -n "$(box)" ]; }
   until_true box_shown || fail "no error box appeared"
   box_focused() { focused_on "$(box)"; }

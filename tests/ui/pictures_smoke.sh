@@ -76,7 +76,7 @@ if [ "${1:-}" = "--inside" ]; then
   pids+=($pid)
   until_true visible 1 || fail "the game's menu did not appear"
   until_true pixel_is $bare "$panel_colour" || fail "the game's menu is not drawn"
-  xdotool windowfocus "$(xdotool search --onlyvisible --pid "$pid" | head -1)"
+  xdotool windowfocus "$(visible_windows --pid "$pid" | head -1)"
   deal_last() {
     xdotool mousemove $1 click 1
     until_true visible 2 || fail "the puzzle window did not appear"

@@ -34,7 +34,7 @@ if [ "${1:-}" = "--inside" ]; then
     # WM_STATE on it says the taking over is done.
     panel_managed() {
       local bar
-      bar=$(xdotool search --onlyvisible --name mozaika-test-panel 2>/dev/null | head -1)
+      bar=$(visible_windows --name mozaika-test-panel | head -1)
       [ -n "$bar" ] && xprop -id "$bar" WM_STATE 2>/dev/null | grep -q "window state: Normal"
     }
     for _ in 1 2 3; do
@@ -47,7 +47,7 @@ if [ "${1:-}" = "--inside" ]; then
     # The strut goes on the panel's mapped window once openbox manages it.
     reserve() {
       local bar
-      for bar in $(xdotool search --onlyvisible --name mozaika-test-panel 2>/dev/null); do
+      for bar in $(visible_windows --name mozaika-test-panel); do
         xprop -id "$bar" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0,0,0,40"
         xprop -id "$bar" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0,0,0,40,0,0,0,0,0,0,0,$((screen_width - 1))"
       done
@@ -72,7 +72,7 @@ if [ "${1:-}" = "--inside" ]; then
     pid=$!
     pids+=($pid)
     until_true visible 1 || fail "${1:-}the menu did not appear"
-    menu=$(xdotool search --onlyvisible --pid "$pid" | head -1)
+    menu=$(visible_windows --pid "$pid" | head -1)
     until_true focused_on "$menu" || fail "${1:-}the menu does not have the keyboard"
   }
 
@@ -82,7 +82,7 @@ if [ "${1:-}" = "--inside" ]; then
   until_true pixel_is $bare "$panel_colour" || fail "the menu's panel is not drawn"
   xdotool mousemove $menu_Im_2x2 click 1
   until_true visible 2 || fail "the puzzle window did not appear"
-  puzzle=$(xdotool search --onlyvisible --pid "$pid" | grep -vx "$menu" | head -1)
+  puzzle=$(visible_windows --pid "$pid" | grep -vx "$menu" | head -1)
   until_true focused_on "$puzzle" || fail "the puzzle window does not have the keyboard"
   until_true covers_screen "$puzzle" || fail "the puzzle window does not cover the screen"
   until_true pixel_is $slot_Im22_1 "$blank_cell" || fail "the puzzle window's board is not drawn"
@@ -98,8 +98,8 @@ if [ "${1:-}" = "--inside" ]; then
   kill -0 "$pid" 2>/dev/null || fail "Space in the puzzle window ended the game"
   # A second start while the game plays brings the game forward and ends.
   if [ -n "$panel" ]; then
-    xdotool windowactivate "$(xdotool search --onlyvisible --name mozaika-test-panel | head -1)" 2>/dev/null || true
-    until_true focused_on "$(xdotool search --onlyvisible --name mozaika-test-panel | head -1)" ||
+    xdotool windowactivate "$(visible_windows --name mozaika-test-panel | head -1)" 2>/dev/null || true
+    until_true focused_on "$(visible_windows --name mozaika-test-panel | head -1)" ||
       fail "the panel did not take the keyboard"
   fi
   second_launch=$(launch_id second)
@@ -150,7 +150,7 @@ if [ "${1:-}" = "--inside" ]; then
   until_true pixel_is $bare "$panel_colour" || fail "keys: the menu's panel is not drawn"
   xdotool key Tab Return
   until_true visible 2 || fail "keys: Enter on the 2x2 picture did not open the puzzle window"
-  puzzle=$(xdotool search --onlyvisible --pid "$pid" | grep -vx "$menu" | head -1)
+  puzzle=$(visible_windows --pid "$pid" | grep -vx "$menu" | head -1)
   until_true focused_on "$puzzle" || fail "keys: the puzzle window does not have the keyboard"
   xdotool key Tab Down
   until_true pixel_is_not $slot_Im12_4 "$blank_cell" || fail "keys: no picture was dealt"
@@ -161,7 +161,7 @@ if [ "${1:-}" = "--inside" ]; then
   until_true focused_on "$menu" || fail "keys: Escape did not go back to the menu"
   xdotool key Down Down Down Return
   until_true shown 2 || fail "keys: the rotation 2x2 did not open"
-  puzzle=$(xdotool search --onlyvisible --pid "$pid" | grep -vx "$menu" | head -1)
+  puzzle=$(visible_windows --pid "$pid" | grep -vx "$menu" | head -1)
   until_true focused_on "$puzzle" || fail "keys: the rotation panel does not have the keyboard"
   xdotool key Tab Down
   until_true pixel_is_not $slot_ImP12_4 "$blank_cell" || fail "keys: no picture was dealt in the rotation mode"

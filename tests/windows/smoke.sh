@@ -83,7 +83,7 @@ if [ "${1:-}" = "--inside" ]; then
   }
   windows_shown() {
     local window
-    for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do xdotool getwindowname "$window"; done |
+    for window in $(visible_windows --name .); do xdotool getwindowname "$window"; done |
       tr '\n' '|'
   }
 
@@ -251,7 +251,7 @@ if [ "${1:-}" = "--inside" ]; then
   pid=$!
   pids+=($pid)
   until_true visible 1 || fail "the menu did not appear"
-  menu=$(xdotool search --onlyvisible --pid "$pid" | head -1)
+  menu=$(visible_windows --pid "$pid" | head -1)
   [[ "$(xprop -id "$menu" -len 16 _NET_WM_ICON)" == *"_NET_WM_ICON(CARDINAL) ="* ]] || fail "the game's window has no icon"
   # One copy at a time: a second start ends at once and the game plays on.
   (cd "$work/elsewhere" && exec wine "$game_exe") &
@@ -263,7 +263,7 @@ if [ "${1:-}" = "--inside" ]; then
   xdotool mousemove $menu_Im_2x2 click 1
   until_true shown 2 || fail "the puzzle window did not appear"
   in_task_bar=0
-  for window in $(xdotool search --onlyvisible --pid "$pid"); do
+  for window in $(visible_windows --pid "$pid"); do
     [[ "$(xprop -id "$window" _NET_WM_STATE)" == *_NET_WM_STATE_SKIP_TASKBAR* ]] || in_task_bar=$((in_task_bar + 1))
   done
   [ "$in_task_bar" -eq 1 ] || fail "$in_task_bar task bar entries for one game"
