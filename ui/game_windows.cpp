@@ -3,9 +3,11 @@
 #include "ui/game_windows.h"
 
 #include "desktop/desktop.h"
+#include "ui/framework.h"
 #include "ui/warm_up.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace mozaika::ui {
@@ -20,10 +22,24 @@ GameWindows makeGameWindows(const QString &root)
     MenuWindow::PendingDecode menuBackground = MenuWindow::backgroundDecode(root, covered);
     PuzzleWindow::PendingDecode background = PuzzleWindow::backgroundDecode(root, covered);
     // The game's name and icon (made beside) on its windows and on the
-    // error boxes of their creation.
-    desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika"), warmUp::windowIcon());
+    // error boxes of their creation: taken when the menu shows, or when a
+    // box of the menu's creation opens before that.
+    bool identified = false;
+    const auto identify = [&identified] {
+        if (!std::exchange(identified, true))
+            desktop::setupIdentity(QStringLiteral("org.mozaika.Mozaika"), warmUp::windowIcon());
+    };
+    ErrorReporter report;
+    report = setErrorReporter([&](const QString &message) {
+        identify();
+        report(message);
+    });
     GameWindows windows;
-    windows.menu = std::make_unique<MenuWindow>(root, std::move(menuBackground), covered);
+    {
+        const auto reportAsBefore = qScopeGuard([&report] { setErrorReporter(std::move(report)); });
+        windows.menu = std::make_unique<MenuWindow>(root, std::move(menuBackground), covered);
+        identify();
+    }
     windows.menu->show();
     windows.puzzle = std::make_unique<PuzzleWindow>(root, std::move(background));
     // Its system window is made once the menu is in view.
